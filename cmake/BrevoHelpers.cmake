@@ -1,0 +1,58 @@
+# One INTERFACE target carries what every target of ours shares: warnings, Qt defines, sanitizers.
+add_library(brevo_options INTERFACE)
+target_compile_options(brevo_options INTERFACE
+    -Wall -Wextra -Wnon-virtual-dtor -Woverloaded-virtual
+    $<$<BOOL:${BREVO_WERROR}>:-Werror>)
+target_compile_definitions(brevo_options INTERFACE
+    QT_DISABLE_DEPRECATED_BEFORE=0x060400
+    QT_NO_CAST_FROM_ASCII
+    QT_NO_CAST_TO_ASCII
+    QT_NO_KEYWORDS)
+if(BREVO_SANITIZE)
+    target_compile_options(brevo_options INTERFACE
+        -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+    target_link_options(brevo_options INTERFACE -fsanitize=address,undefined)
+endif()
+
+set(CMAKE_AUTOMOC ON)
+
+# brevo_subsystem(NAME CORE <sources> [DEPS <libs>] [WIDGETS <sources>] [WIDGET_DEPS <libs>])
+# The logic library brevo_<NAME> links Qt6::Core and what DEPS names, never a widgets library;
+# brevo_<NAME>_widgets holds the windows of the subsystem.
+function(brevo_subsystem)
+    cmake_parse_arguments(S "" "NAME" "CORE;DEPS;WIDGETS;WIDGET_DEPS" ${ARGN})
+    if(S_CORE)
+        add_library(brevo_${S_NAME} STATIC ${S_CORE})
+        target_include_directories(brevo_${S_NAME} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/..)
+        target_link_libraries(brevo_${S_NAME} PUBLIC Qt6::Core ${S_DEPS} PRIVATE brevo_options)
+    endif()
+    if(S_WIDGETS)
+        find_package(Qt6 6.4 REQUIRED COMPONENTS Widgets)
+        add_library(brevo_${S_NAME}_widgets STATIC ${S_WIDGETS})
+        target_include_directories(brevo_${S_NAME}_widgets PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/..)
+        target_link_libraries(brevo_${S_NAME}_widgets
+            PUBLIC Qt6::Widgets ${S_WIDGET_DEPS} $<$<BOOL:${S_CORE}>:brevo_${S_NAME}>
+            PRIVATE brevo_options)
+    endif()
+endfunction()
+
+# brevo_test(NAME <name> SOURCES <files> LIBS <libs> [GUI] [TIMEOUT s] [LABELS l...])
+# Logic tests run without a display; GUI tests get the offscreen platform. Every test has a
+# time-out so that a modal box nobody answers fails the run instead of hanging it.
+function(brevo_test)
+    cmake_parse_arguments(T "GUI" "NAME;TIMEOUT" "SOURCES;LIBS;LABELS" ${ARGN})
+    if(NOT T_TIMEOUT)
+        set(T_TIMEOUT 120)
+    endif()
+    add_executable(${T_NAME} ${T_SOURCES})
+    target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} Qt6::Test brevo_testsupport brevo_options)
+    add_test(NAME ${T_NAME} COMMAND ${T_NAME})
+    set(env "BREVO_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
+    if(T_GUI)
+        list(APPEND env "QT_QPA_PLATFORM=offscreen")
+    endif()
+    set_tests_properties(${T_NAME} PROPERTIES TIMEOUT ${T_TIMEOUT} ENVIRONMENT "${env}")
+    if(T_LABELS)
+        set_tests_properties(${T_NAME} PROPERTIES LABELS "${T_LABELS}")
+    endif()
+endfunction()

@@ -1,0 +1,26 @@
+#!/usr/bin/env bash
+# Installs what building, running and testing need on Debian 12, skipping what is there.
+# Usage: scripts/deps.sh [run|test]   (default: test, which is a superset)
+set -euo pipefail
+
+build=(cmake ninja-build g++ pkg-config qt6-base-dev libcurl4-openssl-dev libsodium-dev tzdata ca-certificates)
+test=(clang-14 libclang-rt-14-dev clang-format-14 kannel kannel-extras python3-aiosmtpd msmtp
+      python3-dbusmock dbus xvfb openssl)
+
+want=("${build[@]}")
+[ "${1:-test}" = test ] && want+=("${test[@]}")
+
+missing=()
+for p in "${want[@]}"; do
+    if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then
+        missing+=("$p")
+    fi
+done
+[ ${#missing[@]} -eq 0 ] && exit 0
+
+sudo=()
+[ "$(id -u)" -ne 0 ] && sudo=(sudo)
+echo "installing: ${missing[*]}"
+"${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get update -qq
+# Packaged services (kannel) must not start on their own: the tests start their own instances.
+"${sudo[@]}" env DEBIAN_FRONTEND=noninteractive RUNLEVEL=1 apt-get install -y -qq --no-install-recommends "${missing[@]}"

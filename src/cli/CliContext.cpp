@@ -1,0 +1,118 @@
+#include "cli/CliContext.h"
+
+#include "records/Cellulare.h"
+#include "records/Codec.h"
+
+#include <QDateTime>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include <cstdio>
+#include <iostream>
+#include <string>
+
+Prompter::Answer StderrPrompter::ask(const QString& text, const QString& caption, Icon, Buttons buttons)
+{
+    ++m_count;
+    const QString line = caption.isEmpty() ? text : caption + QStringLiteral(": ") + text;
+    std::fputs(line.toUtf8().constData(), stderr);
+    std::fputc('\n', stderr);
+    switch (buttons) {
+    case Buttons::Ok:
+        return Answer::Ok;
+    case Buttons::OkCancel:
+        return m_answer == Answer::Yes ? Answer::Ok : Answer::Cancel;
+    default:
+        return m_answer;
+    }
+}
+
+void CliContext::out(const QString& line) const
+{
+    const QByteArray b = line.toUtf8() + '\n';
+    std::fwrite(b.constData(), 1, size_t(b.size()), stdout);
+}
+
+void CliContext::err(const QString& line) const
+{
+    const QByteArray b = line.toUtf8() + '\n';
+    std::fwrite(b.constData(), 1, size_t(b.size()), stderr);
+}
+
+void CliContext::outJson(const QJsonValue& value) const
+{
+    QByteArray b;
+    if (value.isArray())
+        b = QJsonDocument(value.toArray()).toJson(QJsonDocument::Compact);
+    else
+        b = QJsonDocument(value.toObject()).toJson(QJsonDocument::Compact);
+    b += '\n';
+    std::fwrite(b.constData(), 1, size_t(b.size()), stdout);
+}
+
+QByteArray textArgument(const QString& arg, bool crlf)
+{
+    QString s = arg;
+    if (arg == QLatin1String("-")) {
+        QFile in;
+        (void)in.open(stdin, QIODevice::ReadOnly);
+        s = QString::fromUtf8(in.readAll());
+    }
+    if (crlf) {
+        s.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+        s.replace(u'\n', QStringLiteral("\r\n"));
+    }
+    return codec::toWin1252(s);
+}
+
+QByteArray passwordFromStdin()
+{
+    std::string line;
+    std::getline(std::cin, line);
+    if (!line.empty() && line.back() == '\r')
+        line.pop_back();
+    return codec::toWin1252(QString::fromStdString(line));
+}
+
+std::optional<Cellulare> contactArgument(const QString& arg)
+{
+    const QStringList parts = arg.split(u',');
+    if (parts.size() != 4)
+        return std::nullopt;
+    Cellulare c;
+    c.nome = codec::toWin1252(parts[0]);
+    c.prefissoInt = codec::toWin1252(parts[1]);
+    c.prefissoOp = codec::toWin1252(parts[2]);
+    c.numero = codec::toWin1252(parts[3]);
+    return c;
+}
+
+QString text(const QByteArray& win1252)
+{
+    return codec::fromWin1252(win1252);
+}
+
+QJsonValue contactJson(const Cellulare& c)
+{
+    return QJsonObject{{QStringLiteral("name"), text(c.nome)},
+                       {QStringLiteral("description"), text(c.descrizione)},
+                       {QStringLiteral("intpref"), text(c.prefissoInt)},
+                       {QStringLiteral("oppref"), text(c.prefissoOp)},
+                       {QStringLiteral("number"), text(c.numero)}};
+}
+
+std::optional<qint32> timeArgument(const QString& arg)
+{
+    for (const char* format : {"yyyy-MM-dd HH:mm:ss", "yyyy-MM-dd HH:mm"}) {
+        const QDateTime t = QDateTime::fromString(arg, QString::fromLatin1(format));
+        if (t.isValid()) {
+            const qint64 secs = t.toSecsSinceEpoch();
+            if (secs < 0 || secs > 2147483647)
+                return std::nullopt;
+            return qint32(secs);
+        }
+    }
+    return std::nullopt;
+}

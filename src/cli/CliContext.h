@@ -1,0 +1,63 @@
+#pragma once
+
+#include "records/Prompter.h"
+
+#include <QByteArray>
+#include <QDir>
+#include <QJsonValue>
+#include <QString>
+
+#include <functional>
+#include <optional>
+
+class Cellulare;
+
+// Boxes of the logic become lines on stderr: "caption: text". Questions get the answer the
+// command chose beforehand (No unless told).
+class StderrPrompter : public Prompter
+{
+public:
+    Answer ask(const QString& text, const QString& caption, Icon icon, Buttons buttons) override;
+    std::optional<QString> chooseFile(const FileRequest&) override { return std::nullopt; }
+    void setQuestionAnswer(Answer a) { m_answer = a; }
+    int count() const { return m_count; }
+
+private:
+    Answer m_answer = Answer::No;
+    int m_count = 0;
+};
+
+// What every command gets: the data folder it works in, the prompter and the output streams.
+struct CliContext {
+    QDir dir;
+    StderrPrompter prompter;
+
+    QString path(const QString& file) const { return dir.absoluteFilePath(file); }
+    void out(const QString& line) const; // UTF-8 line on stdout
+    void err(const QString& line) const; // UTF-8 line on stderr
+    void outJson(const QJsonValue& value) const;
+};
+
+enum ExitCode { ExitOk = 0, ExitFailed = 1, ExitUsage = 2 };
+
+// TEXT arguments: "-" reads all of stdin; both arrive as UTF-8 and leave as Windows-1252. A line
+// break reaches a message as CR LF, as typed text would.
+QByteArray textArgument(const QString& arg, bool crlf);
+// Reads the first line of stdin (for --password-stdin).
+QByteArray passwordFromStdin();
+// "NAME,INTPREF,OPPREF,NUMBER"
+std::optional<Cellulare> contactArgument(const QString& arg);
+QJsonValue contactJson(const Cellulare& c);
+QString text(const QByteArray& win1252);
+// "YYYY-MM-DD HH:MM[:SS]" in local time
+std::optional<qint32> timeArgument(const QString& arg);
+
+using CommandFn = std::function<int(CliContext&, const QStringList&)>;
+struct CommandGroup {
+    const char* name;
+    const char* usage; // shown by --help
+    CommandFn run;
+};
+
+int runPhonebook(CliContext& ctx, const QStringList& args);
+int runQueue(CliContext& ctx, const QStringList& args);

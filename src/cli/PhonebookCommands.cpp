@@ -1,0 +1,122 @@
+#include "cli/CliArgs.h"
+#include "cli/CliContext.h"
+#include "records/CRubrica.h"
+#include "records/Codec.h"
+
+#include <QFileInfo>
+#include <QJsonArray>
+
+namespace {
+
+struct Book {
+    CRubrica rubrica;
+    bool loaded = true; // false: the file exists but could not be read completely
+};
+
+// A missing file is an empty phone book; a damaged one keeps what was read before the damage.
+void load(CliContext& ctx, const QString& path, Book& book)
+{
+    if (!QFileInfo::exists(path))
+        return;
+    book.loaded = book.rubrica.CaricaRubrica(path, QFileInfo(path).suffix(), ctx.prompter);
+}
+
+int usage(CliContext& ctx, const QString& why)
+{
+    ctx.err(why);
+    ctx.err(QStringLiteral("vedi brevomatrix-cli --help"));
+    return ExitUsage;
+}
+
+int list(CliContext& ctx, const CliArgs& a, const QString& file)
+{
+    Book book;
+    load(ctx, file, book);
+    if (a.has(QStringLiteral("--json"))) {
+        QJsonArray out;
+        for (const Cellulare& c : book.rubrica)
+            out.append(contactJson(c));
+        ctx.outJson(out);
+    } else {
+        for (const Cellulare& c : book.rubrica)
+            ctx.out(QStringList{text(c.nome), text(c.descrizione), text(c.prefissoInt), text(c.prefissoOp),
+                                text(c.numero)}
+                        .join(u'\t'));
+    }
+    return book.loaded ? ExitOk : ExitFailed;
+}
+
+// Changing a file that could not be read whole would drop its unread tail: refuse.
+int saveChanged(CliContext& ctx, Book& book, const QString& file)
+{
+    if (!book.loaded) {
+        ctx.err(QStringLiteral("%1 non è stato letto per intero: non viene modificato").arg(file));
+        return ExitFailed;
+    }
+    return book.rubrica.SalvaRubrica(file, QStringLiteral("sm2"), ctx.prompter) ? ExitOk : ExitFailed;
+}
+
+} // namespace
+
+int runPhonebook(CliContext& ctx, const QStringList& args)
+{
+    if (args.isEmpty())
+        return usage(ctx, QStringLiteral("phonebook: manca il sottocomando"));
+    const QString sub = args.first();
+    const CliArgs a(args.mid(1),
+                    {QStringLiteral("--file"), QStringLiteral("--name"), QStringLiteral("--description"),
+                     QStringLiteral("--intpref"), QStringLiteral("--oppref"), QStringLiteral("--number")},
+                    {QStringLiteral("--json")});
+    if (!a.ok())
+        return usage(ctx, a.error());
+    const QString file = ctx.path(a.value(QStringLiteral("--file"), QStringLiteral("Rubrica.dat")));
+    const QStringList pos = a.positionals();
+
+    if (sub == QLatin1String("list")) {
+        if (!pos.isEmpty())
+            return usage(ctx, QStringLiteral("phonebook list: argomenti in più"));
+        return list(ctx, a, file);
+    }
+    if (sub == QLatin1String("add")) {
+        for (const char* required : {"--name", "--intpref", "--oppref", "--number"})
+            if (!a.has(QString::fromLatin1(required)))
+                return usage(ctx, QStringLiteral("phonebook add: manca %1").arg(QString::fromLatin1(required)));
+        if (!pos.isEmpty())
+            return usage(ctx, QStringLiteral("phonebook add: argomenti in più"));
+        Book book;
+        load(ctx, file, book);
+        Cellulare c;
+        c.nome = codec::toWin1252(a.value(QStringLiteral("--name")));
+        c.descrizione = codec::toWin1252(a.value(QStringLiteral("--description")));
+        c.prefissoInt = codec::toWin1252(a.value(QStringLiteral("--intpref")));
+        c.prefissoOp = codec::toWin1252(a.value(QStringLiteral("--oppref")));
+        c.numero = codec::toWin1252(a.value(QStringLiteral("--number")));
+        book.rubrica.AggiungiContatto(c);
+        return saveChanged(ctx, book, file);
+    }
+    if (sub == QLatin1String("import") || sub == QLatin1String("load")) {
+        if (pos.size() != 1)
+            return usage(ctx, QStringLiteral("phonebook %1: indicare un solo file").arg(sub));
+        const QString src = ctx.path(pos.first());
+        Book book;
+        load(ctx, file, book);
+        const bool read = sub == QLatin1String("import")
+                              ? book.rubrica.ImportaRubrica(src, QFileInfo(src).suffix(), ctx.prompter)
+                              : book.rubrica.CaricaRubrica(src, QFileInfo(src).suffix(), ctx.prompter);
+        if (!read)
+            return ExitFailed;
+        return saveChanged(ctx, book, file);
+    }
+    if (sub == QLatin1String("save") || sub == QLatin1String("export-text")) {
+        if (pos.size() != 1)
+            return usage(ctx, QStringLiteral("phonebook %1: indicare un solo file").arg(sub));
+        const QString dest = ctx.path(pos.first());
+        Book book;
+        load(ctx, file, book);
+        const bool ok = sub == QLatin1String("save")
+                            ? book.rubrica.SalvaRubrica(dest, QFileInfo(dest).suffix(), ctx.prompter)
+                            : book.rubrica.EsportaTesto(dest, ctx.prompter);
+        return ok && book.loaded ? ExitOk : ExitFailed;
+    }
+    return usage(ctx, QStringLiteral("phonebook: sottocomando sconosciuto: %1").arg(sub));
+}

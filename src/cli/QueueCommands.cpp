@@ -1,0 +1,191 @@
+#include "cli/CliArgs.h"
+#include "cli/CliContext.h"
+#include "records/CCodaStore.h"
+#include "records/CRubrica.h"
+#include "records/Codec.h"
+
+#include <QDateTime>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QSaveFile>
+
+namespace {
+
+int usage(CliContext& ctx, const QString& why)
+{
+    ctx.err(why);
+    ctx.err(QStringLiteral("vedi brevomatrix-cli --help"));
+    return ExitUsage;
+}
+
+QJsonObject messageJson(const CSMS& m)
+{
+    return QJsonObject{{QStringLiteral("orario"), qint64(m.orario)},
+                       {QStringLiteral("stato"), int(m.stato)},
+                       {QStringLiteral("destinatario"), contactJson(m.destinatario)},
+                       {QStringLiteral("provider"), text(m.provider)},
+                       {QStringLiteral("argomento"), text(m.argomento)},
+                       {QStringLiteral("testo"), text(m.testo)},
+                       {QStringLiteral("caratteriMax"), m.caratteriMax},
+                       {QStringLiteral("spezzaSuSpazi"), m.spezzaSuSpazi},
+                       {QStringLiteral("eliminaSpaziIniziali"), m.eliminaSpaziIniziali},
+                       {QStringLiteral("nomeMittente"), text(m.nomeMittente)},
+                       {QStringLiteral("login"), text(m.login)},
+                       {QStringLiteral("hasPassword"), !m.password.isEmpty()}};
+}
+
+QString stateName(quint8 s)
+{
+    static const char* names[] = {"Disabilitato", "InAttesa", "Fallito", "InInvio", "Spedito"};
+    return s < 5 ? QString::fromLatin1(names[s]) : QString::number(s);
+}
+
+int list(CliContext& ctx, const CliArgs& a)
+{
+    CCodaStore store(ctx.dir.absolutePath());
+    const auto loaded = store.CaricaCode(ctx.prompter, false);
+    const bool sent = a.has(QStringLiteral("--sent"));
+    const CListaSMS& lista = sent ? store.listaSpediti : store.listaInAttesa;
+    if (a.has(QStringLiteral("--json"))) {
+        QJsonArray out;
+        for (const CSMS& m : lista)
+            out.append(messageJson(m));
+        ctx.outJson(out);
+    } else {
+        for (const CSMS& m : lista) {
+            ctx.out(QStringList{QDateTime::fromSecsSinceEpoch(m.orario).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")),
+                                stateName(m.stato), text(m.destinatario.nome),
+                                QStringLiteral("+%1-%2-%3")
+                                    .arg(text(m.destinatario.prefissoInt), text(m.destinatario.prefissoOp),
+                                         text(m.destinatario.numero)),
+                                text(m.provider), text(m.testo)}
+                        .join(u'\t'));
+        }
+    }
+    return (sent ? loaded.sentDamaged : loaded.pendingDamaged) ? ExitFailed : ExitOk;
+}
+
+int add(CliContext& ctx, const CliArgs& a)
+{
+    const QStringList pos = a.positionals();
+    if (pos.size() != 1)
+        return usage(ctx, QStringLiteral("queue add: indicare un solo TESTO"));
+    if (!a.has(QStringLiteral("--provider")))
+        return usage(ctx, QStringLiteral("queue add: manca --provider"));
+    if (a.has(QStringLiteral("--to")) == a.has(QStringLiteral("--contact")))
+        return usage(ctx, QStringLiteral("queue add: indicare --to oppure --contact"));
+
+    CSMS m;
+    if (a.has(QStringLiteral("--to"))) {
+        const auto c = contactArgument(a.value(QStringLiteral("--to")));
+        if (!c)
+            return usage(ctx, QStringLiteral("queue add: --to vuole NOME,PREFINT,PREFOP,NUMERO"));
+        m.destinatario = *c;
+    } else {
+        CRubrica rubrica;
+        const QString book = ctx.path(QStringLiteral("Rubrica.dat"));
+        if (QFileInfo::exists(book))
+            rubrica.CaricaRubrica(book, QStringLiteral("dat"), ctx.prompter);
+        const QString wanted = a.value(QStringLiteral("--contact"));
+        const auto it = std::find_if(rubrica.begin(), rubrica.end(), [&](const Cellulare& c) {
+            return text(c.nome).compare(wanted, Qt::CaseInsensitive) == 0;
+        });
+        if (it == rubrica.end()) {
+            ctx.err(QStringLiteral("queue add: nessun contatto di nome %1").arg(wanted));
+            return ExitFailed;
+        }
+        m.destinatario = *it;
+    }
+    if (a.has(QStringLiteral("--at"))) {
+        const auto t = timeArgument(a.value(QStringLiteral("--at")));
+        if (!t)
+            return usage(ctx, QStringLiteral("queue add: --at vuole \"AAAA-MM-GG HH:MM[:SS]\""));
+        m.orario = *t;
+    }
+    if (a.has(QStringLiteral("--max"))) {
+        bool ok = false;
+        m.caratteriMax = a.value(QStringLiteral("--max")).toInt(&ok);
+        if (!ok || m.caratteriMax <= 0)
+            return usage(ctx, QStringLiteral("queue add: --max vuole un numero positivo"));
+    }
+    m.provider = codec::toWin1252(a.value(QStringLiteral("--provider")));
+    m.argomento = codec::toWin1252(a.value(QStringLiteral("--subject")));
+    m.nomeMittente = codec::toWin1252(a.value(QStringLiteral("--sender")));
+    m.login = codec::toWin1252(a.value(QStringLiteral("--login")));
+    m.spezzaSuSpazi = !a.has(QStringLiteral("--no-space-break"));
+    m.eliminaSpaziIniziali = !a.has(QStringLiteral("--keep-leading-spaces"));
+    m.testo = textArgument(pos.first(), true);
+
+    CCodaStore store(ctx.dir.absolutePath());
+    store.CaricaCode(ctx.prompter);
+    store.AggiungiMessaggio(m);
+    return store.SalvaCode(ctx.prompter) ? ExitOk : ExitFailed;
+}
+
+int exportText(CliContext& ctx, const CliArgs& a)
+{
+    const QStringList pos = a.positionals();
+    const bool pending = a.has(QStringLiteral("--pending"));
+    if (pos.size() != 1 || pending == a.has(QStringLiteral("--sent")))
+        return usage(ctx, QStringLiteral("queue export: indicare --pending o --sent e un file"));
+    CCodaStore store(ctx.dir.absolutePath());
+    const auto loaded = store.CaricaCode(ctx.prompter, false);
+    QSaveFile out(ctx.path(pos.first()));
+    if (!out.open(QIODevice::WriteOnly)) {
+        ctx.prompter.tell(QStringLiteral("Impossibile creare il file di testo"), QStringLiteral("Errore"),
+                          Prompter::Icon::Stop);
+        return ExitFailed;
+    }
+    out.write((pending ? store.listaInAttesa : store.listaSpediti).testoEsportato());
+    if (!out.commit()) {
+        ctx.err(archiveErrorText(ArchiveError::WriteFailed, pos.first()));
+        return ExitFailed;
+    }
+    return loaded.damaged() ? ExitFailed : ExitOk;
+}
+
+int loadCheck(CliContext& ctx)
+{
+    CCodaStore store(ctx.dir.absolutePath());
+    const auto r = store.CaricaCode(ctx.prompter, false);
+    ctx.out(QStringLiteral("%1: %2 messaggi%3")
+                .arg(CCodaStore::kFilePending)
+                .arg(store.listaInAttesa.size())
+                .arg(r.pendingDamaged ? QStringLiteral(", danneggiato") : QString()));
+    ctx.out(QStringLiteral("%1: %2 messaggi%3")
+                .arg(CCodaStore::kFileSent)
+                .arg(store.listaSpediti.size())
+                .arg(r.sentDamaged ? QStringLiteral(", danneggiato") : QString()));
+    if (r.riattivati)
+        ctx.out(QStringLiteral("messaggi in invio riportati in attesa: %1").arg(r.riattivati));
+    if (r.riparati)
+        ctx.out(QStringLiteral("messaggi inviati con stato errato corretti: %1").arg(r.riparati));
+    return r.damaged() ? ExitFailed : ExitOk;
+}
+
+} // namespace
+
+int runQueue(CliContext& ctx, const QStringList& args)
+{
+    if (args.isEmpty())
+        return usage(ctx, QStringLiteral("queue: manca il sottocomando"));
+    const QString sub = args.first();
+    const CliArgs a(args.mid(1),
+                    {QStringLiteral("--provider"), QStringLiteral("--to"), QStringLiteral("--contact"),
+                     QStringLiteral("--subject"), QStringLiteral("--at"), QStringLiteral("--max"),
+                     QStringLiteral("--sender"), QStringLiteral("--login")},
+                    {QStringLiteral("--sent"), QStringLiteral("--json"), QStringLiteral("--pending"),
+                     QStringLiteral("--no-space-break"), QStringLiteral("--keep-leading-spaces")});
+    if (!a.ok())
+        return usage(ctx, a.error());
+    if (sub == QLatin1String("list"))
+        return list(ctx, a);
+    if (sub == QLatin1String("add"))
+        return add(ctx, a);
+    if (sub == QLatin1String("export"))
+        return exportText(ctx, a);
+    if (sub == QLatin1String("load-check"))
+        return a.positionals().isEmpty() ? loadCheck(ctx) : usage(ctx, QStringLiteral("queue load-check: argomenti in più"));
+    return usage(ctx, QStringLiteral("queue: sottocomando sconosciuto: %1").arg(sub));
+}

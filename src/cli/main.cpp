@@ -1,0 +1,85 @@
+#include "cli/CliArgs.h"
+#include "cli/CliContext.h"
+
+#include <QCoreApplication>
+#include <QFileInfo>
+
+#include <cstdio>
+
+namespace {
+
+// One line per command group; each group parses the rest of the command line itself.
+const CommandGroup kGroups[] = {
+    {"phonebook",
+     "phonebook list [--file F] [--json]\n"
+     "  phonebook add --name N [--description D] --intpref I --oppref O --number X [--file F]\n"
+     "  phonebook import SRC [--file F] | phonebook load SRC [--file F]\n"
+     "  phonebook save DEST [--file F] | phonebook export-text DEST [--file F]",
+     runPhonebook},
+    {"queue",
+     "queue list [--sent] [--json]\n"
+     "  queue add --provider P (--to NAME,INTPREF,OPPREF,NUMBER | --contact NAME) [--subject S]\n"
+     "            [--at \"YYYY-MM-DD HH:MM[:SS]\"] [--max N] [--no-space-break] [--keep-leading-spaces]\n"
+     "            [--sender NAME] [--login L] TEXT\n"
+     "  queue export (--pending | --sent) DEST\n"
+     "  queue load-check",
+     runQueue},
+};
+
+void printHelp()
+{
+    QByteArray help = "Uso: brevomatrix-cli [--dir DIR] COMANDO ...\n\n"
+                      "Lavora sui file della cartella DIR (la cartella corrente se non indicata), gli stessi\n"
+                      "del programma. Testi in UTF-8; \"-\" come TESTO legge lo standard input.\n"
+                      "Esce con 0 se il comando riesce, 1 se fallisce, 2 per un errore d'uso.\n\nComandi:\n";
+    for (const CommandGroup& g : kGroups)
+        help += QByteArray("  ") + g.usage + '\n';
+    std::fputs(help.constData(), stdout);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("brevomatrix-cli"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(BREVO_VERSION));
+
+    QStringList args = app.arguments().mid(1);
+    CliContext ctx;
+    ctx.dir = QDir::current();
+
+    while (!args.isEmpty() && args.first().startsWith(QLatin1String("--"))) {
+        const QString a = args.takeFirst();
+        if (a == QLatin1String("--help")) {
+            printHelp();
+            return ExitOk;
+        }
+        if (a == QLatin1String("--version")) {
+            std::printf("brevomatrix-cli %s\n", BREVO_VERSION);
+            return ExitOk;
+        }
+        if (a == QLatin1String("--dir") && !args.isEmpty()) {
+            const QString dir = args.takeFirst();
+            if (!QFileInfo(dir).isDir()) {
+                ctx.err(QStringLiteral("cartella inesistente: %1").arg(dir));
+                return ExitUsage;
+            }
+            ctx.dir = QDir(QFileInfo(dir).absoluteFilePath());
+            continue;
+        }
+        ctx.err(QStringLiteral("opzione sconosciuta: %1 (vedi --help)").arg(a));
+        return ExitUsage;
+    }
+    if (args.isEmpty()) {
+        printHelp();
+        return ExitUsage;
+    }
+    const QString command = args.takeFirst();
+    for (const CommandGroup& g : kGroups) {
+        if (command == QLatin1String(g.name))
+            return g.run(ctx, args);
+    }
+    ctx.err(QStringLiteral("comando sconosciuto: %1 (vedi --help)").arg(command));
+    return ExitUsage;
+}

@@ -1,0 +1,248 @@
+#include "records/Archive.h"
+
+#include "records/Codec.h"
+
+#include <QtEndian>
+
+namespace {
+constexpr qsizetype kChunk = 64 * 1024;
+}
+
+QString archiveErrorText(ArchiveError error, const QString& fileName)
+{
+    switch (error) {
+    case ArchiveError::EndOfFile:
+        return QStringLiteral("Il file %1 è danneggiato: finisce prima del previsto.").arg(fileName);
+    case ArchiveError::BadFormat:
+        return QStringLiteral("Il file %1 è danneggiato o ha un formato sconosciuto.").arg(fileName);
+    case ArchiveError::ReadFailed:
+        return QStringLiteral("Errore durante la lettura del file %1.").arg(fileName);
+    case ArchiveError::WriteFailed:
+        return QStringLiteral("Errore durante la scrittura del file %1.").arg(fileName);
+    }
+    return {};
+}
+
+// ---- writer ----
+
+ArchiveWriter::ArchiveWriter(QIODevice& out) : m_out(out)
+{
+    m_buffer.reserve(kChunk);
+}
+
+ArchiveWriter::~ArchiveWriter()
+{
+    // A writer dropped without flush() still hands its bytes over; callers that care about the
+    // outcome call flush() themselves.
+    (void)flush();
+}
+
+void ArchiveWriter::put(const char* data, qsizetype n)
+{
+    if (m_failed)
+        return;
+    m_buffer.append(data, n);
+    if (m_buffer.size() >= kChunk)
+        (void)flush();
+}
+
+ArchiveResult<void> ArchiveWriter::flush()
+{
+    if (!m_failed && !m_buffer.isEmpty()) {
+        if (m_out.write(m_buffer) != m_buffer.size())
+            m_failed = true;
+        m_buffer.clear();
+    }
+    if (m_failed)
+        return std::unexpected(ArchiveError::WriteFailed);
+    return {};
+}
+
+void ArchiveWriter::writeU8(quint8 v)
+{
+    const char c = static_cast<char>(v);
+    put(&c, 1);
+}
+
+void ArchiveWriter::writeU16(quint16 v)
+{
+    char b[2];
+    qToLittleEndian(v, b);
+    put(b, 2);
+}
+
+void ArchiveWriter::writeU32(quint32 v)
+{
+    char b[4];
+    qToLittleEndian(v, b);
+    put(b, 4);
+}
+
+void ArchiveWriter::writeString(QByteArrayView s)
+{
+    const auto n = static_cast<quint64>(s.size());
+    if (n < 255) {
+        writeU8(static_cast<quint8>(n));
+    } else if (n < 0xFFFE) {
+        writeU8(0xFF);
+        writeU16(static_cast<quint16>(n));
+    } else {
+        // 0xFFFE would announce 16-bit characters, so the 16-bit form stops at 65533.
+        writeU8(0xFF);
+        writeU16(0xFFFF);
+        writeU32(static_cast<quint32>(n));
+    }
+    put(s.data(), s.size());
+}
+
+void ArchiveWriter::writeCount(quint32 n)
+{
+    if (n < 0xFFFF) {
+        writeU16(static_cast<quint16>(n));
+    } else {
+        writeU16(0xFFFF);
+        writeU32(n);
+    }
+}
+
+void ArchiveWriter::writeRaw(QByteArrayView bytes)
+{
+    put(bytes.data(), bytes.size());
+}
+
+// ---- reader ----
+
+ArchiveReader::ArchiveReader(QIODevice& in) : m_in(in) {}
+
+ArchiveResult<void> ArchiveReader::need(qsizetype n)
+{
+    if (m_buffer.size() - m_pos >= n)
+        return {};
+    if (m_deviceError)
+        return std::unexpected(ArchiveError::ReadFailed);
+    m_buffer.remove(0, m_pos);
+    m_pos = 0;
+    while (m_buffer.size() < n) {
+        const qsizetype have = m_buffer.size();
+        const qsizetype want = std::max(kChunk, n - have);
+        m_buffer.resize(have + want);
+        const qint64 got = m_in.read(m_buffer.data() + have, want);
+        if (got < 0) {
+            m_buffer.resize(have);
+            m_deviceError = true;
+            return std::unexpected(ArchiveError::ReadFailed);
+        }
+        m_buffer.resize(have + got);
+        if (got == 0)
+            return std::unexpected(ArchiveError::EndOfFile);
+    }
+    return {};
+}
+
+ArchiveResult<quint8> ArchiveReader::readU8()
+{
+    if (auto r = need(1); !r)
+        return std::unexpected(r.error());
+    return static_cast<quint8>(m_buffer[m_pos++]);
+}
+
+ArchiveResult<quint16> ArchiveReader::readU16()
+{
+    if (auto r = need(2); !r)
+        return std::unexpected(r.error());
+    const auto v = qFromLittleEndian<quint16>(m_buffer.constData() + m_pos);
+    m_pos += 2;
+    return v;
+}
+
+ArchiveResult<quint32> ArchiveReader::readU32()
+{
+    if (auto r = need(4); !r)
+        return std::unexpected(r.error());
+    const auto v = qFromLittleEndian<quint32>(m_buffer.constData() + m_pos);
+    m_pos += 4;
+    return v;
+}
+
+ArchiveResult<qint32> ArchiveReader::readI32()
+{
+    const auto v = readU32();
+    if (!v)
+        return std::unexpected(v.error());
+    return static_cast<qint32>(*v);
+}
+
+ArchiveResult<qint32> ArchiveReader::readTime()
+{
+    return readI32();
+}
+
+ArchiveResult<quint32> ArchiveReader::readCount()
+{
+    auto w = readU16();
+    if (!w)
+        return std::unexpected(w.error());
+    if (*w != 0xFFFF)
+        return quint32(*w);
+    return readU32();
+}
+
+ArchiveResult<quint32> ArchiveReader::readLength(quint8 first)
+{
+    if (first < 0xFF)
+        return quint32(first);
+    auto w = readU16();
+    if (!w)
+        return std::unexpected(w.error());
+    if (*w == 0xFFFF)
+        return readU32();
+    return quint32(*w);
+}
+
+ArchiveResult<QByteArray> ArchiveReader::readString()
+{
+    auto first = readU8();
+    if (!first)
+        return std::unexpected(first.error());
+    bool wide = false;
+    quint32 length = 0;
+    if (*first == 0xFF) {
+        auto w = readU16();
+        if (!w)
+            return std::unexpected(w.error());
+        if (*w == 0xFFFE) {
+            wide = true;
+            auto b = readU8();
+            if (!b)
+                return std::unexpected(b.error());
+            auto n = readLength(*b);
+            if (!n)
+                return std::unexpected(n.error());
+            length = *n;
+        } else if (*w == 0xFFFF) {
+            auto n = readU32();
+            if (!n)
+                return std::unexpected(n.error());
+            length = *n;
+        } else {
+            length = *w;
+        }
+    } else {
+        length = *first;
+    }
+
+    const qint64 bytes = wide ? qint64(length) * 2 : qint64(length);
+    // A length larger than what is left of a file is damage, not a reason to allocate gigabytes.
+    if (!m_in.isSequential() && bytes > (m_buffer.size() - m_pos) + m_in.bytesAvailable())
+        return std::unexpected(ArchiveError::EndOfFile);
+    if (auto r = need(bytes); !r)
+        return std::unexpected(r.error());
+    const char* data = m_buffer.constData() + m_pos;
+    m_pos += bytes;
+    if (!wide)
+        return QByteArray(data, bytes);
+    QString text(qsizetype(length), Qt::Uninitialized);
+    for (quint32 i = 0; i < length; ++i)
+        text[i] = QChar(qFromLittleEndian<quint16>(data + 2 * i));
+    return codec::toWin1252(text);
+}

@@ -1,0 +1,81 @@
+#pragma once
+
+#include <QByteArray>
+#include <QIODevice>
+#include <QString>
+
+#include <expected>
+
+// The little-endian field encoding of every binary file the program keeps: no header, no tags,
+// records versioned by their own first field.
+enum class ArchiveError {
+    EndOfFile,   // the file ends before a value is complete
+    BadFormat,   // a record version nobody knows, or a length that cannot be
+    ReadFailed,  // the device refused to read
+    WriteFailed, // the device refused to write (disk full, I/O error)
+};
+
+// The text told to the user, naming the file.
+QString archiveErrorText(ArchiveError error, const QString& fileName);
+
+template <typename T>
+using ArchiveResult = std::expected<T, ArchiveError>;
+
+class ArchiveWriter
+{
+public:
+    explicit ArchiveWriter(QIODevice& out);
+    ~ArchiveWriter();
+    ArchiveWriter(const ArchiveWriter&) = delete;
+    ArchiveWriter& operator=(const ArchiveWriter&) = delete;
+
+    void writeU8(quint8 v);
+    void writeU16(quint16 v);
+    void writeU32(quint32 v);
+    void writeI32(qint32 v) { writeU32(static_cast<quint32>(v)); }
+    void writeTime(qint32 secondsSinceEpoch) { writeU32(static_cast<quint32>(secondsSinceEpoch)); }
+    void writeString(QByteArrayView s);
+    void writeCount(quint32 n);
+    // Raw bytes, no prefix: the text exports.
+    void writeRaw(QByteArrayView bytes);
+
+    // Hands what is buffered to the device. A failed write is remembered: every later call is a
+    // no-op and flush() keeps answering the error.
+    ArchiveResult<void> flush();
+    bool failed() const { return m_failed; }
+
+private:
+    void put(const char* data, qsizetype n);
+
+    QIODevice& m_out;
+    QByteArray m_buffer;
+    bool m_failed = false;
+};
+
+class ArchiveReader
+{
+public:
+    explicit ArchiveReader(QIODevice& in);
+    ArchiveReader(const ArchiveReader&) = delete;
+    ArchiveReader& operator=(const ArchiveReader&) = delete;
+
+    ArchiveResult<quint8> readU8();
+    ArchiveResult<quint16> readU16();
+    ArchiveResult<quint32> readU32();
+    ArchiveResult<qint32> readI32();
+    ArchiveResult<qint32> readTime();
+    // All three length forms, and the 16-bit-character form that old writers produced, converted
+    // to Windows-1252.
+    ArchiveResult<QByteArray> readString();
+    ArchiveResult<quint32> readCount();
+
+private:
+    // Makes n bytes available at m_pos, or tells why it cannot.
+    ArchiveResult<void> need(qsizetype n);
+    ArchiveResult<quint32> readLength(quint8 first);
+
+    QIODevice& m_in;
+    QByteArray m_buffer;
+    qsizetype m_pos = 0;
+    bool m_deviceError = false;
+};

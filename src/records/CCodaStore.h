@@ -1,0 +1,79 @@
+#pragma once
+
+#include "records/CListaSMS.h"
+
+#include <QObject>
+#include <QString>
+
+#include <mutex>
+#include <optional>
+
+class Prompter;
+
+// The two message lists and their files in the data folder: "codaSMS.dat" for the pending
+// messages in time order, "sentSMS.dat" for the delivered ones in delivery order.
+//
+// Every list step holds mutexCoda(). It is recursive, as the system mutex it stands for was for
+// its owning thread, so a caller that holds it across several steps may still call these methods.
+class CCodaStore : public QObject
+{
+    Q_OBJECT
+public:
+    using Nodo = CListaSMS::iterator;
+
+    static inline const QString kFilePending = QStringLiteral("codaSMS.dat");
+    static inline const QString kFileSent = QStringLiteral("sentSMS.dat");
+
+    explicit CCodaStore(const QString& cartellaDati, QObject* parent = nullptr);
+
+    CListaSMS listaInAttesa;
+    CListaSMS listaSpediti;
+    std::recursive_mutex& mutexCoda() { return m_mutex; }
+
+    QString cartellaDati() const { return m_cartellaDati; }
+    QString pendingPath() const;
+    QString sentPath() const;
+
+    struct Caricamento {
+        bool pendingDamaged = false;
+        bool sentDamaged = false;
+        int riattivati = 0; // pending records found in state 3
+        int riparati = 0;   // sent records not in state 4
+        QString copiaPending; // where a damaged file's bytes were kept
+        QString copiaSent;
+        bool damaged() const { return pendingDamaged || sentDamaged; }
+    };
+    // Reads both files and applies the consistency rules. A missing file is an empty list; a
+    // damaged one keeps the records read before the damage, is kept beside as NAME.damaged, and
+    // the user is told, so the next save cannot lose its tail silently.
+    // keepCopies false only reads (a check that writes nothing back needs no copy).
+    Caricamento CaricaCode(Prompter& prompter, bool keepCopies = true);
+    // Writes both lists whole (temporary file, then rename). False when a file was not written;
+    // the user has been told which.
+    bool SalvaCode(Prompter& prompter);
+
+    // Sets the record to InAttesa and inserts a copy after the last pending message planned at or
+    // before it, so equal times keep their order of addition.
+    bool AggiungiMessaggio(CSMS& messaggio);
+    // Moves a delivered message to the tail of the sent list, stamped with the time of delivery.
+    void SpostaInSpediti(std::optional<Nodo> nodo, Prompter& prompter);
+    // Removes a message by its node; a pending message being delivered stays. True if removed.
+    bool Rimuovi(CListaSMS& lista, Nodo nodo);
+
+    static ArchiveResult<void> leggiFile(const QString& path, CListaSMS& lista, bool* exists = nullptr);
+
+Q_SIGNALS:
+    void messaggioAggiunto(CCodaStore::Nodo nodo);
+    void messaggioInRimozione(CCodaStore::Nodo nodo);
+    void messaggioSpedito(CCodaStore::Nodo nodoSpediti);
+    // The pending list gained a message: a dispatcher re-plans its schedule.
+    void ripianifica();
+    // The files were written at shut-down: a dispatcher stops its schedule timer.
+    void codeSalvate();
+
+private:
+    bool salvaFile(const CListaSMS& lista, const QString& path, const QString& cannotCreate, Prompter& prompter);
+
+    QString m_cartellaDati;
+    std::recursive_mutex m_mutex;
+};

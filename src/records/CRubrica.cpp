@@ -1,0 +1,216 @@
+#include "records/CRubrica.h"
+
+#include "records/ContactEditor.h"
+#include "records/Prompter.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+
+namespace {
+
+const QString kCaption = QStringLiteral("Errore");
+
+const QString kOpenFilter = QStringLiteral("File di rubrica ver 2 (*.sm2)|*.sm2|File di rubrica (*.sms; *.dat)|*.SMS; *.dat||");
+const QString kSaveFilter =
+    QStringLiteral("File di rubrica ver 2 (*.sm2)|*.sm2|File di rubrica ver 1 (*.sms; *.dat)|*.sms; *.dat||");
+
+std::optional<QString> askOpen(Prompter& prompter)
+{
+    Prompter::FileRequest r;
+    r.kind = Prompter::FileRequest::Kind::Open;
+    r.defaultSuffix = QStringLiteral("sm2");
+    r.filter = kOpenFilter;
+    r.mustExist = true;
+    return prompter.chooseFile(r);
+}
+
+std::optional<QString> askSave(Prompter& prompter, const QString& suffix, const QString& filter)
+{
+    Prompter::FileRequest r;
+    r.kind = Prompter::FileRequest::Kind::Save;
+    r.defaultSuffix = suffix;
+    r.filter = filter;
+    r.confirmOverwrite = false;
+    return prompter.chooseFile(r);
+}
+
+} // namespace
+
+QString keepDamagedCopy(const QString& path)
+{
+    QString copy = path + QStringLiteral(".damaged");
+    for (int i = 1; QFileInfo::exists(copy); ++i)
+        copy = path + QStringLiteral(".damaged.%1").arg(i);
+    return QFile::copy(path, copy) ? copy : QString();
+}
+
+CRubrica::CRubrica(QObject* parent) : QObject(parent) {}
+
+void CRubrica::Serialize(ArchiveWriter& out) const
+{
+    out.writeCount(quint32(m_contatti.size()));
+    const quint32 version = Cellulare::VersioneScrittura();
+    for (const Cellulare& c : m_contatti)
+        c.Serialize(out, version);
+}
+
+ArchiveResult<void> CRubrica::Serialize(ArchiveReader& in)
+{
+    const auto n = in.readCount();
+    if (!n)
+        return std::unexpected(n.error());
+    for (quint32 i = 0; i < *n; ++i) {
+        Cellulare c;
+        if (auto r = c.Serialize(in); !r)
+            return r;
+        m_contatti.push_back(std::move(c));
+    }
+    return {};
+}
+
+bool CRubrica::leggi(const QString& path, Prompter& prompter, bool replace, bool keepCopy)
+{
+    m_lastDamagedCopy.clear();
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        prompter.ask(QStringLiteral("Impossibile caricare il file di rubrica"), kCaption, Prompter::Icon::Stop,
+                     Prompter::Buttons::Ok);
+        return false;
+    }
+    if (replace)
+        m_contatti.clear();
+    ArchiveReader in(file);
+    const auto result = Serialize(in);
+    file.close();
+    if (!result) {
+        QString text = archiveErrorText(result.error(), QFileInfo(path).fileName());
+        if (keepCopy) {
+            m_lastDamagedCopy = keepDamagedCopy(path);
+            text += m_lastDamagedCopy.isEmpty()
+                        ? QStringLiteral("\nNon è stato possibile conservare una copia del file danneggiato.")
+                        : QStringLiteral("\nI contatti letti prima del danno sono stati caricati; il file "
+                                         "originale è stato conservato come %1.")
+                              .arg(QFileInfo(m_lastDamagedCopy).fileName());
+        }
+        prompter.ask(text, kCaption, Prompter::Icon::Stop, Prompter::Buttons::Ok);
+    }
+    Q_EMIT rubricaModificata();
+    return bool(result);
+}
+
+bool CRubrica::CaricaRubrica(const QString& path, const QString&, Prompter& prompter, bool keepCopy)
+{
+    return leggi(path, prompter, true, keepCopy);
+}
+
+bool CRubrica::CaricaRubrica(Prompter& prompter)
+{
+    const auto path = askOpen(prompter);
+    return path && CaricaRubrica(*path, QFileInfo(*path).suffix(), prompter);
+}
+
+bool CRubrica::ImportaRubrica(const QString& path, const QString&, Prompter& prompter)
+{
+    return leggi(path, prompter, false, false);
+}
+
+bool CRubrica::ImportaRubrica(Prompter& prompter)
+{
+    const auto path = askOpen(prompter);
+    return path && ImportaRubrica(*path, QFileInfo(*path).suffix(), prompter);
+}
+
+bool CRubrica::SalvaRubrica(const QString& path, const QString& formatTag, Prompter& prompter) const
+{
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly)) {
+        prompter.ask(QStringLiteral("Impossibile salvare il file rubrica"), kCaption, Prompter::Icon::Stop,
+                     Prompter::Buttons::Ok);
+        return false;
+    }
+    const bool v2 = formatTag.compare(QStringLiteral("sm2"), Qt::CaseInsensitive) == 0;
+    const quint32 previous = Cellulare::ImpostaVersioneScrittura(v2 ? 2 : 1);
+    {
+        ArchiveWriter out(file);
+        Serialize(out);
+        (void)out.flush();
+    }
+    Cellulare::ImpostaVersioneScrittura(previous);
+    if (!file.commit()) {
+        prompter.ask(archiveErrorText(ArchiveError::WriteFailed, QFileInfo(path).fileName()), kCaption,
+                     Prompter::Icon::Stop, Prompter::Buttons::Ok);
+        return false;
+    }
+    return true;
+}
+
+bool CRubrica::SalvaRubrica(Prompter& prompter) const
+{
+    const auto path = askSave(prompter, QStringLiteral("sm2"), kSaveFilter);
+    return path && SalvaRubrica(*path, QFileInfo(*path).suffix(), prompter);
+}
+
+bool CRubrica::EsportaTesto(const QString& path, Prompter& prompter) const
+{
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly)) {
+        prompter.ask(QStringLiteral("Impossibile creare il file di testo"), kCaption, Prompter::Icon::Stop,
+                     Prompter::Buttons::Ok);
+        return false;
+    }
+    for (const Cellulare& c : m_contatti)
+        c.ScriviRigaTesto(file, prompter);
+    // Lines that failed were reported one by one; what could be written is kept.
+    (void)file.commit();
+    return true;
+}
+
+bool CRubrica::EsportaTesto(Prompter& prompter) const
+{
+    const auto path = askSave(prompter, QStringLiteral("txt"), QStringLiteral("File di testo (*.txt)|*.txt||"));
+    return path && EsportaTesto(*path, prompter);
+}
+
+CRubrica::Posizione CRubrica::AggiungiContatto(const Cellulare& contatto)
+{
+    m_contatti.push_front(contatto);
+    const Posizione pos = m_contatti.begin();
+    Q_EMIT rubricaModificata();
+    return pos;
+}
+
+std::optional<CRubrica::Posizione> CRubrica::AggiungiContatto(ContactEditor& editor)
+{
+    Cellulare c;
+    if (!editor.edit(c, QString()))
+        return std::nullopt;
+    return AggiungiContatto(c);
+}
+
+void CRubrica::ModificaContatto(Posizione posizione, const Cellulare& contatto)
+{
+    *posizione = contatto;
+    Q_EMIT rubricaModificata();
+}
+
+bool CRubrica::ModificaContatto(Posizione posizione, ContactEditor& editor)
+{
+    Cellulare c = *posizione;
+    if (!editor.edit(c, QStringLiteral("Modifica contatto")))
+        return false;
+    ModificaContatto(posizione, c);
+    return true;
+}
+
+void CRubrica::RimuoviContatto(Posizione posizione)
+{
+    m_contatti.erase(posizione);
+    Q_EMIT rubricaModificata();
+}
+
+void CRubrica::SvuotaRubrica()
+{
+    m_contatti.clear();
+    Q_EMIT rubricaModificata();
+}

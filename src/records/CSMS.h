@@ -1,0 +1,50 @@
+#pragma once
+
+#include "records/Archive.h"
+#include "records/Cellulare.h"
+
+#include <QByteArray>
+
+// One message: the whole text for one recipient through one provider, with the cutting rules that
+// were in force when it was queued. Texts are Windows-1252 bytes.
+class CSMS
+{
+public:
+    enum Stato : quint8 {
+        Disabilitato = 0, // pending, switched off by the user
+        InAttesa = 1,     // pending, delivered when due
+        Fallito = 2,      // pending, last attempt failed; skipped until enabled again
+        InInvio = 3,      // being delivered right now
+        Spedito = 4,      // delivered
+    };
+
+    CSMS(); // orario is now, by the current clock
+
+    qint32 orario;
+    QByteArray login;
+    QByteArray password; // never written to a file
+    bool eliminaSpaziIniziali = true;
+    bool spezzaSuSpazi = true;
+    quint8 stato = InAttesa;
+    Cellulare destinatario;
+    QByteArray testo;
+    QByteArray argomento;
+    QByteArray provider;
+    QByteArray nomeMittente;
+    qint32 caratteriMax = 160;
+
+    static constexpr quint32 kVersione = 3;
+
+    // Always version 3, with an empty password slot and the contact as version 2.
+    void Serialize(ArchiveWriter& out) const;
+    // Versions 1, 2 and 3; the fields that an older version lacks keep their new-record values
+    // (orario: the moment of reading). The record is left untouched when reading fails.
+    ArchiveResult<void> Serialize(ArchiveReader& in);
+
+    // The readable block of the queue's text export; LF line ends, local time.
+    QByteArray testoLeggibile() const;
+    int ScriviTesto(ArchiveWriter& out) const;
+    int ScriviTesto(ArchiveReader&) const { return 0; }
+
+    friend bool operator==(const CSMS&, const CSMS&) = default;
+};

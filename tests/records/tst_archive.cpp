@@ -1,0 +1,254 @@
+#include "common/TestEnvironment.h"
+#include "records/Archive.h"
+#include "records/Codec.h"
+
+#include <QBuffer>
+
+namespace {
+
+QByteArray hex(const char* h)
+{
+    return QByteArray::fromHex(h);
+}
+
+template <typename Fn>
+QByteArray written(Fn fn)
+{
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
+    {
+        ArchiveWriter out(buffer);
+        fn(out);
+        [&] { QVERIFY(out.flush().has_value()); }();
+    }
+    return buffer.data();
+}
+
+// A device that accepts a few bytes and then refuses, as a full disk would.
+class FullDisk : public QIODevice
+{
+public:
+    explicit FullDisk(qint64 room) : m_room(room) { open(WriteOnly); }
+    QByteArray data;
+
+protected:
+    qint64 readData(char*, qint64) override { return -1; }
+    qint64 writeData(const char* d, qint64 n) override
+    {
+        if (n > m_room)
+            return -1;
+        m_room -= n;
+        data.append(d, n);
+        return n;
+    }
+
+private:
+    qint64 m_room;
+};
+
+} // namespace
+
+class TestArchive : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void stringPrefixes_data();
+    void stringPrefixes();
+    void counts_data();
+    void counts();
+    void integersAndTime();
+    void wideStrings_data();
+    void wideStrings();
+    void truncatedAtEveryCut();
+    void absurdLengthIsNotAllocated();
+    void writeFailureIsSticky();
+    void codecRoundTripAndLoss();
+};
+
+void TestArchive::stringPrefixes_data()
+{
+    QTest::addColumn<int>("length");
+    QTest::addColumn<QByteArray>("prefix");
+    QTest::newRow("empty") << 0 << hex("00");
+    QTest::newRow("2") << 2 << hex("02");
+    QTest::newRow("254") << 254 << hex("FE");
+    QTest::newRow("255") << 255 << hex("FFFF00");
+    QTest::newRow("300") << 300 << hex("FF2C01");
+    QTest::newRow("65533") << 65533 << hex("FFFDFF");
+    QTest::newRow("65534") << 65534 << hex("FFFFFFFEFF0000");
+    QTest::newRow("65535") << 65535 << hex("FFFFFFFFFF0000");
+    QTest::newRow("70000") << 70000 << hex("FFFFFF70110100");
+}
+
+void TestArchive::stringPrefixes()
+{
+    QFETCH(int, length);
+    QFETCH(QByteArray, prefix);
+    QByteArray text(length, 'x');
+    for (int i = 0; i < length; ++i)
+        text[i] = char('a' + i % 26);
+    const QByteArray bytes = written([&](ArchiveWriter& w) { w.writeString(text); });
+    QCOMPARE(bytes.left(prefix.size()).toHex(' '), prefix.toHex(' '));
+    QCOMPARE(bytes.size(), prefix.size() + length);
+    QCOMPARE(bytes.mid(prefix.size()), text);
+
+    QBuffer in;
+    in.setData(bytes);
+    in.open(QIODevice::ReadOnly);
+    ArchiveReader r(in);
+    QCOMPARE(r.readString().value(), text);
+    QCOMPARE(r.readU8().error(), ArchiveError::EndOfFile);
+}
+
+void TestArchive::counts_data()
+{
+    QTest::addColumn<quint32>("count");
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::newRow("0") << 0u << hex("0000");
+    QTest::newRow("3") << 3u << hex("0300");
+    QTest::newRow("65534") << 65534u << hex("FEFF");
+    QTest::newRow("65535") << 65535u << hex("FFFFFFFF0000");
+    QTest::newRow("100000") << 100000u << hex("FFFFA0860100");
+}
+
+void TestArchive::counts()
+{
+    QFETCH(quint32, count);
+    QFETCH(QByteArray, bytes);
+    QCOMPARE(written([&](ArchiveWriter& w) { w.writeCount(count); }).toHex(' '), bytes.toHex(' '));
+    QBuffer in;
+    in.setData(bytes);
+    in.open(QIODevice::ReadOnly);
+    ArchiveReader r(in);
+    QCOMPARE(r.readCount().value(), count);
+}
+
+void TestArchive::integersAndTime()
+{
+    const QByteArray bytes = written([](ArchiveWriter& w) {
+        w.writeU32(3);
+        w.writeTime(946684800); // 2000-01-01 00:00:00 UTC
+        w.writeI32(-2);
+        w.writeU16(0x1234);
+        w.writeU8(0xAB);
+    });
+    QCOMPARE(bytes.toHex(' '), hex("03000000 80436D38 FEFFFFFF 3412 AB").toHex(' '));
+    QBuffer in;
+    in.setData(bytes);
+    in.open(QIODevice::ReadOnly);
+    ArchiveReader r(in);
+    QCOMPARE(r.readU32().value(), 3u);
+    QCOMPARE(r.readTime().value(), 946684800);
+    QCOMPARE(r.readI32().value(), -2);
+    QCOMPARE(r.readU16().value(), quint16(0x1234));
+    QCOMPARE(r.readU8().value(), quint8(0xAB));
+}
+
+void TestArchive::wideStrings_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QByteArray>("text");
+    QTest::newRow("AB") << hex("FFFEFF02 41004200") << QByteArray("AB");
+    // è is U+00E8, € is U+20AC (0x80 in Windows-1252); a character the code page lacks becomes '?'
+    QTest::newRow("accents") << hex("FFFEFF03 E800AC202621") << QByteArray("\xE8\x80?");
+    QByteArray longWide = hex("FFFEFF FF0001");
+    for (int i = 0; i < 256; ++i)
+        longWide += hex("5A00");
+    QTest::newRow("16-bit length") << longWide << QByteArray(256, 'Z');
+}
+
+void TestArchive::wideStrings()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QByteArray, text);
+    QBuffer in;
+    in.setData(bytes);
+    in.open(QIODevice::ReadOnly);
+    ArchiveReader r(in);
+    QCOMPARE(r.readString().value(), text);
+}
+
+void TestArchive::truncatedAtEveryCut()
+{
+    // Every primitive and every string form, so that each cut lands inside something different.
+    const QByteArray whole = written([](ArchiveWriter& w) {
+        w.writeCount(70000);
+        w.writeString("ab");
+        w.writeString(QByteArray(300, 'q'));
+        w.writeU32(7);
+        w.writeU16(9);
+        w.writeU8(1);
+    });
+    const auto readAll = [](ArchiveReader& r) -> ArchiveResult<void> {
+        auto check = [](auto&& v, auto expected) -> ArchiveResult<void> {
+            if (!v)
+                return std::unexpected(v.error());
+            if (*v != expected)
+                return std::unexpected(ArchiveError::BadFormat);
+            return {};
+        };
+        if (auto e = check(r.readCount(), 70000u); !e)
+            return e;
+        if (auto e = check(r.readString(), QByteArray("ab")); !e)
+            return e;
+        if (auto e = check(r.readString(), QByteArray(300, 'q')); !e)
+            return e;
+        if (auto e = check(r.readU32(), 7u); !e)
+            return e;
+        if (auto e = check(r.readU16(), quint16(9)); !e)
+            return e;
+        return check(r.readU8(), quint8(1));
+    };
+    for (int cut = 0; cut < whole.size(); ++cut) {
+        QBuffer in;
+        in.setData(whole.left(cut));
+        in.open(QIODevice::ReadOnly);
+        ArchiveReader r(in);
+        const auto result = readAll(r);
+        QVERIFY2(!result, qPrintable(QString::number(cut)));
+        QCOMPARE(result.error(), ArchiveError::EndOfFile);
+    }
+    QBuffer in;
+    in.setData(whole);
+    in.open(QIODevice::ReadOnly);
+    ArchiveReader r(in);
+    QVERIFY(readAll(r).has_value());
+}
+
+void TestArchive::absurdLengthIsNotAllocated()
+{
+    QBuffer in;
+    in.setData(hex("FFFFFFFFFFFFFF414243"));
+    in.open(QIODevice::ReadOnly);
+    ArchiveReader r(in);
+    QCOMPARE(r.readString().error(), ArchiveError::EndOfFile);
+}
+
+void TestArchive::writeFailureIsSticky()
+{
+    FullDisk disk(10);
+    ArchiveWriter w(disk);
+    w.writeString(QByteArray(100, 'x'));
+    QCOMPARE(w.flush().error(), ArchiveError::WriteFailed);
+    w.writeU8(1);
+    QVERIFY(w.failed());
+    QCOMPARE(w.flush().error(), ArchiveError::WriteFailed);
+    QVERIFY(disk.data.isEmpty());
+}
+
+void TestArchive::codecRoundTripAndLoss()
+{
+    QByteArray all(256, '\0');
+    for (int i = 0; i < 256; ++i)
+        all[i] = char(i);
+    bool lossy = true;
+    QCOMPARE(codec::toWin1252(codec::fromWin1252(all), &lossy), all);
+    QVERIFY(!lossy);
+    QCOMPARE(codec::fromWin1252("\x80\xE8"), QStringLiteral("€è"));
+    // one '?' per character, a surrogate pair is one character
+    QCOMPARE(codec::toWin1252(QStringLiteral("a☺b😀c"), &lossy), QByteArray("a?b?c"));
+    QVERIFY(lossy);
+}
+
+BREVO_TEST_MAIN(TestArchive)
+#include "tst_archive.moc"
