@@ -28,7 +28,8 @@ private:
 };
 
 // What every command gets: the data folder it works in, the prompter and the output streams.
-struct CliContext {
+struct CliContext
+{
     QDir dir;
     StderrPrompter prompter;
 
@@ -38,7 +39,12 @@ struct CliContext {
     void outJson(const QJsonValue& value) const;
 };
 
-enum ExitCode { ExitOk = 0, ExitFailed = 1, ExitUsage = 2 };
+enum ExitCode
+{
+    ExitOk = 0,
+    ExitFailed = 1,
+    ExitUsage = 2
+};
 
 // TEXT arguments: "-" reads all of stdin; both arrive as UTF-8 and leave as Windows-1252. A line
 // break reaches a message as CR LF, as typed text would.
@@ -53,7 +59,8 @@ QString text(const QByteArray& win1252);
 std::optional<qint32> timeArgument(const QString& arg);
 
 using CommandFn = std::function<int(CliContext&, const QStringList&)>;
-struct CommandGroup {
+struct CommandGroup
+{
     const char* name;
     const char* usage; // shown by --help
     CommandFn run;

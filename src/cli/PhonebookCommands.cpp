@@ -8,7 +8,8 @@
 
 namespace {
 
-struct Book {
+struct Book
+{
     CRubrica rubrica;
     bool loaded = true; // false: the file exists but could not be read completely
 };
@@ -80,7 +81,8 @@ int runPhonebook(CliContext& ctx, const QStringList& args)
     if (sub == QLatin1String("add")) {
         for (const char* required : {"--name", "--intpref", "--oppref", "--number"})
             if (!a.has(QString::fromLatin1(required)))
-                return usage(ctx, QStringLiteral("phonebook add: manca %1").arg(QString::fromLatin1(required)));
+                return usage(ctx,
+                             QStringLiteral("phonebook add: manca %1").arg(QString::fromLatin1(required)));
         if (!pos.isEmpty())
             return usage(ctx, QStringLiteral("phonebook add: argomenti in più"));
         Book book;

@@ -54,12 +54,13 @@ int list(CliContext& ctx, const CliArgs& a)
         ctx.outJson(out);
     } else {
         for (const CSMS& m : lista) {
-            ctx.out(QStringList{QDateTime::fromSecsSinceEpoch(m.orario).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")),
-                                stateName(m.stato), text(m.destinatario.nome),
-                                QStringLiteral("+%1-%2-%3")
-                                    .arg(text(m.destinatario.prefissoInt), text(m.destinatario.prefissoOp),
-                                         text(m.destinatario.numero)),
-                                text(m.provider), text(m.testo)}
+            ctx.out(QStringList{
+                QDateTime::fromSecsSinceEpoch(m.orario).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")),
+                stateName(m.stato), text(m.destinatario.nome),
+                QStringLiteral("+%1-%2-%3")
+                    .arg(text(m.destinatario.prefissoInt), text(m.destinatario.prefissoOp),
+                         text(m.destinatario.numero)),
+                text(m.provider), text(m.testo)}
                         .join(u'\t'));
         }
     }
@@ -186,6 +187,7 @@ int runQueue(CliContext& ctx, const QStringList& args)
     if (sub == QLatin1String("export"))
         return exportText(ctx, a);
     if (sub == QLatin1String("load-check"))
-        return a.positionals().isEmpty() ? loadCheck(ctx) : usage(ctx, QStringLiteral("queue load-check: argomenti in più"));
+        return a.positionals().isEmpty() ? loadCheck(ctx)
+                                         : usage(ctx, QStringLiteral("queue load-check: argomenti in più"));
     return usage(ctx, QStringLiteral("queue: sottocomando sconosciuto: %1").arg(sub));
 }

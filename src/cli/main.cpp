@@ -28,10 +28,11 @@ const CommandGroup kGroups[] = {
 
 void printHelp()
 {
-    QByteArray help = "Uso: brevomatrix-cli [--dir DIR] COMANDO ...\n\n"
-                      "Lavora sui file della cartella DIR (la cartella corrente se non indicata), gli stessi\n"
-                      "del programma. Testi in UTF-8; \"-\" come TESTO legge lo standard input.\n"
-                      "Esce con 0 se il comando riesce, 1 se fallisce, 2 per un errore d'uso.\n\nComandi:\n";
+    QByteArray help =
+        "Uso: brevomatrix-cli [--dir DIR] COMANDO ...\n\n"
+        "Lavora sui file della cartella DIR (la cartella corrente se non indicata), gli stessi\n"
+        "del programma. Testi in UTF-8; \"-\" come TESTO legge lo standard input.\n"
+        "Esce con 0 se il comando riesce, 1 se fallisce, 2 per un errore d'uso.\n\nComandi:\n";
     for (const CommandGroup& g : kGroups)
         help += QByteArray("  ") + g.usage + '\n';
     std::fputs(help.constData(), stdout);

@@ -8,7 +8,8 @@
 
 // The little-endian field encoding of every binary file the program keeps: no header, no tags,
 // records versioned by their own first field.
-enum class ArchiveError {
+enum class ArchiveError
+{
     EndOfFile,   // the file ends before a value is complete
     BadFormat,   // a record version nobody knows, or a length that cannot be
     ReadFailed,  // the device refused to read

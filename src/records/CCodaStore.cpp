@@ -13,7 +13,8 @@ namespace {
 const QString kErrore = QStringLiteral("Errore");
 }
 
-CCodaStore::CCodaStore(const QString& cartellaDati, QObject* parent) : QObject(parent), m_cartellaDati(cartellaDati)
+CCodaStore::CCodaStore(const QString& cartellaDati, QObject* parent)
+    : QObject(parent), m_cartellaDati(cartellaDati)
 {
 }
 
@@ -51,12 +52,13 @@ CCodaStore::Caricamento CCodaStore::CaricaCode(Prompter& prompter, bool keepCopi
             return;
         }
         copy = keepDamagedCopy(path);
-        text += copy.isEmpty()
-                    ? QStringLiteral("\nSono stati caricati i messaggi letti prima del danno; non è stato "
-                                     "possibile conservare una copia del file danneggiato.")
-                    : QStringLiteral("\nSono stati caricati i messaggi letti prima del danno; il file originale "
-                                     "è stato conservato come %1.")
-                          .arg(QFileInfo(copy).fileName());
+        text +=
+            copy.isEmpty()
+                ? QStringLiteral("\nSono stati caricati i messaggi letti prima del danno; non è stato "
+                                 "possibile conservare una copia del file danneggiato.")
+                : QStringLiteral("\nSono stati caricati i messaggi letti prima del danno; il file originale "
+                                 "è stato conservato come %1.")
+                      .arg(QFileInfo(copy).fileName());
         prompter.ask(text, kErrore, Prompter::Icon::Stop, Prompter::Buttons::Ok);
     };
 
@@ -113,8 +115,8 @@ bool CCodaStore::SalvaCode(Prompter& prompter)
     bool ok;
     {
         std::lock_guard lock(m_mutex);
-        ok = salvaFile(listaInAttesa, pendingPath(), QStringLiteral("Impossibile salvare i messaggi in attesa"),
-                       prompter);
+        ok = salvaFile(listaInAttesa, pendingPath(),
+                       QStringLiteral("Impossibile salvare i messaggi in attesa"), prompter);
         ok = salvaFile(listaSpediti, sentPath(), QStringLiteral("Impossibile salvare i messaggi già inviati"),
                        prompter) &&
              ok;
@@ -146,8 +148,8 @@ bool CCodaStore::AggiungiMessaggio(CSMS& messaggio)
 void CCodaStore::SpostaInSpediti(std::optional<Nodo> nodo, Prompter& prompter)
 {
     if (!nodo) {
-        prompter.ask(QStringLiteral("Messaggio inviato, ma errore nella visualizzazione del messaggio"), kAppTitle,
-                     Prompter::Icon::Warning, Prompter::Buttons::Ok);
+        prompter.ask(QStringLiteral("Messaggio inviato, ma errore nella visualizzazione del messaggio"),
+                     kAppTitle, Prompter::Icon::Warning, Prompter::Buttons::Ok);
         return;
     }
     std::lock_guard lock(m_mutex);

@@ -34,11 +34,12 @@ public:
     QString pendingPath() const;
     QString sentPath() const;
 
-    struct Caricamento {
+    struct Caricamento
+    {
         bool pendingDamaged = false;
         bool sentDamaged = false;
-        int riattivati = 0; // pending records found in state 3
-        int riparati = 0;   // sent records not in state 4
+        int riattivati = 0;   // pending records found in state 3
+        int riparati = 0;     // sent records not in state 4
         QString copiaPending; // where a damaged file's bytes were kept
         QString copiaSent;
         bool damaged() const { return pendingDamaged || sentDamaged; }
@@ -72,7 +73,8 @@ Q_SIGNALS:
     void codeSalvate();
 
 private:
-    bool salvaFile(const CListaSMS& lista, const QString& path, const QString& cannotCreate, Prompter& prompter);
+    bool salvaFile(const CListaSMS& lista, const QString& path, const QString& cannotCreate,
+                   Prompter& prompter);
 
     QString m_cartellaDati;
     std::recursive_mutex m_mutex;

@@ -11,7 +11,8 @@ namespace {
 
 const QString kCaption = QStringLiteral("Errore");
 
-const QString kOpenFilter = QStringLiteral("File di rubrica ver 2 (*.sm2)|*.sm2|File di rubrica (*.sms; *.dat)|*.SMS; *.dat||");
+const QString kOpenFilter =
+    QStringLiteral("File di rubrica ver 2 (*.sm2)|*.sm2|File di rubrica (*.sms; *.dat)|*.SMS; *.dat||");
 const QString kSaveFilter =
     QStringLiteral("File di rubrica ver 2 (*.sm2)|*.sm2|File di rubrica ver 1 (*.sms; *.dat)|*.sms; *.dat||");
 
@@ -74,8 +75,8 @@ bool CRubrica::leggi(const QString& path, Prompter& prompter, bool replace, bool
     m_lastDamagedCopy.clear();
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
-        prompter.ask(QStringLiteral("Impossibile caricare il file di rubrica"), kCaption, Prompter::Icon::Stop,
-                     Prompter::Buttons::Ok);
+        prompter.ask(QStringLiteral("Impossibile caricare il file di rubrica"), kCaption,
+                     Prompter::Icon::Stop, Prompter::Buttons::Ok);
         return false;
     }
     if (replace)
@@ -168,7 +169,8 @@ bool CRubrica::EsportaTesto(const QString& path, Prompter& prompter) const
 
 bool CRubrica::EsportaTesto(Prompter& prompter) const
 {
-    const auto path = askSave(prompter, QStringLiteral("txt"), QStringLiteral("File di testo (*.txt)|*.txt||"));
+    const auto path =
+        askSave(prompter, QStringLiteral("txt"), QStringLiteral("File di testo (*.txt)|*.txt||"));
     return path && EsportaTesto(*path, prompter);
 }
 

@@ -80,7 +80,7 @@ int Cellulare::ScriviRigaTesto(QIODevice& file, Prompter& prompter) const
         return 0;
     QString reason = file.errorString();
     reason.truncate(254);
-    prompter.ask(QStringLiteral("Non sono risucito a scrivere a causa del seguente errore: ") + reason, kAppTitle,
-                 Prompter::Icon::Warning, Prompter::Buttons::Ok);
+    prompter.ask(QStringLiteral("Non sono risucito a scrivere a causa del seguente errore: ") + reason,
+                 kAppTitle, Prompter::Icon::Warning, Prompter::Buttons::Ok);
     return 1;
 }

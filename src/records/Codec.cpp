@@ -9,7 +9,8 @@ namespace {
 
 // The tables are taken once from the ICU codec, which maps all 256 bytes both ways (glibc's iconv
 // refuses the five unassigned ones, which old files may still hold).
-struct Tables {
+struct Tables
+{
     std::array<char16_t, 256> decode{};
     QHash<char16_t, char> encode;
 

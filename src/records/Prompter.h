@@ -9,14 +9,38 @@
 class Prompter
 {
 public:
-    enum class Icon { None, Information, Warning, Stop, Question };
-    enum class Buttons { Ok, OkCancel, YesNo, YesNoCancel };
-    enum class Answer { Ok, Cancel, Yes, No };
+    enum class Icon
+    {
+        None,
+        Information,
+        Warning,
+        Stop,
+        Question
+    };
+    enum class Buttons
+    {
+        Ok,
+        OkCancel,
+        YesNo,
+        YesNoCancel
+    };
+    enum class Answer
+    {
+        Ok,
+        Cancel,
+        Yes,
+        No
+    };
 
     // A file dialog as the program asks for it: the filter is written as the platform's
     // "text|pattern|text|pattern||" list, the default suffix has no dot.
-    struct FileRequest {
-        enum class Kind { Open, Save } kind = Kind::Open;
+    struct FileRequest
+    {
+        enum class Kind
+        {
+            Open,
+            Save
+        } kind = Kind::Open;
         QString defaultSuffix;
         QString filter;
         bool mustExist = false;

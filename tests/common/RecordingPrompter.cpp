@@ -1,6 +1,7 @@
 #include "common/RecordingPrompter.h"
 
-Prompter::Answer RecordingPrompter::ask(const QString& text, const QString& caption, Icon icon, Buttons buttons)
+Prompter::Answer RecordingPrompter::ask(const QString& text, const QString& caption, Icon icon,
+                                        Buttons buttons)
 {
     std::lock_guard l(m_mutex);
     m_boxes.append({text, caption, icon, buttons});

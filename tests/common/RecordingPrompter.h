@@ -12,7 +12,8 @@
 class RecordingPrompter : public Prompter
 {
 public:
-    struct Box {
+    struct Box
+    {
         QString text;
         QString caption;
         Icon icon;
@@ -25,10 +26,22 @@ public:
     QList<Box> boxes() const;
     QStringList texts() const;
     void clear();
-    void queueAnswer(Answer a) { std::lock_guard l(m_mutex); m_answers.enqueue(a); }
+    void queueAnswer(Answer a)
+    {
+        std::lock_guard l(m_mutex);
+        m_answers.enqueue(a);
+    }
     // nullopt answers "cancel"
-    void queueFile(std::optional<QString> path) { std::lock_guard l(m_mutex); m_files.enqueue(path); }
-    QList<FileRequest> fileRequests() const { std::lock_guard l(m_mutex); return m_fileRequests; }
+    void queueFile(std::optional<QString> path)
+    {
+        std::lock_guard l(m_mutex);
+        m_files.enqueue(path);
+    }
+    QList<FileRequest> fileRequests() const
+    {
+        std::lock_guard l(m_mutex);
+        return m_fileRequests;
+    }
 
 private:
     mutable std::mutex m_mutex;
