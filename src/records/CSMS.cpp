@@ -76,8 +76,10 @@ ArchiveResult<void> CSMS::Serialize(ArchiveReader& in)
 
 QByteArray CSMS::testoLeggibile() const
 {
-    const QByteArray when =
-        QDateTime::fromSecsSinceEpoch(orario).toString(QStringLiteral("dd/MM/yy 'alle' HH:mm:ss")).toLatin1() + '\n';
+    const QByteArray when = QDateTime::fromSecsSinceEpoch(orario)
+                                .toString(QStringLiteral("dd/MM/yy 'alle' HH:mm:ss"))
+                                .toLatin1() +
+                            '\n';
 
     QByteArray recipient = "Destinatario: " + destinatario.nome;
     if (!destinatario.descrizione.isEmpty())
@@ -97,8 +99,8 @@ QByteArray CSMS::testoLeggibile() const
         block = "Messaggio spedito il " + when + recipient + "Provider utilizzato: " + provider + '\n';
         break;
     default:
-        block = "Messaggio non spedito; data/ora impostata: " + when + recipient + "Provider da utilizzare: " +
-                provider + '\n';
+        block = "Messaggio non spedito; data/ora impostata: " + when + recipient +
+                "Provider da utilizzare: " + provider + '\n';
         break;
     }
     block += "Testo del messaggio:\n" + testo + '\n';
@@ -109,4 +111,35 @@ int CSMS::ScriviTesto(ArchiveWriter& out) const
 {
     out.writeRaw(testoLeggibile());
     return 1;
+}
+
+int CSMS::NextPart(int& start, int& end, int overhead) const
+{
+    const qint64 len = testo.size();
+    const char* t = testo.constData();
+    qint64 s = qMax(start, 0);
+    while (s < len && t[s] == '\\')
+        ++s;
+    if (eliminaSpaziIniziali) {
+        while (s < len && (t[s] == ' ' || t[s] == '\\'))
+            ++s;
+    }
+    // 64 bits: a huge maximum or overhead must not wrap around.
+    const qint64 limit = qMin(s + qint64(caratteriMax) - qint64(overhead), len);
+    qint64 c = s;
+    while (c < limit && t[c] != '\\')
+        ++c;
+    if (c < len && spezzaSuSpazi) {
+        // The character at c is the first that does not fit and is never looked at; neither is the
+        // one at the start, so a break at a blank cannot leave an empty part.
+        for (qint64 p = c - 1; p > s; --p) {
+            if (t[p] == ' ') {
+                c = p;
+                break;
+            }
+        }
+    }
+    start = int(s);
+    end = int(c - 1);
+    return int(c - s);
 }

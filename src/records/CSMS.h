@@ -10,7 +10,8 @@
 class CSMS
 {
 public:
-    enum Stato : quint8 {
+    enum Stato : quint8
+    {
         Disabilitato = 0, // pending, switched off by the user
         InAttesa = 1,     // pending, delivered when due
         Fallito = 2,      // pending, last attempt failed; skipped until enabled again
@@ -45,6 +46,12 @@ public:
     QByteArray testoLeggibile() const;
     int ScriviTesto(ArchiveWriter& out) const;
     int ScriviTesto(ArchiveReader&) const { return 0; }
+
+    // Finds the next SMS of the text from start on, leaving `overhead` characters of caratteriMax for
+    // the subject. start comes back where the part really begins (separators, and leading blanks when
+    // eliminaSpaziIniziali, are skipped), end at its last character. Returns end - start + 1; 0 when
+    // nothing is left. A backslash forces a new SMS and is never part of one.
+    int NextPart(int& start, int& end, int overhead) const;
 
     friend bool operator==(const CSMS&, const CSMS&) = default;
 };

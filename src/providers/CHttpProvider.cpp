@@ -1,0 +1,111 @@
+#include "providers/CHttpProvider.h"
+
+#include "providers/PartLoop.h"
+#include "providers/RenderTemplate.h"
+#include "providers/SubjectOverhead.h"
+#include "providers/TemplateShape.h"
+#include "records/CSMS.h"
+
+#include <climits>
+
+namespace {
+
+int countWithOverhead(const CSMS& message, int h)
+{
+    return countPartsWith(message,
+                          [&](int& start, int& end, int) { return message.NextPart(start, end, h); });
+}
+
+} // namespace
+
+int CHttpProvider::CountParts(const CSMS& message) const
+{
+    // The subject may number the parts, so the first count measures it with no number at all and
+    // the second, only when that changes its length, with the count just found.
+    const TemplateShape shape(message.argomento);
+    const int h0 = SubjectOverheadLength(shape, message, 0, 0, 0);
+    const int first = countWithOverhead(message, h0);
+    const int h1 = SubjectOverheadLength(shape, message, message.testo.size(), first, 0);
+    if (h1 == h0)
+        return first;
+    return countWithOverhead(message, h1);
+}
+
+int CHttpProvider::GetPart(int& start, int& end, const CSMS& message, int k) const
+{
+    const int h = SubjectOverheadLength(message, message.testo.size(), CountParts(message), k);
+    return message.NextPart(start, end, h);
+}
+
+std::vector<PartRange> CHttpProvider::AllParts(const CSMS& message) const
+{
+    // GetPart recounts the whole text for every part; the count does not change between parts, so
+    // one count and one walk give the same ranges.
+    const TemplateShape shape(message.argomento);
+    const int n = CountParts(message);
+    const qint64 len = message.testo.size();
+    return partRangesWith(message, [&](int& start, int& end, int k) {
+        return message.NextPart(start, end, SubjectOverheadLength(shape, message, len, n, k));
+    });
+}
+
+std::unique_ptr<CProvider> CHttpProvider::Clone() const
+{
+    return std::make_unique<CHttpProvider>(*this);
+}
+
+QByteArray CHttpProvider::fieldString() const
+{
+    QByteArray f;
+    for (qsizetype i = 0; i < fields.size(); ++i) {
+        if (i > 0)
+            f += '&';
+        f += fields[i].name + '=' + fields[i].value;
+    }
+    return f;
+}
+
+QByteArray CHttpProvider::requestTemplate() const
+{
+    if (mode != 1)
+        return fieldString();
+    QByteArray url = tls ? QByteArrayLiteral("https://") : QByteArrayLiteral("http://");
+    url += address;
+    if (port != defaultPort())
+        url += ':' + QByteArray::number(port);
+    url += '/' + page + '?' + fieldString();
+    return url;
+}
+
+QByteArray CHttpProvider::subjectOfPart(const CSMS& message, int n, int k)
+{
+    return RenderTemplate(message.argomento, message.destinatario, QByteArray(), n, k, message.nomeMittente,
+                          message.password, message.login);
+}
+
+QByteArray CHttpProvider::requestOfPart(const CSMS& message, int n, int k, const QByteArray& subject,
+                                        const QByteArray& part) const
+{
+    return RenderTemplate(requestTemplate(), message.destinatario, EncodeText(*this, subject + part), n, k,
+                          message.nomeMittente, message.password, message.login);
+}
+
+std::vector<CHttpProvider::DeliveryPart> CHttpProvider::DeliveryParts(const CSMS& message) const
+{
+    std::vector<DeliveryPart> out;
+    const int n = CountParts(message);
+    const int last = int(message.testo.size()) - 1;
+    int start = 0;
+    int end = -1;
+    for (int k = 1; end != last; ++k) {
+        QByteArray subject = subjectOfPart(message, n, k);
+        const int len = message.NextPart(start, end, int(qMin<qsizetype>(subject.size(), INT_MAX)));
+        if (len <= 0)
+            break;
+        const QByteArray part = message.testo.mid(start, len);
+        QByteArray request = requestOfPart(message, n, k, subject, part);
+        out.push_back({{start, end}, std::move(subject), part, std::move(request)});
+        start = end + 1;
+    }
+    return out;
+}

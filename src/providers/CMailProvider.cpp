@@ -1,0 +1,79 @@
+#include "providers/CMailProvider.h"
+
+#include "providers/PartLoop.h"
+#include "providers/RenderTemplate.h"
+#include "providers/SubjectOverhead.h"
+#include "providers/TemplateShape.h"
+#include "records/CSMS.h"
+
+#include <climits>
+
+int CMailProvider::CountParts(const CSMS& message) const
+{
+    const TemplateShape shape(message.argomento);
+    const int room0 = countSubjectLength ? SubjectOverheadLength(shape, message, 0, 0, 1) : 0;
+    const int first = countPartsWith(
+        message, [&](int& start, int& end, int) { return message.NextPart(start, end, room0); });
+    if (!countSubjectLength)
+        return first;
+    if (SubjectOverheadLength(shape, message, 0, first, 1) == room0)
+        return first;
+    // Second pass: every part measured as the last of its own count, and without the login and
+    // the password, which a mail subject has no business carrying.
+    return countPartsWith(message, [&](int& start, int& end, int k) {
+        return message.NextPart(start, end, SubjectOverheadLength(shape, message, 0, k, k, true));
+    });
+}
+
+int CMailProvider::GetPart(int& start, int& end, const CSMS& message, int k) const
+{
+    int room = 0;
+    if (countSubjectLength)
+        room = SubjectOverheadLength(message, message.testo.size(), CountParts(message), k);
+    return message.NextPart(start, end, room);
+}
+
+std::vector<PartRange> CMailProvider::AllParts(const CSMS& message) const
+{
+    if (!countSubjectLength)
+        return partRangesWith(message,
+                              [&](int& start, int& end, int) { return message.NextPart(start, end, 0); });
+    const TemplateShape shape(message.argomento);
+    const int n = CountParts(message);
+    const qint64 len = message.testo.size();
+    return partRangesWith(message, [&](int& start, int& end, int k) {
+        return message.NextPart(start, end, SubjectOverheadLength(shape, message, len, n, k));
+    });
+}
+
+std::unique_ptr<CProvider> CMailProvider::Clone() const
+{
+    return std::make_unique<CMailProvider>(*this);
+}
+
+QByteArray CMailProvider::recipientAddress(const CSMS& message) const
+{
+    return RenderTemplate(address, message.destinatario, QByteArray(), 1, 0, message.nomeMittente,
+                          message.password, message.login);
+}
+
+std::vector<CMailProvider::DeliveryPart> CMailProvider::DeliveryParts(const CSMS& message) const
+{
+    std::vector<DeliveryPart> out;
+    const QByteArray to = recipientAddress(message);
+    const int n = CountParts(message);
+    const int len = int(message.testo.size());
+    int start = 0;
+    int end = -1;
+    for (int i = 1; start < len; ++i) {
+        QByteArray subject = RenderTemplate(message.argomento, message.destinatario, QByteArray(), n, i,
+                                            message.nomeMittente, message.password, message.login);
+        const int room = countSubjectLength ? int(qMin<qsizetype>(subject.size(), INT_MAX)) : 0;
+        const int got = message.NextPart(start, end, room);
+        if (got <= 0)
+            break; // only characters that are never sent were left
+        out.push_back({{start, end}, std::move(subject), message.testo.mid(start, got), to});
+        start = end + 1;
+    }
+    return out;
+}

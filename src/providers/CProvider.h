@@ -1,0 +1,53 @@
+#pragma once
+
+#include <QByteArray>
+
+#include <memory>
+#include <vector>
+
+class CSMS;
+
+// Where one SMS of a text lies: positions of its first and last character (inclusive).
+struct PartRange
+{
+    int start = 0;
+    int end = -1;
+
+    friend bool operator==(const PartRange&, const PartRange&) = default;
+};
+
+// One gateway as settings.cfg describes it. The base class is a provider that can do nothing: every
+// operation answers 0. Providers are copied (Clone) for every use and keep no state between calls.
+class CProvider
+{
+public:
+    CProvider() = default;
+    CProvider(const CProvider&) = default;
+    CProvider& operator=(const CProvider&) = default;
+    virtual ~CProvider() = default;
+
+    int charsMode = 1;       // 2: fold the accented letters of the text before encoding it
+    bool needsLogin = false; // a field uses the login or the password
+    QByteArray name;
+    int chars = 120; // characters of one SMS, subject included
+
+    // Part k (1-based) of the message from start on; start and end as CSMS::NextPart leaves them.
+    // Returns the part's length, 0 when there is none.
+    virtual int GetPart(int& start, int& end, const CSMS& message, int k) const;
+    virtual int CountParts(const CSMS& message) const;
+    // Delivers every part; non-zero when all went through.
+    virtual int Send(CSMS& message, bool silent, bool debug);
+    virtual int Disconnect();
+    virtual int Connect(); // non-zero when a session is open afterwards
+    virtual std::unique_ptr<CProvider> Clone() const;
+    virtual int GetMode() const; // 0 none, 1 HTTP GET, 2 mail, 3 HTTP POST
+
+    // Every part of the message in one go, exactly the ranges that GetPart gives for k = 1, 2, ...
+    // (start = previous end + 1, stopping at the end of the text or at the first empty part).
+    // This default asks GetPart part by part; the gateways answer in one linear pass, because the
+    // composition page and the desktop bar ask for this on every keystroke.
+    virtual std::vector<PartRange> AllParts(const CSMS& message) const;
+
+    // The part-by-part rule itself, for any provider.
+    std::vector<PartRange> PartsOneByOne(const CSMS& message) const;
+};

@@ -1,0 +1,61 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+class Prompter;
+
+// The HTTP session the gateway senders talk through. One process-wide session is installed by
+// whoever builds the concrete services (the program, the command line tool, a test); the senders
+// only know this interface, so the providers never depend on the transport library.
+class HttpClient
+{
+public:
+    // A failed request: the transport's own numeric code, whether it is the "could not reach the
+    // server at all" class (the one the POST report words differently) and a readable sentence.
+    struct Error
+    {
+        int code = 0;
+        bool cannotConnect = false;
+        QString text;
+    };
+
+    struct PostRequest
+    {
+        QByteArray host;
+        int port = 80;
+        QByteArray path;     // a missing leading "/" is added by the transport
+        QByteArray referrer; // empty: no Referer header at all
+        QByteArray body;     // sent as application/x-www-form-urlencoded, exactly as given
+        bool tls = false;
+    };
+
+    // Receives the reply one line at a time, without its line feed (a CR before it stays). Returning
+    // false stops reading: the rest of the reply is never fetched, and that is not an error.
+    using LineSink = std::function<bool(const QByteArray& line)>;
+    using Result = std::optional<Error>; // nothing = the request was sent and its reply read
+
+    virtual ~HttpClient() = default;
+
+    // Opens the session if it is not open; true when it is open afterwards.
+    virtual bool open() = 0;
+    virtual bool isOpen() const = 0;
+    virtual void close() = 0;
+
+    // GET of a URL exactly as rendered; the transport escapes only what cannot stand in a URL.
+    virtual Result get(const QByteArray& url, const LineSink& sink) = 0;
+    virtual Result post(const PostRequest& request, const LineSink& sink) = 0;
+};
+
+// The process-wide session of the senders; empty until one is installed.
+void setHttpClient(std::shared_ptr<HttpClient> client);
+std::shared_ptr<HttpClient> httpClient();
+
+// The senders' error boxes go to this prompter (not owned; it must outlive every delivery run). No
+// prompter installed: the box is written to the log instead.
+void setSenderPrompter(Prompter* prompter);
+Prompter* senderPrompter();

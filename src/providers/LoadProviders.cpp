@@ -1,0 +1,310 @@
+#include "providers/LoadProviders.h"
+
+#include "providers/CHttpProvider.h"
+#include "providers/CMailProvider.h"
+#include "records/Prompter.h"
+
+#include <QBuffer>
+#include <QFile>
+#include <QFileInfo>
+
+#include <climits>
+#include <cstring>
+
+namespace {
+
+const QString kErrore = QStringLiteral("Errore");
+
+QByteArray lower(QByteArray s)
+{
+    for (char& c : s) {
+        if (c >= 'A' && c <= 'Z')
+            c = char(c - 'A' + 'a');
+    }
+    return s;
+}
+
+bool equalsNoCase(const QByteArray& a, const char* b)
+{
+    return qstricmp(a.constData(), b) == 0 && a.size() == qsizetype(std::strlen(b));
+}
+
+// The C library's decimal conversion: blanks skipped, an optional sign, digits up to the first
+// other character, 0 without digits. Out of range values stop at the ends of int instead of wrapping.
+int toInt(const QByteArray& s)
+{
+    qsizetype i = 0;
+    const qsizetype n = s.size();
+    while (i < n && (s[i] == ' ' || (s[i] >= '\t' && s[i] <= '\r')))
+        ++i;
+    bool negative = false;
+    if (i < n && (s[i] == '+' || s[i] == '-'))
+        negative = s[i++] == '-';
+    qint64 v = 0;
+    for (; i < n && s[i] >= '0' && s[i] <= '9'; ++i) {
+        v = v * 10 + (s[i] - '0');
+        if (v > qint64(INT_MAX) + 1)
+            v = qint64(INT_MAX) + 1;
+    }
+    if (negative)
+        v = -v;
+    return int(qBound(qint64(INT_MIN), v, qint64(INT_MAX)));
+}
+
+class Reader
+{
+public:
+    explicit Reader(Prompter& prompter) : m_prompter(prompter) {}
+
+    LoadedProviders result;
+
+    // false: stop reading.
+    bool line(const QByteArray& l, int number);
+    void finish() { commit(); }
+
+private:
+    enum class State
+    {
+        Version,
+        Mode,
+        Subject,
+        Http,
+        Mail
+    };
+
+    void incoherent(int number)
+    {
+        m_prompter.tell(
+            QStringLiteral("File di configurazione incoerente nella riga %1.\nCorreggere l'errore o "
+                           "eliminare il file")
+                .arg(number),
+            kErrore, Prompter::Icon::Warning);
+    }
+    bool fatal(int number)
+    {
+        incoherent(number);
+        m_open.reset(); // the provider being read is dropped with the rest of the file
+        return false;
+    }
+    void commit()
+    {
+        if (m_open)
+            result.providers.emplace_back(std::move(m_open));
+    }
+    bool header(const QByteArray& l, int number);
+    bool modeLine(const QByteArray& l, int number);
+    bool httpLine(const QByteArray& l, int number);
+    bool mailLine(const QByteArray& l, int number);
+
+    Prompter& m_prompter;
+    State m_state = State::Version;
+    bool m_comment = false;
+    QByteArray m_pendingName;
+    std::unique_ptr<CProvider> m_open; // a CHttpProvider in State::Http, a CMailProvider in State::Mail
+    CHttpProvider* m_http = nullptr;
+    CMailProvider* m_mail = nullptr;
+};
+
+bool Reader::line(const QByteArray& l, int number)
+{
+    if (l == "*/") {
+        m_comment = false;
+        return true;
+    }
+    if (m_comment || l.isEmpty() || l.startsWith(';'))
+        return true;
+    if (l == "/*") {
+        m_comment = true;
+        return true;
+    }
+    if (m_state == State::Version) {
+        // Compared as text, so "1.4 " and "1.40" are newer than we are and " 1.5" is older.
+        if (lower(l).compare("1.4") > 0) {
+            m_prompter.tell(QStringLiteral("Versione file di configurazione incompatibile"), kErrore,
+                            Prompter::Icon::Warning);
+            result.readable = false;
+            return false;
+        }
+        m_state = State::Mode;
+        return true;
+    }
+    if (l.startsWith('['))
+        return header(l, number);
+    switch (m_state) {
+    case State::Subject:
+        result.subjects.append(l);
+        return true;
+    case State::Mode:
+        return modeLine(l, number);
+    case State::Http:
+        return httpLine(l, number);
+    case State::Mail:
+        return mailLine(l, number);
+    case State::Version:
+        break;
+    }
+    return true;
+}
+
+bool Reader::header(const QByteArray& l, int number)
+{
+    if (equalsNoCase(l, "[subject]")) {
+        // The provider being read stays open: only another provider or the end of the file ends it.
+        m_state = State::Subject;
+        return true;
+    }
+    const qsizetype close = l.indexOf(']');
+    if (close < 0)
+        return fatal(number);
+    commit();
+    m_pendingName = l.mid(1, close - 1);
+    m_state = State::Mode;
+    return true;
+}
+
+bool Reader::modeLine(const QByteArray& l, int number)
+{
+    if (!l.startsWith("#mode="))
+        return fatal(number);
+    auto http = [&](int mode, bool tls) {
+        auto p = std::make_unique<CHttpProvider>();
+        p->mode = mode;
+        p->tls = tls;
+        p->port = p->defaultPort();
+        m_http = p.get();
+        m_open = std::move(p);
+        m_state = State::Http;
+    };
+    if (equalsNoCase(l, "#mode=MAIL")) {
+        auto p = std::make_unique<CMailProvider>();
+        m_mail = p.get();
+        m_open = std::move(p);
+        m_state = State::Mail;
+    } else if (equalsNoCase(l, "#mode=HTTPPOST")) {
+        http(3, false);
+    } else if (equalsNoCase(l, "#mode=HTTPGET")) {
+        http(1, false);
+    } else if (equalsNoCase(l, "#mode=HTTPSPOST")) {
+        http(3, true);
+    } else if (equalsNoCase(l, "#mode=HTTPSGET")) {
+        http(1, true);
+    } else {
+        return fatal(number);
+    }
+    m_open->name = m_pendingName;
+    m_pendingName.clear();
+    return true;
+}
+
+bool Reader::httpLine(const QByteArray& l, int number)
+{
+    const qsizetype eq = l.indexOf('=');
+    if (eq < 0)
+        return fatal(number);
+    const QByteArray key = l.left(eq);
+    const QByteArray value = l.mid(eq + 1);
+    CHttpProvider& p = *m_http;
+    if (!l.startsWith('#')) {
+        p.fields.append({key, value});
+        // Deliberately case-sensitive, unlike the keywords themselves.
+        if (value.contains("password") || value.contains("login"))
+            p.needsLogin = true;
+        return true;
+    }
+    if (equalsNoCase(key, "#chars"))
+        p.chars = toInt(value);
+    else if (equalsNoCase(key, "#address"))
+        p.address = value;
+    else if (equalsNoCase(key, "#page"))
+        p.page = value;
+    else if (equalsNoCase(key, "#reference"))
+        p.reference = value;
+    else if (equalsNoCase(key, "#okstring"))
+        p.okString = value;
+    else if (equalsNoCase(key, "#port"))
+        p.port = toInt(value);
+    else if (equalsNoCase(key, "#delay"))
+        p.delay = toInt(value);
+    else if (equalsNoCase(key, "#charsmode"))
+        p.charsMode = toInt(value);
+    else
+        incoherent(number); // the one mistake that does not stop the file: the line is left out
+    return true;
+}
+
+bool Reader::mailLine(const QByteArray& l, int number)
+{
+    const qsizetype eq = l.indexOf('=');
+    if (eq < 0)
+        return fatal(number);
+    const QByteArray key = l.left(eq);
+    const QByteArray value = l.mid(eq + 1);
+    CMailProvider& p = *m_mail;
+    if (equalsNoCase(key, "#address"))
+        p.address = value;
+    else if (equalsNoCase(key, "#chars"))
+        p.chars = toInt(value);
+    else if (equalsNoCase(key, "#subject"))
+        p.subject = value;
+    else if (equalsNoCase(key, "#countsubjectlenght")) // sic: files in use spell it so
+        p.countSubjectLength = value != "0";
+    else
+        return fatal(number);
+    return true;
+}
+
+} // namespace
+
+LoadedProviders LoadProviders(QIODevice& in, Prompter& prompter)
+{
+    Reader reader(prompter);
+    int number = 0;
+    QByteArray pending;
+    bool stopped = false;
+    // Lines end with LF or CR LF; a last line without its end still counts.
+    auto feed = [&](QByteArray l) {
+        ++number;
+        if (l.endsWith('\r'))
+            l.chop(1);
+        if (!reader.line(l, number))
+            stopped = true;
+    };
+    while (!stopped && !in.atEnd()) {
+        QByteArray chunk = in.read(64 * 1024);
+        if (chunk.isEmpty())
+            break;
+        pending += chunk;
+        qsizetype from = 0;
+        for (qsizetype lf; !stopped && (lf = pending.indexOf('\n', from)) >= 0; from = lf + 1)
+            feed(pending.mid(from, lf - from));
+        pending.remove(0, from);
+    }
+    if (!stopped && !pending.isEmpty())
+        feed(pending);
+    if (!stopped)
+        reader.finish();
+    return std::move(reader.result);
+}
+
+LoadedProviders LoadProviders(const QByteArray& bytes, Prompter& prompter)
+{
+    QByteArray copy = bytes;
+    QBuffer buffer(&copy);
+    buffer.open(QIODevice::ReadOnly);
+    return LoadProviders(buffer, prompter);
+}
+
+LoadedProviders LoadProvidersFile(const QString& fileName, Prompter& prompter)
+{
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly)) {
+        const bool missing = !QFileInfo::exists(fileName);
+        prompter.tell(missing ? QStringLiteral("%1 non trovato.").arg(fileName)
+                              : QStringLiteral("Impossibile aprire %1.").arg(fileName),
+                      kAppTitle, Prompter::Icon::Warning);
+        LoadedProviders none;
+        none.readable = false;
+        return none;
+    }
+    return LoadProviders(file, prompter);
+}

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QByteArray>
+
+#include <memory>
+
+// The hand-off of mails to the system's mail program. The mail provider only knows this interface;
+// the concrete one is installed by whoever builds the services (the program, the command line tool,
+// a test). The originator is the transport's own (the program's contact address).
+class MailTransport
+{
+public:
+    struct Mail
+    {
+        QByteArray recipient; // one address, Windows-1252 bytes as rendered
+        QByteArray subject;   // Windows-1252
+        QByteArray body;      // Windows-1252, the part's text
+    };
+
+    virtual ~MailTransport() = default;
+
+    // Whether mails can be handed over at all (the mail program exists and can be run).
+    virtual bool loaded() const = 0;
+    // True when the mail system accepted the mail.
+    virtual bool send(const Mail& mail) = 0;
+};
+
+// The process-wide mail hand-off of the senders; empty until one is installed.
+void setMailTransport(std::shared_ptr<MailTransport> transport);
+std::shared_ptr<MailTransport> mailTransport();

@@ -1,0 +1,26 @@
+#include "providers/SubjectOverhead.h"
+
+#include "providers/TemplateShape.h"
+#include "records/CSMS.h"
+
+#include <climits>
+
+int SubjectOverhead(const CSMS& message, const QByteArray& text, int nParts, int partNo)
+{
+    return SubjectOverheadLength(message, text.size(), nParts, partNo);
+}
+
+int SubjectOverheadLength(const CSMS& message, qint64 textLength, int nParts, int partNo)
+{
+    return SubjectOverheadLength(TemplateShape(message.argomento), message, textLength, nParts, partNo);
+}
+
+int SubjectOverheadLength(const TemplateShape& shape, const CSMS& message, qint64 textLength, int nParts,
+                          int partNo, bool blankCredentials)
+{
+    const qint64 len = shape.renderedLength(
+        message.destinatario, textLength, nParts, partNo, message.nomeMittente.size(),
+        blankCredentials ? 0 : message.password.size(), blankCredentials ? 0 : message.login.size());
+    // Anything above INT_MAX leaves no room in any SMS, exactly as the real length would.
+    return len > INT_MAX ? INT_MAX : int(len);
+}
