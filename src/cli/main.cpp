@@ -26,7 +26,7 @@ const CommandGroup kGroups[] = {
      runQueue},
 };
 
-void printHelp()
+void printHelp(std::FILE* to)
 {
     QByteArray help =
         "Uso: brevomatrix-cli [--dir DIR] COMANDO ...\n\n"
@@ -35,7 +35,7 @@ void printHelp()
         "Esce con 0 se il comando riesce, 1 se fallisce, 2 per un errore d'uso.\n\nComandi:\n";
     for (const CommandGroup& g : kGroups)
         help += QByteArray("  ") + g.usage + '\n';
-    std::fputs(help.constData(), stdout);
+    std::fputs(help.constData(), to);
 }
 
 } // namespace
@@ -53,7 +53,7 @@ int main(int argc, char** argv)
     while (!args.isEmpty() && args.first().startsWith(QLatin1String("--"))) {
         const QString a = args.takeFirst();
         if (a == QLatin1String("--help")) {
-            printHelp();
+            printHelp(stdout);
             return ExitOk;
         }
         if (a == QLatin1String("--version")) {
@@ -73,7 +73,7 @@ int main(int argc, char** argv)
         return ExitUsage;
     }
     if (args.isEmpty()) {
-        printHelp();
+        printHelp(stderr);
         return ExitUsage;
     }
     const QString command = args.takeFirst();

@@ -4,8 +4,10 @@
 
 #include <QtEndian>
 
+#include <cstring>
+
 namespace {
-constexpr qsizetype kChunk = 64 * 1024;
+constexpr qsizetype kReadChunk = 64 * 1024;
 }
 
 QString archiveErrorText(ArchiveError error, const QString& fileName)
@@ -25,9 +27,9 @@ QString archiveErrorText(ArchiveError error, const QString& fileName)
 
 // ---- writer ----
 
-ArchiveWriter::ArchiveWriter(QIODevice& out) : m_out(out)
+ArchiveWriter::ArchiveWriter(QIODevice& out)
+    : m_out(out), m_buffer(kChunk, Qt::Uninitialized), m_raw(m_buffer.data())
 {
-    m_buffer.reserve(kChunk);
 }
 
 ArchiveWriter::~ArchiveWriter()
@@ -37,21 +39,26 @@ ArchiveWriter::~ArchiveWriter()
     (void)flush();
 }
 
-void ArchiveWriter::put(const char* data, qsizetype n)
+void ArchiveWriter::putSlow(const char* data, qsizetype n)
 {
     if (m_failed)
         return;
-    m_buffer.append(data, n);
-    if (m_buffer.size() >= kChunk)
-        (void)flush();
+    (void)flush();
+    if (n > kChunk) {
+        if (!m_failed && m_out.write(data, n) != n)
+            m_failed = true;
+        return;
+    }
+    std::memcpy(m_raw, data, size_t(n));
+    m_used = n;
 }
 
 ArchiveResult<void> ArchiveWriter::flush()
 {
-    if (!m_failed && !m_buffer.isEmpty()) {
-        if (m_out.write(m_buffer) != m_buffer.size())
+    if (!m_failed && m_used > 0) {
+        if (m_out.write(m_buffer.constData(), m_used) != m_used)
             m_failed = true;
-        m_buffer.clear();
+        m_used = 0;
     }
     if (m_failed)
         return std::unexpected(ArchiveError::WriteFailed);
@@ -112,19 +119,21 @@ void ArchiveWriter::writeRaw(QByteArrayView bytes)
 
 // ---- reader ----
 
-ArchiveReader::ArchiveReader(QIODevice& in) : m_in(in) {}
-
-ArchiveResult<void> ArchiveReader::need(qsizetype n)
+ArchiveReader::ArchiveReader(QIODevice& in) : m_in(in)
 {
-    if (m_buffer.size() - m_pos >= n)
-        return {};
+    if (!in.isSequential())
+        m_deviceLeft = in.bytesAvailable();
+}
+
+ArchiveResult<void> ArchiveReader::refill(qsizetype n)
+{
     if (m_deviceError)
         return std::unexpected(ArchiveError::ReadFailed);
     m_buffer.remove(0, m_pos);
     m_pos = 0;
     while (m_buffer.size() < n) {
         const qsizetype have = m_buffer.size();
-        const qsizetype want = std::max(kChunk, n - have);
+        const qsizetype want = std::max(kReadChunk, n - have);
         m_buffer.resize(have + want);
         const qint64 got = m_in.read(m_buffer.data() + have, want);
         if (got < 0) {
@@ -133,6 +142,7 @@ ArchiveResult<void> ArchiveReader::need(qsizetype n)
             return std::unexpected(ArchiveError::ReadFailed);
         }
         m_buffer.resize(have + got);
+        m_fetched += got;
         if (got == 0)
             return std::unexpected(ArchiveError::EndOfFile);
     }
@@ -233,14 +243,14 @@ ArchiveResult<QByteArray> ArchiveReader::readString()
 
     const qint64 bytes = wide ? qint64(length) * 2 : qint64(length);
     // A length larger than what is left of a file is damage, not a reason to allocate gigabytes.
-    if (!m_in.isSequential() && bytes > (m_buffer.size() - m_pos) + m_in.bytesAvailable())
+    if (m_deviceLeft >= 0 && bytes > (m_buffer.size() - m_pos) + (m_deviceLeft - m_fetched))
         return std::unexpected(ArchiveError::EndOfFile);
     if (auto r = need(bytes); !r)
         return std::unexpected(r.error());
     const char* data = m_buffer.constData() + m_pos;
     m_pos += bytes;
     if (!wide)
-        return QByteArray(data, bytes);
+        return bytes == 0 ? QByteArray() : QByteArray(data, bytes);
     QString text(qsizetype(length), Qt::Uninitialized);
     for (quint32 i = 0; i < length; ++i)
         text[i] = QChar(qFromLittleEndian<quint16>(data + 2 * i));

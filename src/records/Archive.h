@@ -4,6 +4,7 @@
 #include <QIODevice>
 #include <QString>
 
+#include <cstring>
 #include <expected>
 
 // The little-endian field encoding of every binary file the program keeps: no header, no tags,
@@ -46,10 +47,25 @@ public:
     bool failed() const { return m_failed; }
 
 private:
-    void put(const char* data, qsizetype n);
+    static constexpr qsizetype kChunk = 64 * 1024;
+
+    void put(const char* data, qsizetype n)
+    {
+        if (m_used + n <= kChunk && !m_failed) {
+            std::memcpy(m_raw + m_used, data, size_t(n));
+            m_used += n;
+            return;
+        }
+        putSlow(data, n);
+    }
+    void putSlow(const char* data, qsizetype n);
 
     QIODevice& m_out;
+    // A fixed block filled by hand: appending primitive by primitive to a growing array costs more
+    // than the encoding itself on large files.
     QByteArray m_buffer;
+    char* m_raw;
+    qsizetype m_used = 0;
     bool m_failed = false;
 };
 
@@ -72,11 +88,22 @@ public:
 
 private:
     // Makes n bytes available at m_pos, or tells why it cannot.
-    ArchiveResult<void> need(qsizetype n);
+    ArchiveResult<void> need(qsizetype n)
+    {
+        if (m_buffer.size() - m_pos >= n)
+            return {};
+        return refill(n);
+    }
+    ArchiveResult<void> refill(qsizetype n);
     ArchiveResult<quint32> readLength(quint8 first);
 
     QIODevice& m_in;
     QByteArray m_buffer;
     qsizetype m_pos = 0;
     bool m_deviceError = false;
+    // What a random-access device held when reading began (-1: sequential), and how much of it has
+    // been fetched: a string longer than what is left is damage, and asking the device every time
+    // would cost a system call per string.
+    qint64 m_deviceLeft = -1;
+    qint64 m_fetched = 0;
 };
