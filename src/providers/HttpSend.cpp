@@ -1,17 +1,195 @@
 #include "providers/CHttpProvider.h"
+#include "providers/HttpClient.h"
+#include "records/CSMS.h"
+#include "records/Prompter.h"
 
-// Delivery over HTTP fills these in; until then nothing is sent and nothing counts as delivered.
-int CHttpProvider::Send(CSMS&, bool, bool)
+#include <QDir>
+#include <QFile>
+#include <QThread>
+#include <QtDebug>
+
+#include <atomic>
+#include <mutex>
+
+#include <fcntl.h>
+#include <time.h>
+#include <unistd.h>
+
+namespace {
+
+std::mutex g_clientMutex;
+std::shared_ptr<HttpClient> g_client;
+std::atomic<Prompter*> g_prompter{nullptr};
+
+// The system's millisecond tick, as a 32-bit count that wraps like the tick it stands for.
+quint32 tickCount()
 {
-    return 0;
+    timespec ts{};
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return quint32(quint64(ts.tv_sec) * 1000u + quint64(ts.tv_nsec) / 1'000'000u);
 }
 
-int CHttpProvider::Disconnect()
+// The provider name goes into a file name in the shared temporary folder: only letters, digits, "-"
+// and "_" survive, so no name can climb out of it or name a device.
+QByteArray safeFileName(const QByteArray& name)
 {
-    return 0;
+    QByteArray out = name;
+    for (char& c : out) {
+        const bool keep = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+                          c == '-' || c == '_';
+        if (!keep)
+            c = '_';
+    }
+    return out;
+}
+
+// The reply of one part, line by line, as sent in debug mode. The file is made when the reply is
+// read; one that cannot be made only costs the dump, the reply is still judged.
+class DebugDump
+{
+public:
+    explicit DebugDump(const QByteArray& provider) : m_provider(provider) {}
+    ~DebugDump()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    DebugDump(const DebugDump&) = delete;
+    DebugDump& operator=(const DebugDump&) = delete;
+
+    void open()
+    {
+        if (m_opened)
+            return;
+        m_opened = true;
+        const QString path = QDir(QDir::tempPath())
+                                 .filePath(QString::fromLatin1(safeFileName(m_provider)) +
+                                           QString::number(tickCount()) + QStringLiteral(".html"));
+        // The temporary folder is shared: never follow a link someone planted there, and keep the
+        // reply (it may carry the user's data) to ourselves.
+        m_fd = ::open(QFile::encodeName(path).constData(),
+                      O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
+    }
+
+    void write(const QByteArray& line)
+    {
+        open();
+        if (m_fd < 0)
+            return;
+        const QByteArray data = line + '\n';
+        qsizetype done = 0;
+        while (done < data.size()) {
+            const ssize_t n = ::write(m_fd, data.constData() + done, size_t(data.size() - done));
+            if (n <= 0)
+                return;
+            done += n;
+        }
+    }
+
+private:
+    QByteArray m_provider;
+    bool m_opened = false;
+    int m_fd = -1;
+};
+
+void report(const QString& text)
+{
+    if (Prompter* p = g_prompter.load())
+        p->tell(text, QStringLiteral("Errore"), Prompter::Icon::Stop);
+    else
+        qWarning().noquote() << "Errore:" << text;
+}
+
+} // namespace
+
+void setHttpClient(std::shared_ptr<HttpClient> client)
+{
+    std::lock_guard lock(g_clientMutex);
+    g_client = std::move(client);
+}
+
+std::shared_ptr<HttpClient> httpClient()
+{
+    std::lock_guard lock(g_clientMutex);
+    return g_client;
+}
+
+void setSenderPrompter(Prompter* prompter)
+{
+    g_prompter.store(prompter);
+}
+
+Prompter* senderPrompter()
+{
+    return g_prompter.load();
 }
 
 int CHttpProvider::Connect()
 {
+    const std::shared_ptr<HttpClient> client = httpClient();
+    return client && client->open() ? 1 : 0;
+}
+
+int CHttpProvider::Disconnect()
+{
+    if (const std::shared_ptr<HttpClient> client = httpClient())
+        client->close();
     return 0;
+}
+
+int CHttpProvider::Send(CSMS& message, bool silent, bool debug)
+{
+    if (mode != 1 && mode != 3)
+        return 0;
+    const std::shared_ptr<HttpClient> client = httpClient();
+    if (!client || (!client->isOpen() && !Connect()))
+        return 0;
+
+    const int n = CountParts(message);
+    for (const DeliveryPart& part : DeliveryParts(message)) {
+        bool delivered = false;
+        std::optional<DebugDump> dump;
+        if (debug)
+            dump.emplace(message.provider);
+        const HttpClient::LineSink sink = [&](const QByteArray& line) {
+            if (debug) {
+                // Every line is dumped and the whole reply read; an empty success text is in every line.
+                dump->write(line);
+                if (line.contains(okString))
+                    delivered = true;
+                return true;
+            }
+            // Without a success text nothing could ever prove delivery: the reply is not read.
+            if (okString.isEmpty())
+                return false;
+            if (line.contains(okString)) {
+                delivered = true;
+                return false; // the rest of the reply does not matter
+            }
+            return true;
+        };
+
+        HttpClient::Result failed;
+        if (mode == 1) {
+            failed = client->get(part.request, sink);
+        } else {
+            failed = client->post({address, port, page, reference, part.request, tls}, sink);
+        }
+        if (failed) {
+            if (!silent) {
+                report(mode == 3 && failed->cannotConnect
+                           ? QStringLiteral("Impossibile stabilire una connessione")
+                           : failed->text);
+            }
+            return 0;
+        }
+        if (dump)
+            dump->open(); // a reply without a single line still leaves its (empty) dump
+        if (!delivered)
+            return 0;
+        // Gateways that throttle want a pause after every part, the last one included.
+        if (n > 1 && delay > 0)
+            QThread::msleep(ulong(delay));
+    }
+    return 1;
 }

@@ -1,0 +1,257 @@
+#include "delivery/CurlHttpClient.h"
+
+#include <curl/curl.h>
+
+#include <mutex>
+
+namespace {
+
+// A gateway that sends megabytes without a line feed must not make us hold them all: such a line is
+// handed on in pieces of this size (a success text is never looked for across lines anyway).
+constexpr qsizetype kMaxLine = 1 << 20;
+
+struct Reading
+{
+    const HttpClient::LineSink* sink = nullptr;
+    QByteArray pending;
+    bool stopped = false;
+
+    bool emit(const QByteArray& line)
+    {
+        if (!(*sink)(line))
+            stopped = true;
+        return !stopped;
+    }
+
+    bool feed(const char* data, size_t size)
+    {
+        const char* p = data;
+        const char* end = data + size;
+        while (p < end) {
+            const char* lf = static_cast<const char*>(memchr(p, '\n', size_t(end - p)));
+            const char* stop = lf ? lf : end;
+            pending.append(p, stop - p);
+            if (lf) {
+                if (!emit(pending))
+                    return false;
+                pending.clear();
+                p = lf + 1;
+            } else {
+                p = end;
+            }
+            while (pending.size() >= kMaxLine) {
+                const QByteArray piece = pending.left(kMaxLine);
+                pending.remove(0, kMaxLine);
+                if (!emit(piece))
+                    return false;
+            }
+        }
+        return true;
+    }
+
+    // A reply whose last line has no line feed still has that line.
+    void finish()
+    {
+        if (!stopped && !pending.isEmpty())
+            emit(pending);
+        pending.clear();
+    }
+};
+
+size_t onData(char* data, size_t size, size_t count, void* user)
+{
+    auto* r = static_cast<Reading*>(user);
+    const size_t bytes = size * count;
+    // A short count tells libcurl to stop the transfer: the rest of the reply is never read.
+    return r->feed(data, bytes) ? bytes : 0;
+}
+
+void initGlobal()
+{
+    static std::once_flag once;
+    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+CURL* handle(void* h)
+{
+    return static_cast<CURL*>(h);
+}
+
+} // namespace
+
+CurlHttpClient::CurlHttpClient() : CurlHttpClient(Limits{}) {}
+
+CurlHttpClient::CurlHttpClient(Limits limits) : m_limits(limits)
+{
+    initGlobal();
+}
+
+CurlHttpClient::~CurlHttpClient()
+{
+    close();
+}
+
+bool CurlHttpClient::open()
+{
+    std::lock_guard lock(m_mutex);
+    if (m_handle)
+        return true;
+    CURL* h = curl_easy_init();
+    if (!h)
+        return false;
+    m_handle = h;
+    curl_easy_setopt(h, CURLOPT_USERAGENT, kUserAgent);
+    curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
+    // Only web gateways: a rendered address can never make us read a local file or speak another
+    // protocol, not even through a redirect.
+    curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 1L);
+    curl_easy_setopt(h, CURLOPT_MAXREDIRS, m_limits.maxRedirects);
+    curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, m_limits.connectTimeoutMs);
+    curl_easy_setopt(h, CURLOPT_LOW_SPEED_LIMIT, m_limits.lowSpeedBytesPerSecond);
+    curl_easy_setopt(h, CURLOPT_LOW_SPEED_TIME, m_limits.lowSpeedSeconds);
+    curl_easy_setopt(h, CURLOPT_SSL_VERIFYPEER, 1L);
+    curl_easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 2L);
+    if (!m_caFile.isEmpty())
+        curl_easy_setopt(h, CURLOPT_CAINFO, m_caFile.constData());
+    curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, &onData);
+    // No proxy option is set: libcurl then follows the usual proxy variables of the environment
+    // (http_proxy, https_proxy, all_proxy, no_proxy), which is how the system's proxy is configured.
+    return true;
+}
+
+bool CurlHttpClient::isOpen() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_handle != nullptr;
+}
+
+void CurlHttpClient::close()
+{
+    std::lock_guard lock(m_mutex);
+    if (m_handle)
+        curl_easy_cleanup(handle(m_handle));
+    m_handle = nullptr;
+}
+
+void CurlHttpClient::setCaFile(const QString& path)
+{
+    std::lock_guard lock(m_mutex);
+    m_caFile = path.toLocal8Bit();
+    if (m_handle && !m_caFile.isEmpty())
+        curl_easy_setopt(handle(m_handle), CURLOPT_CAINFO, m_caFile.constData());
+}
+
+QByteArray CurlHttpClient::escapeUrl(const QByteArray& url)
+{
+    static const char hex[] = "0123456789ABCDEF";
+    QByteArray out;
+    out.reserve(url.size());
+    for (const char ch : url) {
+        const auto b = static_cast<unsigned char>(ch);
+        if (b <= 0x20 || b >= 0x7F) {
+            out += '%';
+            out += hex[b >> 4];
+            out += hex[b & 0xF];
+        } else {
+            out += ch;
+        }
+    }
+    return out;
+}
+
+QByteArray CurlHttpClient::postUrl(const PostRequest& request)
+{
+    QByteArray url = request.tls ? "https://" : "http://";
+    // A bare IPv6 address needs its brackets in a URL.
+    if (request.host.contains(':') && !request.host.startsWith('['))
+        url += '[' + request.host + ']';
+    else
+        url += request.host;
+    if (request.port != (request.tls ? 443 : 80))
+        url += ':' + QByteArray::number(request.port);
+    if (!request.path.startsWith('/'))
+        url += '/';
+    url += request.path;
+    return url;
+}
+
+bool CurlHttpClient::isCannotConnect(int curlCode)
+{
+    switch (curlCode) {
+    case CURLE_COULDNT_CONNECT:
+    case CURLE_COULDNT_RESOLVE_HOST:
+    case CURLE_COULDNT_RESOLVE_PROXY:
+        return true;
+    default:
+        return false;
+    }
+}
+
+HttpClient::Result CurlHttpClient::get(const QByteArray& url, const LineSink& sink)
+{
+    std::lock_guard lock(m_mutex);
+    if (!m_handle)
+        return Error{CURLE_FAILED_INIT, false, QStringLiteral("sessione HTTP non aperta")};
+    CURL* h = handle(m_handle);
+    const QByteArray escaped = escapeUrl(url);
+    curl_easy_setopt(h, CURLOPT_URL, escaped.constData());
+    curl_easy_setopt(h, CURLOPT_HTTPGET, 1L);
+    curl_easy_setopt(h, CURLOPT_HTTPHEADER, nullptr);
+    curl_easy_setopt(h, CURLOPT_REFERER, nullptr);
+    return perform(sink);
+}
+
+HttpClient::Result CurlHttpClient::post(const PostRequest& request, const LineSink& sink)
+{
+    std::lock_guard lock(m_mutex);
+    if (!m_handle)
+        return Error{CURLE_FAILED_INIT, false, QStringLiteral("sessione HTTP non aperta")};
+    CURL* h = handle(m_handle);
+    const QByteArray url = escapeUrl(postUrl(request));
+    // A referrer is one header value: a stray CR or LF in it must not start a header of its own.
+    QByteArray referrer = request.referrer;
+    referrer.removeIf([](char c) { return c == '\r' || c == '\n' || c == '\0'; });
+
+    struct curl_slist* headers = nullptr;
+    headers = curl_slist_append(headers, "Content-Type: application/x-www-form-urlencoded");
+    // Form handlers of small gateways do not answer "100 Continue": send the body at once.
+    headers = curl_slist_append(headers, "Expect:");
+    curl_easy_setopt(h, CURLOPT_URL, url.constData());
+    curl_easy_setopt(h, CURLOPT_POST, 1L);
+    curl_easy_setopt(h, CURLOPT_POSTFIELDS, request.body.constData());
+    curl_easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(request.body.size()));
+    curl_easy_setopt(h, CURLOPT_HTTPHEADER, headers);
+    curl_easy_setopt(h, CURLOPT_REFERER, referrer.isEmpty() ? nullptr : referrer.constData());
+    Result result = perform(sink);
+    // The handle must not keep pointers into this request's buffers.
+    curl_easy_setopt(h, CURLOPT_HTTPHEADER, nullptr);
+    curl_easy_setopt(h, CURLOPT_REFERER, nullptr);
+    curl_easy_setopt(h, CURLOPT_POSTFIELDS, nullptr);
+    curl_easy_setopt(h, CURLOPT_HTTPGET, 1L);
+    curl_slist_free_all(headers);
+    return result;
+}
+
+HttpClient::Result CurlHttpClient::perform(const LineSink& sink)
+{
+    CURL* h = handle(m_handle);
+    Reading reading;
+    reading.sink = &sink;
+    char detail[CURL_ERROR_SIZE] = {};
+    curl_easy_setopt(h, CURLOPT_WRITEDATA, &reading);
+    curl_easy_setopt(h, CURLOPT_ERRORBUFFER, detail);
+    const CURLcode rc = curl_easy_perform(h);
+    curl_easy_setopt(h, CURLOPT_ERRORBUFFER, nullptr);
+    curl_easy_setopt(h, CURLOPT_WRITEDATA, nullptr);
+    if (rc == CURLE_WRITE_ERROR && reading.stopped)
+        return std::nullopt; // we stopped reading on purpose
+    if (rc != CURLE_OK) {
+        const QString text =
+            detail[0] ? QString::fromLocal8Bit(detail) : QString::fromUtf8(curl_easy_strerror(rc));
+        return Error{int(rc), isCannotConnect(rc), text};
+    }
+    reading.finish();
+    return std::nullopt;
+}

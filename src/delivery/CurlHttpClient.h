@@ -1,0 +1,57 @@
+#pragma once
+
+#include "providers/HttpClient.h"
+
+#include <QString>
+
+#include <mutex>
+
+// The gateway session over libcurl. One easy handle lives as long as the session, so that parts and
+// messages to the same gateway reuse one connection; only the delivery worker uses it, one request
+// at a time (a lock makes a stray second caller wait instead of corrupting the handle).
+class CurlHttpClient : public HttpClient
+{
+public:
+    // libcurl waits for ever by default; a silent gateway must not hold the queue, so every request
+    // has finite limits. Tests shorten them.
+    struct Limits
+    {
+        long connectTimeoutMs = 60'000;
+        long lowSpeedBytesPerSecond = 1; // below this ...
+        long lowSpeedSeconds = 30;       // ... for this long fails the request
+        long maxRedirects = 10;
+    };
+
+    static constexpr const char* kUserAgent = "Mozilla/4.0 (compatible; MSIE 5.0; Windows 98; DigExt)";
+
+    CurlHttpClient();
+    explicit CurlHttpClient(Limits limits);
+    ~CurlHttpClient() override;
+    CurlHttpClient(const CurlHttpClient&) = delete;
+    CurlHttpClient& operator=(const CurlHttpClient&) = delete;
+
+    bool open() override;
+    bool isOpen() const override;
+    void close() override;
+    Result get(const QByteArray& url, const LineSink& sink) override;
+    Result post(const PostRequest& request, const LineSink& sink) override;
+
+    // A CA bundle to trust instead of the system's store (a test's own CA). Empty: the system store.
+    void setCaFile(const QString& path);
+
+    // Escapes the bytes that cannot stand in a URL: space, control bytes and 0x7F-0xFF. Every other
+    // byte stays as rendered, "%", "&", "=", "+" and "#" included.
+    static QByteArray escapeUrl(const QByteArray& url);
+    // "http[s]://host[:port]/path" for a POST; the port only when it is not the scheme's default.
+    static QByteArray postUrl(const PostRequest& request);
+    // The "could not reach the server" class of libcurl's codes.
+    static bool isCannotConnect(int curlCode);
+
+private:
+    Result perform(const LineSink& sink);
+
+    Limits m_limits;
+    QByteArray m_caFile;
+    void* m_handle = nullptr; // CURL*
+    mutable std::mutex m_mutex;
+};

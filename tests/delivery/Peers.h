@@ -1,0 +1,112 @@
+#pragma once
+
+#include <QByteArray>
+#include <QJsonObject>
+#include <QList>
+#include <QProcess>
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+
+// The real servers the delivery tests talk to. Each is started by the test on 127.0.0.1 with ports
+// the system hands out, lives in a folder of the test, and is stopped by its own pid.
+namespace peers {
+
+// A port that was free a moment ago (the system's choice for a socket bound to port 0).
+int freePort();
+// Whether something listens on 127.0.0.1:port right now.
+bool listening(int port);
+// A port on which connections are neither accepted nor refused: the SYN goes unanswered.
+class BlackHole
+{
+public:
+    BlackHole();
+    ~BlackHole();
+    int port() const { return m_port; }
+
+private:
+    int m_listener = -1;
+    QList<int> m_fillers;
+    int m_port = 0;
+};
+
+// One child process, stopped by its pid (SIGTERM, then SIGKILL) when the owner goes.
+class Peer
+{
+public:
+    ~Peer() { stop(); }
+    bool start(const QString& program, const QStringList& args, const QString& dir, const QString& outFile);
+    void stop();
+    bool running() const;
+    qint64 pid() const;
+
+private:
+    std::unique_ptr<QProcess> m_process;
+};
+
+// Waits (bounded) until the file exists and is not empty; returns its content.
+QByteArray waitForFile(const QString& path, int timeoutMs = 10'000);
+
+// Certificates made for one test by openssl: a CA and a server certificate for 127.0.0.1 it signed.
+struct TestCa
+{
+    QString caFile, certFile, keyFile;
+    bool make(const QString& dir);
+};
+
+// tests/delivery/peers/formserver.py: form handling and faults, chosen by the request path.
+class FormServer
+{
+public:
+    static constexpr const char* kSuccess = "ok-sent";
+    bool start(const QString& dir, const TestCa* tls = nullptr);
+    int port() const { return m_port; }
+    QList<QJsonObject> requests() const;
+    void stop() { m_peer.stop(); }
+
+private:
+    Peer m_peer;
+    QString m_log;
+    int m_port = 0;
+};
+
+// tests/delivery/peers/smtpsink.py on aiosmtpd, and msmtp set up as the sendmail program for it.
+class SmtpSink
+{
+public:
+    bool start(const QString& dir, const QList<int>& reject = {});
+    int port() const { return m_port; }
+    // The sendmail program to use: a script that runs msmtp for this server.
+    QString sendmail() const { return m_sendmail; }
+    QList<QJsonObject> mails() const;
+
+private:
+    Peer m_peer;
+    QString m_log, m_sendmail;
+    int m_port = 0;
+};
+
+// Kannel: bearerbox with a fake SMS centre (fakesmsc) and smsbox taking sendsms requests.
+class Kannel
+{
+public:
+    static constexpr const char* kUser = "tester";
+    static constexpr const char* kPassword = "segreta";
+    ~Kannel() { stop(); }
+    bool start(const QString& dir);
+    void stop();
+    int sendsmsPort() const { return m_sendsms; }
+    // What the fake SMS centre received, one "<sender receiver text payload>" per SMS, in order.
+    QStringList received() const;
+    // Polls until at least n messages arrived (bounded), returns what arrived.
+    QStringList waitForReceived(int n, int timeoutMs = 10'000) const;
+
+private:
+    bool tryStart(const QString& dir);
+    Peer m_bearerbox, m_fakesmsc, m_smsbox;
+    QString m_fakeOut;
+    int m_admin = 0, m_sendsms = 0;
+};
+
+} // namespace peers
