@@ -1,0 +1,227 @@
+#include "providers/Credenziali.h"
+
+#include "providers/CredenzialiProtezione.h"
+#include "records/CSMS.h"
+#include "records/Codec.h"
+#include "records/Prompter.h"
+#include "records/Registry.h"
+
+namespace {
+
+const QString kErrore = QStringLiteral("Errore");
+
+QString titoloPer(const QByteArray& provider)
+{
+    return QStringLiteral("Imposta Login e Password di ") + codec::fromWin1252(provider);
+}
+
+} // namespace
+
+ModelloMenuCredenziali::ModelloMenuCredenziali()
+{
+    m_voci.append({QByteArrayLiteral("nessuna password"), kSegnaposto});
+}
+
+void ModelloMenuCredenziali::inserisciInCima(const QByteArray& provider, int comando)
+{
+    m_voci.prepend({provider, comando});
+}
+
+void ModelloMenuCredenziali::rimuoviSegnaposto()
+{
+    rimuovi(kSegnaposto);
+}
+
+QList<int> ModelloMenuCredenziali::comandi() const
+{
+    QList<int> out;
+    for (const Voce& v : m_voci)
+        out << v.comando;
+    return out;
+}
+
+std::optional<QByteArray> ModelloMenuCredenziali::testo(int comando) const
+{
+    for (const Voce& v : m_voci) {
+        if (v.comando == comando)
+            return v.testo;
+    }
+    return std::nullopt;
+}
+
+void ModelloMenuCredenziali::rimuovi(int comando)
+{
+    for (qsizetype i = 0; i < m_voci.size(); ++i) {
+        if (m_voci[i].comando == comando) {
+            m_voci.removeAt(i);
+            return;
+        }
+    }
+}
+
+Credenziali::Credenziali(Registry& registro, const CredenzialiProtezione& protezione)
+    : m_registro(registro), m_protezione(protezione)
+{
+}
+
+std::optional<Credenziali::Coppia> Credenziali::leggi(const QByteArray& provider, QString* errore) const
+{
+    // A sealed password of 255 characters needs room for its mark, nonce and tag.
+    const auto v = m_registro.enumValue(kChiave + provider, 0, 1024);
+    if (!v || v->name.size() > kMassimo)
+        return std::nullopt;
+    Coppia c;
+    c.login = v->name;
+    if (v->type == Registry::Type::Binary && CredenzialiProtezione::sigillato(v->data)) {
+        auto clear = m_protezione.sblocca(v->data);
+        if (!clear) {
+            if (errore)
+                *errore = clear.error();
+            return std::nullopt;
+        }
+        c.password = *clear;
+    } else {
+        // Clear text from an older store: the text up to its zero byte.
+        c.inChiaro = true;
+        c.password = v->data;
+        const qsizetype nul = c.password.indexOf('\0');
+        if (nul >= 0)
+            c.password.truncate(nul);
+    }
+    if (c.password.size() > kMassimo)
+        return std::nullopt;
+    return c;
+}
+
+bool Credenziali::LeggiCredenziali(const QByteArray& provider, QByteArray& login, QByteArray& password) const
+{
+    const auto c = leggi(provider);
+    if (!c)
+        return false;
+    login = c->login;
+    password = c->password;
+    return !login.isEmpty() || !password.isEmpty();
+}
+
+std::optional<QString> Credenziali::memorizza(const QByteArray& provider, const QByteArray& login,
+                                              const QByteArray& password)
+{
+    // Sealed first: when that fails, the old pair stays as it was.
+    auto sealed = m_protezione.proteggi(password);
+    if (!sealed)
+        return sealed.error();
+    const QByteArray key = kChiave + provider;
+    if (auto created = m_registro.createKey(key); !created)
+        return created.error().text();
+    for (const QByteArray& old : m_registro.valueNames(key)) {
+        if (codec::fromWin1252(old).compare(codec::fromWin1252(login), Qt::CaseInsensitive) != 0)
+            m_registro.deleteValue(key, old);
+    }
+    if (auto written = m_registro.setBinary(key, login, *sealed); !written)
+        return written.error().text();
+    // The same login in another letter case kept the old spelling; the dialog's one counts.
+    const QByteArrayList names = m_registro.valueNames(key);
+    if (names.size() == 1 && names.first() != login) {
+        m_registro.deleteValue(key, names.first());
+        if (auto written = m_registro.setBinary(key, login, *sealed); !written)
+            return written.error().text();
+    }
+    return std::nullopt;
+}
+
+bool Credenziali::elimina(const QByteArray& provider)
+{
+    return m_registro.deleteKey(kChiave + provider).has_value();
+}
+
+QByteArrayList Credenziali::providers() const
+{
+    return m_registro.subkeys(kChiave);
+}
+
+void Credenziali::CostruisciMenuCredenziali(MenuCredenziali& menu) const
+{
+    if (!m_registro.keyExists(kChiave))
+        return;
+    const QByteArrayList names = providers();
+    for (qsizetype i = 0; i < names.size(); ++i)
+        menu.inserisciInCima(names[i], MenuCredenziali::kPrimoComando + int(i));
+    if (!names.isEmpty())
+        menu.rimuoviSegnaposto();
+}
+
+int Credenziali::comandoNuovaVoce(const MenuCredenziali& menu)
+{
+    const QList<int> used = menu.comandi();
+    const int wanted = MenuCredenziali::kPrimoComando + 1 + menu.voci();
+    if (!used.contains(wanted))
+        return wanted;
+    for (int id = MenuCredenziali::kPrimoComando; id <= MenuCredenziali::kUltimoComando; ++id) {
+        if (!used.contains(id))
+            return id;
+    }
+    return wanted;
+}
+
+bool Credenziali::ControllaCredenziali(const QByteArray& provider, CSMS& modello, DialogoLogin& dialogo,
+                                       MenuCredenziali& menu, Prompter& prompter)
+{
+    QString why;
+    if (const auto c = leggi(provider, &why)) {
+        modello.login = c->login;
+        modello.password = c->password;
+        if (!c->login.isEmpty() || !c->password.isEmpty())
+            return true;
+    } else if (!why.isEmpty()) {
+        prompter.ask(why, kErrore, Prompter::Icon::Warning, Prompter::Buttons::Ok);
+    }
+
+    dialogo.impostaLogin({});
+    dialogo.impostaPassword({});
+    dialogo.impostaTitolo(titoloPer(provider));
+    if (dialogo.esegui() != DialogoLogin::Ok)
+        return false;
+    modello.password = dialogo.password();
+    modello.login = dialogo.login();
+    if (const auto failed = memorizza(provider, modello.login, modello.password)) {
+        prompter.ask(*failed, kErrore, Prompter::Icon::Warning, Prompter::Buttons::Ok);
+        return false;
+    }
+
+    menu.rimuoviSegnaposto();
+    // A provider whose stored pair was empty is listed already; one item per provider.
+    for (int id : menu.comandi()) {
+        const auto t = menu.testo(id);
+        if (t && codec::fromWin1252(*t).compare(codec::fromWin1252(provider), Qt::CaseInsensitive) == 0)
+            return true;
+    }
+    menu.inserisciInCima(provider, comandoNuovaVoce(menu));
+    return true;
+}
+
+void Credenziali::ModificaCredenziali(int comando, DialogoLogin& dialogo, MenuCredenziali& menu,
+                                      Prompter& prompter)
+{
+    const auto provider = menu.testo(comando);
+    if (!provider || !m_registro.keyExists(kChiave + *provider))
+        return;
+    QString why;
+    const auto c = leggi(*provider, &why);
+    if (!c && !why.isEmpty())
+        prompter.ask(why, kErrore, Prompter::Icon::Warning, Prompter::Buttons::Ok);
+    dialogo.impostaLogin(c ? c->login : QByteArray());
+    dialogo.impostaPassword(c ? c->password : QByteArray());
+    dialogo.impostaTitolo(titoloPer(*provider));
+    switch (dialogo.esegui()) {
+    case DialogoLogin::Ok:
+        if (const auto failed = memorizza(*provider, dialogo.login(), dialogo.password()))
+            prompter.ask(*failed, kErrore, Prompter::Icon::Warning, Prompter::Buttons::Ok);
+        break;
+    case DialogoLogin::Elimina:
+        elimina(*provider);
+        menu.rimuovi(comando);
+        break;
+    default:
+        break;
+    }
+}

@@ -1,0 +1,175 @@
+#include "providers/CredenzialiProtezione.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QStandardPaths>
+
+#include <sodium.h>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+const QByteArray kMark = QByteArrayLiteral("BMS1");
+constexpr qsizetype kKeySize = crypto_secretbox_KEYBYTES;
+constexpr qsizetype kNonceSize = crypto_secretbox_NONCEBYTES;
+constexpr qsizetype kMacSize = crypto_secretbox_MACBYTES;
+
+bool sodiumReady()
+{
+    static const bool ready = sodium_init() >= 0;
+    return ready;
+}
+
+QString rifiutata(const QString& path, const QString& why)
+{
+    return QStringLiteral("La chiave delle password \"%1\" non viene usata: %2.").arg(path, why);
+}
+
+// Closes a descriptor on every way out.
+struct Fd
+{
+    int fd = -1;
+    ~Fd()
+    {
+        if (fd >= 0)
+            ::close(fd);
+    }
+};
+
+} // namespace
+
+QString CredenzialiProtezione::defaultKeyPath()
+{
+    return QDir(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation))
+        .filePath(QStringLiteral("brevomatrix/secret.key"));
+}
+
+CredenzialiProtezione::CredenzialiProtezione(const QString& keyPath) : m_keyPath(keyPath) {}
+
+bool CredenzialiProtezione::sigillato(QByteArrayView bytes)
+{
+    return bytes.size() >= kMark.size() + kNonceSize + kMacSize && bytes.startsWith(kMark);
+}
+
+std::expected<QByteArray, QString> CredenzialiProtezione::leggiChiave() const
+{
+    const QByteArray native = QFile::encodeName(m_keyPath);
+    Fd f{::open(native.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC)};
+    if (f.fd < 0) {
+        if (errno == ELOOP)
+            return std::unexpected(rifiutata(m_keyPath, QStringLiteral("è un collegamento simbolico")));
+        return std::unexpected(QString()); // absent (or unreadable): the caller decides
+    }
+    struct stat st
+    {
+    };
+    if (::fstat(f.fd, &st) != 0 || !S_ISREG(st.st_mode))
+        return std::unexpected(rifiutata(m_keyPath, QStringLiteral("non è un file normale")));
+    if (st.st_uid != ::geteuid())
+        return std::unexpected(rifiutata(m_keyPath, QStringLiteral("appartiene a un altro utente")));
+    if (st.st_mode & (S_IRWXG | S_IRWXO))
+        return std::unexpected(rifiutata(m_keyPath, QStringLiteral("è accessibile ad altri utenti")));
+    if (st.st_size != kKeySize)
+        return std::unexpected(rifiutata(m_keyPath, QStringLiteral("non ha la lunghezza giusta")));
+    QByteArray key(kKeySize, '\0');
+    if (::read(f.fd, key.data(), size_t(kKeySize)) != kKeySize)
+        return std::unexpected(rifiutata(m_keyPath, QStringLiteral("non si riesce a leggerla")));
+    return key;
+}
+
+std::expected<void, QString> CredenzialiProtezione::creaChiave() const
+{
+    const QFileInfo info(m_keyPath);
+    const QByteArray dir = QFile::encodeName(info.absolutePath());
+    struct stat st
+    {
+    };
+    if (::lstat(dir.constData(), &st) != 0) {
+        if (!QDir().mkpath(QFileInfo(info.absolutePath()).absolutePath()) ||
+            ::mkdir(dir.constData(), 0700) != 0)
+            return std::unexpected(QStringLiteral("Impossibile creare la cartella \"%1\": %2")
+                                       .arg(info.absolutePath(), qt_error_string(errno)));
+    } else if (!S_ISDIR(st.st_mode) || st.st_uid != ::geteuid() || (st.st_mode & (S_IWGRP | S_IWOTH))) {
+        // Others could swap the file under us.
+        return std::unexpected(rifiutata(
+            m_keyPath, QStringLiteral("la sua cartella non è una cartella privata di questo utente")));
+    }
+
+    // Written whole under a temporary name created 0600, then linked into place: a second process
+    // creating its own key at the same moment loses the race and reads ours.
+    QByteArray tmp = QFile::encodeName(m_keyPath) + ".XXXXXX";
+    Fd f{::mkostemp(tmp.data(), O_CLOEXEC)};
+    if (f.fd < 0)
+        return std::unexpected(
+            QStringLiteral("Impossibile creare la chiave delle password: %1").arg(qt_error_string(errno)));
+    QByteArray key(kKeySize, '\0');
+    randombytes_buf(key.data(), size_t(kKeySize));
+    const bool written = ::fchmod(f.fd, 0600) == 0 &&
+                         ::write(f.fd, key.constData(), size_t(kKeySize)) == kKeySize && ::fsync(f.fd) == 0;
+    sodium_memzero(key.data(), size_t(key.size()));
+    const int linked = written ? ::link(tmp.constData(), QFile::encodeName(m_keyPath).constData()) : -1;
+    const int linkErrno = errno;
+    ::unlink(tmp.constData());
+    if (!written || (linked != 0 && linkErrno != EEXIST))
+        return std::unexpected(QStringLiteral("Impossibile creare la chiave delle password: %1")
+                                   .arg(qt_error_string(written ? linkErrno : errno)));
+    return {};
+}
+
+std::expected<QByteArray, QString> CredenzialiProtezione::chiave(bool create) const
+{
+    if (!sodiumReady())
+        return std::unexpected(QStringLiteral("La libreria di cifratura non si avvia."));
+    auto key = leggiChiave();
+    if (key || !key.error().isEmpty() || !create)
+        return key;
+    if (QFileInfo::exists(m_keyPath) || QFileInfo(m_keyPath).isSymLink())
+        return std::unexpected(rifiutata(m_keyPath, QStringLiteral("non si riesce a leggerla")));
+    if (auto made = creaChiave(); !made)
+        return std::unexpected(made.error());
+    return leggiChiave();
+}
+
+std::expected<QByteArray, QString> CredenzialiProtezione::proteggi(QByteArrayView password) const
+{
+    auto key = chiave(true);
+    if (!key)
+        return std::unexpected(key.error());
+    QByteArray out = kMark;
+    out.resize(kMark.size() + kNonceSize + kMacSize + password.size());
+    auto* nonce = reinterpret_cast<unsigned char*>(out.data() + kMark.size());
+    randombytes_buf(nonce, size_t(kNonceSize));
+    crypto_secretbox_easy(nonce + kNonceSize, reinterpret_cast<const unsigned char*>(password.data()),
+                          quint64(password.size()), nonce,
+                          reinterpret_cast<const unsigned char*>(key->constData()));
+    sodium_memzero(key->data(), size_t(key->size()));
+    return out;
+}
+
+std::expected<QByteArray, QString> CredenzialiProtezione::sblocca(QByteArrayView sealed) const
+{
+    if (!sigillato(sealed))
+        return std::unexpected(QStringLiteral("La password memorizzata non è nel formato protetto."));
+    auto key = chiave(false);
+    if (!key) {
+        return std::unexpected(key.error().isEmpty() ? rifiutata(m_keyPath, QStringLiteral("non esiste più"))
+                                                     : key.error());
+    }
+    const auto* nonce = reinterpret_cast<const unsigned char*>(sealed.data() + kMark.size());
+    const qsizetype boxSize = sealed.size() - kMark.size() - kNonceSize;
+    QByteArray clear(boxSize - kMacSize, '\0');
+    const int r = crypto_secretbox_open_easy(reinterpret_cast<unsigned char*>(clear.data()),
+                                             nonce + kNonceSize, quint64(boxSize), nonce,
+                                             reinterpret_cast<const unsigned char*>(key->constData()));
+    sodium_memzero(key->data(), size_t(key->size()));
+    if (r != 0)
+        return std::unexpected(
+            QStringLiteral("La password memorizzata non si può leggere: è stata protetta con un'altra chiave "
+                           "o è stata alterata."));
+    return clear;
+}
