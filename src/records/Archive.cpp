@@ -99,7 +99,8 @@ void ArchiveWriter::writeString(QByteArrayView s)
         writeU16(0xFFFF);
         writeU32(static_cast<quint32>(n));
     }
-    put(s.data(), s.size());
+    if (!s.isEmpty()) // an empty view may carry no pointer at all
+        put(s.data(), s.size());
 }
 
 void ArchiveWriter::writeCount(quint32 n)
@@ -114,7 +115,8 @@ void ArchiveWriter::writeCount(quint32 n)
 
 void ArchiveWriter::writeRaw(QByteArrayView bytes)
 {
-    put(bytes.data(), bytes.size());
+    if (!bytes.isEmpty())
+        put(bytes.data(), bytes.size());
 }
 
 // ---- reader ----
