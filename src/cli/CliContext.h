@@ -68,3 +68,6 @@ struct CommandGroup
 
 int runPhonebook(CliContext& ctx, const QStringList& args);
 int runQueue(CliContext& ctx, const QStringList& args);
+int runProviders(CliContext& ctx, const QStringList& args);
+int runSubjects(CliContext& ctx, const QStringList& args);
+int runParts(CliContext& ctx, const QStringList& args);

@@ -24,6 +24,12 @@ const CommandGroup kGroups[] = {
      "  queue export (--pending | --sent) DEST\n"
      "  queue load-check",
      runQueue},
+    {"providers", "providers [--json]", runProviders},
+    {"subjects", "subjects", runSubjects},
+    {"parts",
+     "parts --provider P [--max N] [--subject S] [--to NAME,INTPREF,OPPREF,NUMBER] [--sender NAME]\n"
+     "        [--login L] [--password-stdin] [--no-space-break] [--keep-leading-spaces] [--json] TEXT",
+     runParts},
 };
 
 void printHelp(std::FILE* to)

@@ -19,6 +19,7 @@ public:
 
     CProvider* get() const { return m_p.get(); }
     CProvider* operator->() const { return m_p.get(); }
+    CProvider& operator*() const { return *m_p; }
     explicit operator bool() const { return m_p != nullptr; }
 
     friend bool operator==(const CProviderRef& a, const CProviderRef& b);

@@ -298,9 +298,9 @@ LoadedProviders LoadProvidersFile(const QString& fileName, Prompter& prompter)
 {
     QFile file(fileName);
     if (!file.open(QIODevice::ReadOnly)) {
-        const bool missing = !QFileInfo::exists(fileName);
-        prompter.tell(missing ? QStringLiteral("%1 non trovato.").arg(fileName)
-                              : QStringLiteral("Impossibile aprire %1.").arg(fileName),
+        const QFileInfo info(fileName);
+        prompter.tell(info.exists() ? QStringLiteral("Impossibile aprire %1.").arg(info.fileName())
+                                    : QStringLiteral("%1 non trovato.").arg(info.fileName()),
                       kAppTitle, Prompter::Icon::Warning);
         LoadedProviders none;
         none.readable = false;

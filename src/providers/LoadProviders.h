@@ -23,5 +23,5 @@ struct LoadedProviders
 LoadedProviders LoadProviders(QIODevice& in, Prompter& prompter);
 LoadedProviders LoadProviders(const QByteArray& bytes, Prompter& prompter);
 // Opens the file (e.g. "settings.cfg" in the current directory); a missing file is reported as
-// "<fileName> non trovato." with the name as given.
+// "<name> non trovato.", with the file's name without its folder.
 LoadedProviders LoadProvidersFile(const QString& fileName, Prompter& prompter);

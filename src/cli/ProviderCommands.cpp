@@ -1,0 +1,246 @@
+#include "cli/CliArgs.h"
+#include "cli/CliContext.h"
+#include "providers/CHttpProvider.h"
+#include "providers/CMailProvider.h"
+#include "providers/LoadProviders.h"
+#include "providers/SubjectOverhead.h"
+#include "records/CSMS.h"
+#include "records/Cellulare.h"
+#include "records/Codec.h"
+
+#include <QJsonArray>
+#include <QJsonObject>
+
+namespace {
+
+int usage(CliContext& ctx, const QString& why)
+{
+    ctx.err(why);
+    ctx.err(QStringLiteral("vedi brevomatrix-cli --help"));
+    return ExitUsage;
+}
+
+// Shows every box on stderr, as the command line always does, and remembers it for --json.
+class KeepingPrompter : public Prompter
+{
+public:
+    explicit KeepingPrompter(Prompter& shown) : m_shown(shown) {}
+    Answer ask(const QString& text, const QString& caption, Icon icon, Buttons buttons) override
+    {
+        boxes.append(QJsonObject{{QStringLiteral("text"), text}, {QStringLiteral("caption"), caption}});
+        return m_shown.ask(text, caption, icon, buttons);
+    }
+    std::optional<QString> chooseFile(const FileRequest& r) override { return m_shown.chooseFile(r); }
+
+    QJsonArray boxes;
+
+private:
+    Prompter& m_shown;
+};
+
+LoadedProviders load(CliContext& ctx, Prompter& prompter)
+{
+    return LoadProvidersFile(ctx.path(QStringLiteral("settings.cfg")), prompter);
+}
+
+QString modeName(const CProvider& p)
+{
+    const auto* h = dynamic_cast<const CHttpProvider*>(&p);
+    switch (p.GetMode()) {
+    case 1:
+        return h && h->tls ? QStringLiteral("HTTPSGET") : QStringLiteral("HTTPGET");
+    case 2:
+        return QStringLiteral("MAIL");
+    case 3:
+        return h && h->tls ? QStringLiteral("HTTPSPOST") : QStringLiteral("HTTPPOST");
+    default:
+        return QString::number(p.GetMode());
+    }
+}
+
+QJsonObject providerJson(const CProvider& p)
+{
+    QJsonObject o{{QStringLiteral("name"), text(p.name)},
+                  {QStringLiteral("mode"), p.GetMode()},
+                  {QStringLiteral("chars"), p.chars},
+                  {QStringLiteral("charsMode"), p.charsMode},
+                  {QStringLiteral("needsLogin"), p.needsLogin}};
+    if (const auto* h = dynamic_cast<const CHttpProvider*>(&p)) {
+        QJsonArray fields;
+        for (const CFormField& f : h->fields)
+            fields.append(QJsonArray{text(f.name), text(f.value)});
+        o.insert(QStringLiteral("address"), text(h->address));
+        o.insert(QStringLiteral("port"), h->port);
+        o.insert(QStringLiteral("page"), text(h->page));
+        o.insert(QStringLiteral("reference"), text(h->reference));
+        o.insert(QStringLiteral("okString"), text(h->okString));
+        o.insert(QStringLiteral("delay"), h->delay);
+        o.insert(QStringLiteral("fields"), fields);
+        if (h->tls)
+            o.insert(QStringLiteral("tls"), true);
+    } else if (const auto* m = dynamic_cast<const CMailProvider*>(&p)) {
+        o.insert(QStringLiteral("address"), text(m->address));
+        o.insert(QStringLiteral("subject"), text(m->subject));
+        o.insert(QStringLiteral("countSubjectLength"), m->countSubjectLength);
+    }
+    return o;
+}
+
+QString providerLine(const CProvider& p)
+{
+    QStringList cols{text(p.name), modeName(p), QString::number(p.chars)};
+    if (const auto* h = dynamic_cast<const CHttpProvider*>(&p)) {
+        cols << text(h->address) + u':' + QString::number(h->port) + u'/' + text(h->page);
+    } else if (const auto* m = dynamic_cast<const CMailProvider*>(&p)) {
+        cols << text(m->address);
+    }
+    if (p.needsLogin)
+        cols << QStringLiteral("login");
+    return cols.join(u'\t');
+}
+
+} // namespace
+
+int runProviders(CliContext& ctx, const QStringList& args)
+{
+    const CliArgs a(args, {}, {QStringLiteral("--json")});
+    if (!a.ok())
+        return usage(ctx, a.error());
+    if (!a.positionals().isEmpty())
+        return usage(ctx, QStringLiteral("providers: argomenti in più"));
+    KeepingPrompter prompter(ctx.prompter);
+    const LoadedProviders r = load(ctx, prompter);
+    if (a.has(QStringLiteral("--json"))) {
+        QJsonArray providers;
+        for (const CProviderRef& p : r.providers)
+            providers.append(providerJson(*p));
+        QJsonArray subjects;
+        for (const QByteArray& s : r.subjects)
+            subjects.append(text(s));
+        ctx.outJson(QJsonObject{{QStringLiteral("providers"), providers},
+                                {QStringLiteral("subjects"), subjects},
+                                {QStringLiteral("messages"), prompter.boxes}});
+    } else {
+        for (const CProviderRef& p : r.providers)
+            ctx.out(providerLine(*p));
+    }
+    return r.readable ? ExitOk : ExitFailed;
+}
+
+int runSubjects(CliContext& ctx, const QStringList& args)
+{
+    const CliArgs a(args, {}, {});
+    if (!a.ok())
+        return usage(ctx, a.error());
+    if (!a.positionals().isEmpty())
+        return usage(ctx, QStringLiteral("subjects: argomenti in più"));
+    const LoadedProviders r = load(ctx, ctx.prompter);
+    for (const QByteArray& s : r.subjects)
+        ctx.out(text(s));
+    return r.readable ? ExitOk : ExitFailed;
+}
+
+int runParts(CliContext& ctx, const QStringList& args)
+{
+    const CliArgs a(args,
+                    {QStringLiteral("--provider"), QStringLiteral("--max"), QStringLiteral("--subject"),
+                     QStringLiteral("--to"), QStringLiteral("--sender"), QStringLiteral("--login")},
+                    {QStringLiteral("--password-stdin"), QStringLiteral("--no-space-break"),
+                     QStringLiteral("--keep-leading-spaces"), QStringLiteral("--json")});
+    if (!a.ok())
+        return usage(ctx, a.error());
+    const QStringList pos = a.positionals();
+    if (pos.size() != 1)
+        return usage(ctx, QStringLiteral("parts: indicare un solo TESTO"));
+    if (!a.has(QStringLiteral("--provider")))
+        return usage(ctx, QStringLiteral("parts: manca --provider"));
+    const bool passwordFromInput = a.has(QStringLiteral("--password-stdin"));
+    if (passwordFromInput && pos.first() == QLatin1String("-"))
+        return usage(ctx, QStringLiteral("parts: con --password-stdin il TESTO non può essere \"-\""));
+
+    CSMS m;
+    if (a.has(QStringLiteral("--to"))) {
+        const auto c = contactArgument(a.value(QStringLiteral("--to")));
+        if (!c)
+            return usage(ctx, QStringLiteral("parts: --to vuole NOME,PREFINT,PREFOP,NUMERO"));
+        m.destinatario = *c;
+    }
+    std::optional<int> max;
+    if (a.has(QStringLiteral("--max"))) {
+        bool ok = false;
+        max = a.value(QStringLiteral("--max")).toInt(&ok);
+        if (!ok || *max <= 0)
+            return usage(ctx, QStringLiteral("parts: --max vuole un numero positivo"));
+    }
+
+    const LoadedProviders r = load(ctx, ctx.prompter);
+    const QByteArray wanted = codec::toWin1252(a.value(QStringLiteral("--provider")));
+    const CProvider* provider = FindProvider(r.providers, wanted);
+    if (!provider) {
+        ctx.err(
+            QStringLiteral("parts: nessun gestore di nome %1").arg(a.value(QStringLiteral("--provider"))));
+        return ExitFailed;
+    }
+
+    m.provider = provider->name;
+    m.caratteriMax = max.value_or(provider->chars);
+    m.argomento = codec::toWin1252(a.value(QStringLiteral("--subject")));
+    m.nomeMittente = codec::toWin1252(a.value(QStringLiteral("--sender")));
+    m.login = codec::toWin1252(a.value(QStringLiteral("--login")));
+    m.spezzaSuSpazi = !a.has(QStringLiteral("--no-space-break"));
+    m.eliminaSpaziIniziali = !a.has(QStringLiteral("--keep-leading-spaces"));
+    if (passwordFromInput)
+        m.password = passwordFromStdin();
+    m.testo = textArgument(pos.first(), true);
+
+    // The composition page refuses to show parts for a subject that leaves no room for text.
+    if (m.caratteriMax < SubjectOverhead(m, QByteArray(), 0, 0)) {
+        ctx.prompter.tell(QStringLiteral("Argomento troppo lungo o lunghezza massima del messaggio troppo "
+                                         "piccola...\nFai tu... "),
+                          QStringLiteral("Attenzione"), Prompter::Icon::Warning);
+        return ExitFailed;
+    }
+
+    const int count = provider->CountParts(m);
+    // The page's colouring loop starts as if one character were done: a text of one character is
+    // counted but not coloured.
+    std::vector<PartRange> ranges;
+    if (m.testo.size() != 1)
+        ranges = provider->AllParts(m);
+
+    QJsonArray rangesJson;
+    for (const PartRange& pr : ranges)
+        rangesJson.append(QJsonArray{pr.start, pr.end});
+    QJsonArray parts;
+    if (const auto* h = dynamic_cast<const CHttpProvider*>(provider)) {
+        for (const auto& p : h->DeliveryParts(m))
+            parts.append(QJsonObject{{QStringLiteral("subject"), text(p.subject)},
+                                     {QStringLiteral("text"), text(p.text)},
+                                     {QStringLiteral("request"), text(p.request)}});
+    } else if (const auto* mail = dynamic_cast<const CMailProvider*>(provider)) {
+        for (const auto& p : mail->DeliveryParts(m))
+            parts.append(QJsonObject{{QStringLiteral("subject"), text(p.subject)},
+                                     {QStringLiteral("body"), text(p.body)},
+                                     {QStringLiteral("to"), text(p.to)}});
+    }
+
+    if (a.has(QStringLiteral("--json"))) {
+        ctx.outJson(QJsonObject{{QStringLiteral("count"), count},
+                                {QStringLiteral("ranges"), rangesJson},
+                                {QStringLiteral("parts"), parts}});
+        return ExitOk;
+    }
+    ctx.out(QStringLiteral("SMS: %1").arg(count));
+    for (const PartRange& pr : ranges)
+        ctx.out(QStringLiteral("intervallo %1-%2").arg(pr.start).arg(pr.end));
+    for (qsizetype i = 0; i < parts.size(); ++i) {
+        const QJsonObject p = parts[i].toObject();
+        ctx.out(QStringLiteral("parte %1").arg(i + 1));
+        for (const QString& key : {QStringLiteral("subject"), QStringLiteral("text"), QStringLiteral("body"),
+                                   QStringLiteral("to"), QStringLiteral("request")}) {
+            if (p.contains(key))
+                ctx.out(QStringLiteral("  %1: %2").arg(key, p.value(key).toString()));
+        }
+    }
+    return ExitOk;
+}
