@@ -1,0 +1,259 @@
+#include "common/TestEnvironment.h"
+
+#include <QDir>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QTemporaryDir>
+
+namespace {
+
+struct Run
+{
+    int code = -1;
+    QByteArray out;
+    QString err;
+    QJsonObject json() const { return QJsonDocument::fromJson(out).object(); }
+};
+
+QJsonArray pair(const QString& a, const QString& b)
+{
+    return QJsonArray{a, b};
+}
+
+} // namespace
+
+class TestCliProviders : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void init();
+    void providersJson();
+    void unreadableFile_data();
+    void unreadableFile();
+    void subjects();
+    void partsOfHttpProvider();
+    void partsOfMailProvider();
+    void passwordFromStdin();
+    void subjectThatDoesNotFit();
+    void oneCharacterIsCountedNotColoured();
+
+private:
+    Run cli(const QStringList& args, const QByteArray& input = {});
+    std::unique_ptr<QTemporaryDir> m_dir;
+};
+
+void TestCliProviders::init()
+{
+    m_dir = std::make_unique<QTemporaryDir>();
+    QFile::copy(testenv::sourcePath(QStringLiteral("tests/providers/data/cli.cfg")),
+                QDir(m_dir->path()).filePath(QStringLiteral("settings.cfg")));
+}
+
+Run TestCliProviders::cli(const QStringList& args, const QByteArray& input)
+{
+    QProcess p;
+    p.start(QStringLiteral(BREVO_CLI), QStringList{QStringLiteral("--dir"), m_dir->path()} + args);
+    [&] { QVERIFY(p.waitForStarted()); }();
+    p.write(input);
+    p.closeWriteChannel();
+    [&] { QVERIFY(p.waitForFinished(20000)); }();
+    return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1, p.readAllStandardOutput(),
+            QString::fromUtf8(p.readAllStandardError())};
+}
+
+void TestCliProviders::providersJson()
+{
+    const Run r = cli({QStringLiteral("providers"), QStringLiteral("--json")});
+    QCOMPARE(r.code, 0);
+    const QString box = QStringLiteral(
+        "File di configurazione incoerente nella riga 14.\nCorreggere l'errore o eliminare il file");
+    QVERIFY(r.err.contains(box));
+    const QJsonObject o = r.json();
+    QCOMPARE(o.value(QStringLiteral("messages")).toArray(),
+             (QJsonArray{QJsonObject{{QStringLiteral("text"), box},
+                                     {QStringLiteral("caption"), QStringLiteral("Errore")}}}));
+    QCOMPARE(o.value(QStringLiteral("subjects")).toArray(),
+             (QJsonArray{QStringLiteral("Ciao"), QStringLiteral("Auguri è")}));
+    const QJsonArray providers = o.value(QStringLiteral("providers")).toArray();
+    QCOMPARE(providers.size(), 2);
+    QCOMPARE(providers[0].toObject(),
+             (QJsonObject{{QStringLiteral("name"), QStringLiteral("Rosso")},
+                          {QStringLiteral("mode"), 1},
+                          {QStringLiteral("chars"), 160},
+                          {QStringLiteral("charsMode"), 2},
+                          {QStringLiteral("needsLogin"), true},
+                          {QStringLiteral("address"), QStringLiteral("gw.example")},
+                          {QStringLiteral("port"), 8080},
+                          {QStringLiteral("page"), QStringLiteral("send.php")},
+                          {QStringLiteral("reference"), QString()},
+                          {QStringLiteral("okString"), QStringLiteral("OK")},
+                          {QStringLiteral("delay"), 10},
+                          {QStringLiteral("fields"),
+                           QJsonArray{pair(QStringLiteral("num"), QStringLiteral("<natpref><numero>")),
+                                      pair(QStringLiteral("testo"), QStringLiteral("<testo>")),
+                                      pair(QStringLiteral("pw"), QStringLiteral("<password>"))}}}));
+    QCOMPARE(providers[1].toObject(),
+             (QJsonObject{{QStringLiteral("name"), QStringLiteral("Posta")},
+                          {QStringLiteral("mode"), 2},
+                          {QStringLiteral("chars"), 20},
+                          {QStringLiteral("charsMode"), 1},
+                          {QStringLiteral("needsLogin"), false},
+                          {QStringLiteral("address"), QStringLiteral("<numero>@sms.example")},
+                          {QStringLiteral("subject"), QStringLiteral("Da <mittente>")},
+                          {QStringLiteral("countSubjectLength"), true}}));
+
+    const Run plain = cli({QStringLiteral("providers")});
+    QCOMPARE(plain.code, 0);
+    QCOMPARE(plain.out.count('\n'), 2);
+    QVERIFY(plain.out.startsWith("Rosso\t"));
+}
+
+void TestCliProviders::unreadableFile_data()
+{
+    QTest::addColumn<QByteArray>("file"); // empty: no file at all
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("caption");
+    QTest::newRow("missing") << QByteArray() << QStringLiteral("settings.cfg non trovato.")
+                             << QStringLiteral("Brevomatrix");
+    QTest::newRow("newer version") << QByteArray("1.5\n[A]\n#mode=MAIL\n")
+                                   << QStringLiteral("Versione file di configurazione incompatibile")
+                                   << QStringLiteral("Errore");
+}
+
+void TestCliProviders::unreadableFile()
+{
+    QFETCH(QByteArray, file);
+    QFETCH(QString, text);
+    QFETCH(QString, caption);
+    const QString path = QDir(m_dir->path()).filePath(QStringLiteral("settings.cfg"));
+    QFile::remove(path);
+    if (!file.isEmpty())
+        testenv::writeFile(path, file);
+    const Run r = cli({QStringLiteral("providers"), QStringLiteral("--json")});
+    QCOMPARE(r.code, 1);
+    QVERIFY(r.err.contains(text));
+    QCOMPARE(r.json().value(QStringLiteral("messages")).toArray(),
+             (QJsonArray{QJsonObject{{QStringLiteral("text"), text}, {QStringLiteral("caption"), caption}}}));
+    QCOMPARE(r.json().value(QStringLiteral("providers")).toArray(), QJsonArray());
+    QCOMPARE(cli({QStringLiteral("subjects")}).code, 1);
+}
+
+void TestCliProviders::subjects()
+{
+    const Run r = cli({QStringLiteral("subjects")});
+    QCOMPARE(r.code, 0);
+    QCOMPARE(QString::fromUtf8(r.out), QStringLiteral("Ciao\nAuguri è\n"));
+}
+
+void TestCliProviders::partsOfHttpProvider()
+{
+    const Run r = cli({QStringLiteral("parts"), QStringLiteral("--provider"), QStringLiteral("ROSSO"),
+                       QStringLiteral("--max"), QStringLiteral("12"), QStringLiteral("--subject"),
+                       QStringLiteral("<subsms>/<nofsms> "), QStringLiteral("--to"),
+                       QStringLiteral("Anna,39,347,1234567"), QStringLiteral("--json"),
+                       QStringLiteral("ciao è tardi\na tutti")});
+    QCOMPARE(r.code, 0);
+    const QJsonObject o = r.json();
+    QCOMPARE(o.value(QStringLiteral("count")).toInt(), 3);
+    // The line break is CR LF: two characters, two "+" in the request.
+    QCOMPARE(o.value(QStringLiteral("ranges")).toArray(),
+             (QJsonArray{QJsonArray{0, 5}, QJsonArray{7, 14}, QJsonArray{16, 20}}));
+    const QString url = QStringLiteral("http://gw.example:8080/send.php?num=3471234567&testo=%1&pw=");
+    QCOMPARE(o.value(QStringLiteral("parts")).toArray(),
+             (QJsonArray{QJsonObject{{QStringLiteral("subject"), QStringLiteral("1/3 ")},
+                                     {QStringLiteral("text"), QStringLiteral("ciao è")},
+                                     {QStringLiteral("request"), url.arg(QStringLiteral("1%2F3+ciao+e"))}},
+                         QJsonObject{{QStringLiteral("subject"), QStringLiteral("2/3 ")},
+                                     {QStringLiteral("text"), QStringLiteral("tardi\r\na")},
+                                     {QStringLiteral("request"), url.arg(QStringLiteral("2%2F3+tardi++a"))}},
+                         QJsonObject{{QStringLiteral("subject"), QStringLiteral("3/3 ")},
+                                     {QStringLiteral("text"), QStringLiteral("tutti")},
+                                     {QStringLiteral("request"), url.arg(QStringLiteral("3%2F3+tutti"))}}}));
+
+    const Run plain = cli({QStringLiteral("parts"), QStringLiteral("--provider"), QStringLiteral("Rosso"),
+                           QStringLiteral("--no-space-break"), QStringLiteral("--keep-leading-spaces"),
+                           QStringLiteral("--max"), QStringLiteral("5"), QStringLiteral("ab cd e")});
+    QCOMPARE(plain.code, 0);
+    QVERIFY(plain.out.contains("intervallo 0-4\nintervallo 5-6\n")); // "ab cd" / " e": hard cut, blank kept
+}
+
+void TestCliProviders::partsOfMailProvider()
+{
+    // 20 characters, "Da Mario" counted: 12 of text per mail.
+    const Run r =
+        cli({QStringLiteral("parts"), QStringLiteral("--provider"), QStringLiteral("Posta"),
+             QStringLiteral("--subject"), QStringLiteral("Da <mittente>"), QStringLiteral("--sender"),
+             QStringLiteral("Mario"), QStringLiteral("--to"), QStringLiteral("Anna,39,347,1234567"),
+             QStringLiteral("--json"), QStringLiteral("abcdefghijklmnopqrstu")});
+    QCOMPARE(r.code, 0);
+    const QJsonObject o = r.json();
+    QCOMPARE(o.value(QStringLiteral("count")).toInt(), 2);
+    QCOMPARE(o.value(QStringLiteral("ranges")).toArray(),
+             (QJsonArray{QJsonArray{0, 11}, QJsonArray{12, 20}}));
+    const auto mail = [](const char* body) {
+        return QJsonObject{{QStringLiteral("subject"), QStringLiteral("Da Mario")},
+                           {QStringLiteral("body"), QString::fromLatin1(body)},
+                           {QStringLiteral("to"), QStringLiteral("1234567@sms.example")}};
+    };
+    QCOMPARE(o.value(QStringLiteral("parts")).toArray(),
+             (QJsonArray{mail("abcdefghijkl"), mail("mnopqrstu")}));
+}
+
+void TestCliProviders::passwordFromStdin()
+{
+    const QStringList args{QStringLiteral("parts"), QStringLiteral("--provider"), QStringLiteral("Rosso"),
+                           QStringLiteral("--password-stdin"), QStringLiteral("--json")};
+    const Run r = cli(args + QStringList{QStringLiteral("ciao")}, "s3gr3to\nnot read\n");
+    QCOMPARE(r.code, 0);
+    const QJsonArray parts = r.json().value(QStringLiteral("parts")).toArray();
+    QCOMPARE(parts.size(), 1);
+    QVERIFY(parts[0]
+                .toObject()
+                .value(QStringLiteral("request"))
+                .toString()
+                .endsWith(QStringLiteral("&pw=s3gr3to")));
+
+    QCOMPARE(cli(args + QStringList{QStringLiteral("-")}, "s3gr3to\ntext\n").code, 2);
+    QCOMPARE(cli({QStringLiteral("parts"), QStringLiteral("--provider"), QStringLiteral("Rosso"),
+                  QStringLiteral("--password"), QStringLiteral("x"), QStringLiteral("ciao")})
+                 .code,
+             2);
+}
+
+void TestCliProviders::subjectThatDoesNotFit()
+{
+    const Run r = cli({QStringLiteral("parts"), QStringLiteral("--provider"), QStringLiteral("Rosso"),
+                       QStringLiteral("--max"), QStringLiteral("10"), QStringLiteral("--subject"),
+                       QStringLiteral("undici car"), QStringLiteral("--sender"), QStringLiteral("x"),
+                       QStringLiteral("--json"), QStringLiteral("testo")});
+    QCOMPARE(r.code, 0); // ten characters of subject in ten: it fits, but leaves no part
+    QCOMPARE(r.json().value(QStringLiteral("count")).toInt(), 0);
+
+    const Run over = cli({QStringLiteral("parts"), QStringLiteral("--provider"), QStringLiteral("Rosso"),
+                          QStringLiteral("--max"), QStringLiteral("10"), QStringLiteral("--subject"),
+                          QStringLiteral("undici char"), QStringLiteral("testo")});
+    QCOMPARE(over.code, 1);
+    QVERIFY(over.out.isEmpty());
+    QVERIFY(over.err.contains(QStringLiteral("Attenzione: Argomento troppo lungo o lunghezza massima del "
+                                             "messaggio troppo piccola...\nFai tu... ")));
+    QCOMPARE(cli({QStringLiteral("parts"), QStringLiteral("--provider"), QStringLiteral("Verde"),
+                  QStringLiteral("x")})
+                 .code,
+             1);
+}
+
+void TestCliProviders::oneCharacterIsCountedNotColoured()
+{
+    const Run r = cli({QStringLiteral("parts"), QStringLiteral("--provider"), QStringLiteral("Rosso"),
+                       QStringLiteral("--json"), QStringLiteral("a")});
+    QCOMPARE(r.code, 0);
+    QCOMPARE(r.json().value(QStringLiteral("count")).toInt(), 1);
+    QCOMPARE(r.json().value(QStringLiteral("ranges")).toArray(), QJsonArray());
+    QCOMPARE(r.json().value(QStringLiteral("parts")).toArray().size(), 1);
+}
+
+BREVO_TEST_MAIN(TestCliProviders)
+#include "tst_cli_providers.moc"
