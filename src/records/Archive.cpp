@@ -121,7 +121,7 @@ void ArchiveWriter::writeRaw(QByteArrayView bytes)
 
 // ---- reader ----
 
-ArchiveReader::ArchiveReader(QIODevice& in) : m_in(in)
+ArchiveReader::ArchiveReader(QIODevice& in) : m_in(in), m_buffer(kReadChunk, Qt::Uninitialized)
 {
     if (!in.isSequential())
         m_deviceLeft = in.bytesAvailable();
@@ -131,22 +131,23 @@ ArchiveResult<void> ArchiveReader::refill(qsizetype n)
 {
     if (m_deviceError)
         return std::unexpected(ArchiveError::ReadFailed);
-    m_buffer.remove(0, m_pos);
+    const qsizetype rest = m_len - m_pos;
+    if (m_pos > 0 && rest > 0)
+        std::memmove(m_buffer.data(), m_buffer.constData() + m_pos, size_t(rest));
+    m_len = rest;
     m_pos = 0;
-    while (m_buffer.size() < n) {
-        const qsizetype have = m_buffer.size();
-        const qsizetype want = std::max(kReadChunk, n - have);
-        m_buffer.resize(have + want);
-        const qint64 got = m_in.read(m_buffer.data() + have, want);
+    if (m_buffer.size() < n)
+        m_buffer.resize(n);
+    while (m_len < n) {
+        const qint64 got = m_in.read(m_buffer.data() + m_len, m_buffer.size() - m_len);
         if (got < 0) {
-            m_buffer.resize(have);
             m_deviceError = true;
             return std::unexpected(ArchiveError::ReadFailed);
         }
-        m_buffer.resize(have + got);
-        m_fetched += got;
         if (got == 0)
             return std::unexpected(ArchiveError::EndOfFile);
+        m_len += got;
+        m_fetched += got;
     }
     return {};
 }
@@ -245,7 +246,7 @@ ArchiveResult<QByteArray> ArchiveReader::readString()
 
     const qint64 bytes = wide ? qint64(length) * 2 : qint64(length);
     // A length larger than what is left of a file is damage, not a reason to allocate gigabytes.
-    if (m_deviceLeft >= 0 && bytes > (m_buffer.size() - m_pos) + (m_deviceLeft - m_fetched))
+    if (m_deviceLeft >= 0 && bytes > (m_len - m_pos) + (m_deviceLeft - m_fetched))
         return std::unexpected(ArchiveError::EndOfFile);
     if (auto r = need(bytes); !r)
         return std::unexpected(r.error());

@@ -90,7 +90,7 @@ private:
     // Makes n bytes available at m_pos, or tells why it cannot.
     ArchiveResult<void> need(qsizetype n)
     {
-        if (m_buffer.size() - m_pos >= n)
+        if (m_len - m_pos >= n)
             return {};
         return refill(n);
     }
@@ -98,7 +98,10 @@ private:
     ArchiveResult<quint32> readLength(quint8 first);
 
     QIODevice& m_in;
+    // A block reused for the whole file (grown only for a string larger than itself): m_len bytes
+    // are valid, m_pos is the next to read.
     QByteArray m_buffer;
+    qsizetype m_len = 0;
     qsizetype m_pos = 0;
     bool m_deviceError = false;
     // What a random-access device held when reading began (-1: sequential), and how much of it has
