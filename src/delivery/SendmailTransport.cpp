@@ -136,7 +136,9 @@ QByteArray SendmailTransport::buildMessage(const Mail& mail, const QByteArray& o
     m += "Content-Transfer-Encoding: quoted-printable\n";
     m += '\n';
     m += encodeBody(mail.body);
-    m += '\n';
+    // A soft line break ends the body: the mail program's final line end is then no part of the
+    // text, which arrives exactly as it was cut.
+    m += "=\n";
     return m;
 }
 
@@ -149,7 +151,7 @@ bool SendmailTransport::send(const Mail& mail)
     p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     p.setStandardOutputFile(QProcess::nullDevice());
     // -t: the recipients are read from the headers; -oi: a line of a single dot is text, not the end.
-    p.start(m_program, {QStringLiteral("-t"), QStringLiteral("-oi")}, QIODevice::WriteOnly);
+    p.start(m_program, {QStringLiteral("-t"), QStringLiteral("-oi")});
     if (!p.waitForStarted())
         return false;
     p.write(message);

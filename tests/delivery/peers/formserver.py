@@ -68,7 +68,9 @@ class Handler(BaseHTTPRequestHandler):
             self.reply(b"<html>\nstato: " + SUCCESS + b"\n</html>")
         elif route == "/ok-crlf":
             self.reply(b"first\r\nstato: " + SUCCESS + b"\r\n")
-        elif route == "/none":
+        elif route in ("/p1", "/p3"):
+            self.reply(b"stato: " + SUCCESS + b"\n")
+        elif route == "/none" or route == "/p2":
             self.reply(b"<html>\nerrore: credenziali errate\n</html>\n")
         elif route == "/empty":
             self.reply(b"")

@@ -1,0 +1,356 @@
+#include "delivery/CDispatcher.h"
+
+#include "delivery/LineaCommutata.h"
+#include "providers/Credenziali.h"
+#include "records/Clock.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QEventLoop>
+#include <QSemaphore>
+#include <QThread>
+
+#include <algorithm>
+#include <system_error>
+#include <vector>
+
+namespace {
+
+const QString kErrore = QStringLiteral("Errore");
+const QString kAttenzione = QStringLiteral("Attenzione");
+const QString kRasNonCaricata =
+    QStringLiteral("Impossibile caricare la libreria \"rasapi32.dll\".\nNon può essere utilizzata la "
+                   "disconnesisone automatica");
+const QString kRasSenzaFunzioni =
+    QStringLiteral("Impossibile caricare la libreria \"rasapi32.dll\".\nNon può essere effettuata la "
+                   "disconnesisone automatica");
+
+} // namespace
+
+CDispatcher::CDispatcher(CCodaStore& coda, Prompter& prompter, const Clock& clock, QObject* parent)
+    : QObject(parent), m_coda(coda), m_prompter(prompter), m_clock(clock)
+{
+    qRegisterMetaType<TentativoInvio>();
+    qRegisterMetaType<CCodaStore::Nodo>();
+    connect(&m_timerCoda, &QTimer::timeout, this, &CDispatcher::OnTimerCoda);
+    // Both emitted under the queue lock, by whichever thread changes the list: the run learns at
+    // once which of the nodes it walks are gone.
+    connect(
+        &m_coda, &CCodaStore::messaggioInRimozione, this,
+        [this](CCodaStore::Nodo n) {
+            m_rimossi.insert(&*n);
+            m_visitati.erase(&*n);
+        },
+        Qt::DirectConnection);
+    connect(
+        &m_coda, &CCodaStore::messaggioAggiunto, this, [this](CCodaStore::Nodo n) { m_rimossi.erase(&*n); },
+        Qt::DirectConnection);
+    connect(&m_coda, &CCodaStore::ripianifica, this, &CDispatcher::Ripianifica);
+    connect(&m_coda, &CCodaStore::codeSalvate, this, &CDispatcher::fermaTimer);
+}
+
+CDispatcher::~CDispatcher()
+{
+    m_chiusura = true;
+    m_interrompi = true;
+    if (m_worker.joinable())
+        m_worker.join();
+}
+
+void CDispatcher::impostaProvider(const ProviderList& providers)
+{
+    std::lock_guard lock(m_providerMutex);
+    m_provider = providers; // each handle clones its definition
+}
+
+void CDispatcher::sulThreadUi(const std::function<void()>& f)
+{
+    if (QThread::currentThread() == thread()) {
+        f();
+        return;
+    }
+    auto done = std::make_shared<QSemaphore>();
+    QMetaObject::invokeMethod(
+        this,
+        [f, done] {
+            f();
+            done->release();
+        },
+        Qt::QueuedConnection);
+    // A closing program does not answer any more; the worker then gives up waiting.
+    while (!done->tryAcquire(1, 50)) {
+        if (m_chiusura)
+            return;
+    }
+}
+
+Prompter::Answer CDispatcher::UiPrompter::ask(const QString& text, const QString& caption, Icon icon, Buttons buttons)
+{
+    auto answer = std::make_shared<Answer>(buttons == Buttons::Ok ? Answer::Ok : Answer::No);
+    m_owner.sulThreadUi([this, answer, text, caption, icon, buttons] {
+        *answer = m_owner.m_prompter.ask(text, caption, icon, buttons);
+    });
+    return *answer;
+}
+
+std::optional<QString> CDispatcher::UiPrompter::chooseFile(const FileRequest& request)
+{
+    auto chosen = std::make_shared<std::optional<QString>>();
+    m_owner.sulThreadUi([this, chosen, request] { *chosen = m_owner.m_prompter.chooseFile(request); });
+    return *chosen;
+}
+
+void CDispatcher::armaTimer(qint64 secondi)
+{
+    // A wait longer than one timer can hold is covered in steps: each firing starts a run, which
+    // finds the message not yet due and arms the rest.
+    const qint64 ms = std::clamp<qint64>(secondi * 1000, 10, kAttesaMassimaMs);
+    m_timerCoda.start(int(ms));
+}
+
+void CDispatcher::fermaTimer()
+{
+    m_timerCoda.stop();
+}
+
+void CDispatcher::AvviaInvio()
+{
+    if (m_invioInCorso.exchange(true))
+        return; // the running run is left alone
+    {
+        std::lock_guard lock(m_coda.mutexCoda());
+        if (m_coda.listaInAttesa.empty()) {
+            m_invioInCorso = false;
+            return;
+        }
+    }
+    Q_EMIT invioOraAbilitato(false);
+    if (m_worker.joinable())
+        m_worker.join(); // the previous run has handed over its end already
+    m_interrompi = false;
+    try {
+        m_worker = std::thread([this] { CicloInvio(); });
+    } catch (const std::system_error&) {
+        m_prompter.ask(QStringLiteral("Impossibile inivare i messaggi"), kErrore, Prompter::Icon::Warning,
+                       Prompter::Buttons::Ok);
+        m_invioInCorso = false;
+        Q_EMIT invioOraAbilitato(true);
+    }
+}
+
+void CDispatcher::CicloInvio()
+{
+    sulThreadUi([this] { fermaTimer(); });
+    OpzioniInvio opzioni;
+    sulThreadUi([this, &opzioni] { opzioni = m_opzioni(); });
+
+    const auto post = [this](std::function<void()> f) { QMetaObject::invokeMethod(this, std::move(f), Qt::QueuedConnection); };
+
+    Fine fine;
+    {
+        std::lock_guard lock(m_coda.mutexCoda());
+        m_rimossi.clear();
+        m_visitati.clear();
+    }
+    // The walk goes in planned-time order, as the queue shows the messages; a message added during
+    // the run that is due by the time the walk reaches the end is taken in a further pass.
+    for (bool primo = true;; primo = false) {
+        std::vector<CCodaStore::Nodo> giro;
+        {
+            std::lock_guard lock(m_coda.mutexCoda());
+            for (auto it = m_coda.listaInAttesa.begin(); it != m_coda.listaInAttesa.end(); ++it) {
+                if (!m_visitati.count(&*it))
+                    giro.push_back(it);
+            }
+            std::stable_sort(giro.begin(), giro.end(), [](auto a, auto b) { return a->orario < b->orario; });
+        }
+        if (giro.empty()) {
+            if (primo)
+                m_prompterUi.ask(QStringLiteral("Nessun elemento in coda?!?!?!"), kAttenzione, Prompter::Icon::Warning,
+                                 Prompter::Buttons::Ok);
+            break;
+        }
+
+        bool fermato = false;
+        for (CCodaStore::Nodo n : giro) {
+            if (m_interrompi) {
+                fermato = true;
+                break;
+            }
+            CSMS copia;
+            std::unique_ptr<CProvider> provider;
+            {
+                std::lock_guard lock(m_coda.mutexCoda());
+                if (rimosso(&*n))
+                    continue;
+                const qint32 now = m_clock.now();
+                if (n->orario > now) {
+                    fine.fermatoANonScaduto = true;
+                    fine.orarioNonScaduto = n->orario;
+                    fermato = true;
+                    break;
+                }
+                m_visitati.insert(&*n);
+                if (n->stato != CSMS::InAttesa)
+                    continue; // disabled, failed, in delivery
+                ++fine.tentativi;
+                {
+                    std::lock_guard plock(m_providerMutex);
+                    if (const CProvider* def = FindProvider(m_provider, n->provider))
+                        provider = def->Clone();
+                }
+                if (provider)
+                    n->stato = CSMS::InInvio;
+                copia = *n;
+            }
+
+            if (!provider) {
+                // The message stays pending: the next run tries again.
+                m_prompterUi.ask(
+                    QStringLiteral("Dati del provider non più esistenti. Eliminare il messaggio o correggere i dati"),
+                    kErrore, Prompter::Icon::Stop, Prompter::Buttons::Ok);
+                post([this, n, copia] {
+                    Q_EMIT immagineMessaggio(n, kImmagineFallito);
+                    Q_EMIT tentativo({copia, TentativoInvio::ProviderMancante});
+                });
+                continue;
+            }
+            post([this, n] { Q_EMIT immagineMessaggio(n, kImmagineInInvio); });
+
+            if (copia.password.isEmpty() && provider->needsLogin && m_credenziali) {
+                QByteArray login, password;
+                if (m_credenziali->LeggiCredenziali(provider->name, login, password))
+                    copia.password = password;
+            }
+            provider->Connect();
+            const bool ok = provider->Send(copia, opzioni.NoFinestreErrore, opzioni.ModalitaDebug) != 0;
+            provider.reset();
+
+            {
+                std::lock_guard lock(m_coda.mutexCoda());
+                if (ok) {
+                    // Gone from the list while it was out (not through the queue's commands, which
+                    // keep a message in delivery): the user hears of it.
+                    m_coda.SpostaInSpediti(rimosso(&*n) ? std::nullopt : std::optional(n), m_prompterUi);
+                } else if (!rimosso(&*n)) {
+                    n->stato = CSMS::Fallito;
+                }
+            }
+            post([this, n, copia, ok] {
+                if (ok) {
+                    Q_EMIT consegnato();
+                } else {
+                    Q_EMIT immagineMessaggio(n, kImmagineFallito);
+                }
+                Q_EMIT tentativo({copia, ok ? TentativoInvio::Spedito : TentativoInvio::Fallito});
+            });
+        }
+        if (fermato)
+            break;
+    }
+
+    if (m_chiusura)
+        return;
+    post([this, fine] { fineCiclo(fine); });
+}
+
+void CDispatcher::fineCiclo(Fine fine)
+{
+    if (m_worker.joinable())
+        m_worker.join();
+    const OpzioniInvio opzioni = m_opzioni();
+    const qint64 now = m_clock.now();
+    const qint64 attesa = qint64(fine.orarioNonScaduto) - now;
+
+    if (fine.fermatoANonScaduto && opzioni.SpedisciSecondoOrario)
+        armaTimer(attesa);
+    if (!opzioni.SpedisciSecondoOrario) {
+        if (fine.tentativi > 0)
+            Q_EMIT beep();
+        Q_EMIT invioOraAbilitato(true);
+    }
+    const bool riaggancia =
+        opzioni.DisconnettiAuto && (!fine.fermatoANonScaduto || attesa > qint64(opzioni.timeout));
+    Q_EMIT ridisegna();
+    // Cleared before the hang-up and the closing, so that a closing program finds no run.
+    m_invioInCorso = false;
+    if (riaggancia)
+        Disconnetti();
+    Q_EMIT cicloTerminato(fine.tentativi);
+    if (fine.tentativi > 0 && opzioni.ChiudiDopoInvio)
+        Q_EMIT ChiudiDopoInvio();
+}
+
+void CDispatcher::Ripianifica()
+{
+    if (!m_opzioni().SpedisciSecondoOrario)
+        return;
+    fermaTimer();
+    qint64 d;
+    {
+        std::lock_guard lock(m_coda.mutexCoda());
+        if (m_coda.listaInAttesa.empty())
+            return;
+        // The head is the earliest message, whatever its state.
+        d = qint64(m_coda.listaInAttesa.front().orario) - m_clock.now();
+    }
+    if (d > 0)
+        armaTimer(d);
+    else
+        AvviaInvio();
+}
+
+void CDispatcher::OnTimerCoda()
+{
+    AvviaInvio();
+}
+
+void CDispatcher::OnSpedisciSecondoOrario()
+{
+    if (m_invioInCorso)
+        return;
+    if (m_opzioni().SpedisciSecondoOrario) {
+        Q_EMIT invioOraAbilitato(false);
+        AvviaInvio();
+    } else {
+        // An armed timer still fires once; that run arms no new one.
+        Q_EMIT invioOraAbilitato(true);
+    }
+}
+
+bool CDispatcher::ControllaRas()
+{
+    if (m_linea && m_linea->disponibile())
+        return true;
+    m_prompter.ask(kRasNonCaricata, kErrore, Prompter::Icon::Warning, Prompter::Buttons::Ok);
+    return false;
+}
+
+bool CDispatcher::Disconnetti()
+{
+    const LineaCommutata::Esito esito = m_linea ? m_linea->riaggancia() : LineaCommutata::Esito::NonRaggiungibile;
+    switch (esito) {
+    case LineaCommutata::Esito::NonRaggiungibile:
+        m_prompter.ask(kRasNonCaricata, kErrore, Prompter::Icon::Warning, Prompter::Buttons::Ok);
+        return false;
+    case LineaCommutata::Esito::SenzaServizio:
+        m_prompter.ask(kRasSenzaFunzioni, kAppTitle, Prompter::Icon::None, Prompter::Buttons::Ok);
+        return false;
+    case LineaCommutata::Esito::Fatto:
+        break;
+    }
+    return true;
+}
+
+bool CDispatcher::attendiFine(int timeoutMs)
+{
+    QDeadlineTimer deadline(timeoutMs);
+    while (m_invioInCorso) {
+        if (deadline.hasExpired())
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        if (m_invioInCorso)
+            QThread::msleep(1);
+    }
+    return true;
+}

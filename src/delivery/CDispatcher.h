@@ -1,0 +1,156 @@
+#pragma once
+
+#include "providers/CProviderRef.h"
+#include "records/CCodaStore.h"
+#include "records/Prompter.h"
+
+#include <QObject>
+#include <QTimer>
+
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <unordered_set>
+
+class Clock;
+class Credenziali;
+class LineaCommutata;
+
+// The preferences a run reads, taken afresh at every run (the user may change them meanwhile).
+struct OpzioniInvio
+{
+    bool SpedisciSecondoOrario = false;
+    bool DisconnettiAuto = false;
+    bool NoFinestreErrore = false;
+    bool ModalitaDebug = false;
+    bool ChiudiDopoInvio = false;
+    quint32 timeout = 600; // seconds a dial-up line may idle before the next message
+};
+
+// What happened to one message of a run.
+struct TentativoInvio
+{
+    enum Esito
+    {
+        Spedito,
+        Fallito,
+        ProviderMancante
+    };
+    CSMS messaggio;
+    Esito esito = Fallito;
+};
+Q_DECLARE_METATYPE(TentativoInvio)
+
+// Walks the pending messages on a worker thread and hands every due one to the sender of its
+// provider; keeps the schedule timer for the next planned message.
+//
+// The dispatcher lives on the user-interface thread: its timer, the end of a run and every box the
+// worker asks for happen there (the worker waits for the answer). The worker holds the queue lock
+// for each list step and never while a gateway is contacted, so the queue stays editable during a
+// long delivery.
+class CDispatcher : public QObject
+{
+    Q_OBJECT
+public:
+    // The state images of the queue tree that the run sets.
+    static constexpr int kImmagineFallito = 3;
+    static constexpr int kImmagineInInvio = 4;
+    // A timer takes a signed 32-bit count of milliseconds: a longer wait is covered in steps.
+    static constexpr qint64 kAttesaMassimaMs = 2147483647;
+
+    CDispatcher(CCodaStore& coda, Prompter& prompter, const Clock& clock, QObject* parent = nullptr);
+    ~CDispatcher() override;
+
+    // The dispatcher's own copy of the provider definitions, in file order.
+    void impostaProvider(const ProviderList& providers);
+    void impostaOpzioni(std::function<OpzioniInvio()> opzioni) { m_opzioni = std::move(opzioni); }
+    void impostaCredenziali(const Credenziali* credenziali) { m_credenziali = credenziali; }
+    void impostaLinea(LineaCommutata* linea) { m_linea = linea; }
+
+    // Starts a run unless one is in progress or nothing is pending.
+    void AvviaInvio();
+    bool invioInCorso() const { return m_invioInCorso.load(); }
+    // The re-planning after an addition (connected to the store by the constructor).
+    void Ripianifica();
+    // The schedule timer's handler.
+    void OnTimerCoda();
+    // The "Spedisci secondo orario" box was clicked (the preferences already hold its new state).
+    void OnSpedisciSecondoOrario();
+
+    // Whether the dial-up manager can be reached; tells the user when not.
+    bool ControllaRas();
+    // Hangs up the dial-up line; true when a hang-up was attempted.
+    bool Disconnetti();
+
+    bool timerArmato() const { return m_timerCoda.isActive(); }
+    int intervalloTimerMs() const { return m_timerCoda.interval(); }
+
+    // A prompter that shows its boxes on this object's thread, whichever thread asks: for the
+    // senders, which run on the worker.
+    Prompter& prompterUi() { return m_prompterUi; }
+
+    // Waits (processing events) until no run is in progress; false on time-out.
+    bool attendiFine(int timeoutMs);
+    // Asks the run in progress to stop after the message being delivered.
+    void interrompi() { m_interrompi = true; }
+
+Q_SIGNALS:
+    void invioOraAbilitato(bool abilitato); // the "Invia ora!" button
+    void immagineMessaggio(CCodaStore::Nodo nodo, int immagine);
+    void tentativo(const TentativoInvio& t);
+    void consegnato(); // one more delivered message: the owner counts it in hm
+    void beep();
+    void ridisegna();
+    void cicloTerminato(int tentativi);
+    // A run that attempted a message ended with "close the program after the run" set.
+    void ChiudiDopoInvio();
+
+private:
+    struct Fine
+    {
+        int tentativi = 0;
+        bool fermatoANonScaduto = false;
+        qint32 orarioNonScaduto = 0;
+    };
+    class UiPrompter : public Prompter
+    {
+    public:
+        explicit UiPrompter(CDispatcher& owner) : m_owner(owner) {}
+        Answer ask(const QString& text, const QString& caption, Icon icon, Buttons buttons) override;
+        std::optional<QString> chooseFile(const FileRequest& request) override;
+
+    private:
+        CDispatcher& m_owner;
+    };
+
+    void CicloInvio();
+    void fineCiclo(Fine fine);
+    void armaTimer(qint64 secondi);
+    void fermaTimer();
+    // Runs f on the dispatcher's thread and waits for it; gives up when the dispatcher closes.
+    void sulThreadUi(const std::function<void()>& f);
+    bool rimosso(const CSMS* m) const { return m_rimossi.count(m) != 0; }
+
+    CCodaStore& m_coda;
+    Prompter& m_prompter;
+    const Clock& m_clock;
+    UiPrompter m_prompterUi{*this};
+    std::function<OpzioniInvio()> m_opzioni = [] { return OpzioniInvio{}; };
+    const Credenziali* m_credenziali = nullptr;
+    LineaCommutata* m_linea = nullptr;
+
+    mutable std::mutex m_providerMutex;
+    ProviderList m_provider;
+
+    QTimer m_timerCoda;
+    std::atomic<bool> m_invioInCorso{false};
+    std::atomic<bool> m_chiusura{false};
+    std::atomic<bool> m_interrompi{false};
+    std::thread m_worker;
+
+    // Both under the queue lock: the messages removed while a run walks, and those it has seen.
+    std::unordered_set<const CSMS*> m_rimossi;
+    std::unordered_set<const CSMS*> m_visitati;
+};
