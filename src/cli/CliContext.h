@@ -71,3 +71,4 @@ int runQueue(CliContext& ctx, const QStringList& args);
 int runProviders(CliContext& ctx, const QStringList& args);
 int runSubjects(CliContext& ctx, const QStringList& args);
 int runParts(CliContext& ctx, const QStringList& args);
+int runDeliver(CliContext& ctx, const QStringList& args);

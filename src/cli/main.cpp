@@ -30,6 +30,10 @@ const CommandGroup kGroups[] = {
      "parts --provider P [--max N] [--subject S] [--to NAME,INTPREF,OPPREF,NUMBER] [--sender NAME]\n"
      "        [--login L] [--password-stdin] [--no-space-break] [--keep-leading-spaces] [--json] TEXT",
      runParts},
+    {"deliver",
+     "deliver --provider P [--max N] [--subject S] [--to NAME,INTPREF,OPPREF,NUMBER] [--sender NAME]\n"
+     "        [--login L] [--password-stdin] [--no-space-break] [--keep-leading-spaces] [--silent] [--debug] TEXT",
+     runDeliver},
 };
 
 void printHelp(std::FILE* to)
