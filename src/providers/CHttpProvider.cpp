@@ -41,12 +41,10 @@ std::vector<PartRange> CHttpProvider::AllParts(const CSMS& message) const
 {
     // GetPart recounts the whole text for every part; the count does not change between parts, so
     // one count and one walk give the same ranges.
-    const TemplateShape shape(message.argomento);
+    const SubjectMeasure overhead(TemplateShape(message.argomento), message, message.testo.size());
     const int n = CountParts(message);
-    const qint64 len = message.testo.size();
-    return partRangesWith(message, [&](int& start, int& end, int k) {
-        return message.NextPart(start, end, SubjectOverheadLength(shape, message, len, n, k));
-    });
+    return partRangesWith(
+        message, [&](int& start, int& end, int k) { return message.NextPart(start, end, overhead(n, k)); });
 }
 
 std::unique_ptr<CProvider> CHttpProvider::Clone() const

@@ -20,9 +20,9 @@ int CMailProvider::CountParts(const CSMS& message) const
         return first;
     // Second pass: every part measured as the last of its own count, and without the login and
     // the password, which a mail subject has no business carrying.
-    return countPartsWith(message, [&](int& start, int& end, int k) {
-        return message.NextPart(start, end, SubjectOverheadLength(shape, message, 0, k, k, true));
-    });
+    const SubjectMeasure blank(shape, message, 0, true);
+    return countPartsWith(
+        message, [&](int& start, int& end, int k) { return message.NextPart(start, end, blank(k, k)); });
 }
 
 int CMailProvider::GetPart(int& start, int& end, const CSMS& message, int k) const
@@ -38,12 +38,10 @@ std::vector<PartRange> CMailProvider::AllParts(const CSMS& message) const
     if (!countSubjectLength)
         return partRangesWith(message,
                               [&](int& start, int& end, int) { return message.NextPart(start, end, 0); });
-    const TemplateShape shape(message.argomento);
+    const SubjectMeasure overhead(TemplateShape(message.argomento), message, message.testo.size());
     const int n = CountParts(message);
-    const qint64 len = message.testo.size();
-    return partRangesWith(message, [&](int& start, int& end, int k) {
-        return message.NextPart(start, end, SubjectOverheadLength(shape, message, len, n, k));
-    });
+    return partRangesWith(
+        message, [&](int& start, int& end, int k) { return message.NextPart(start, end, overhead(n, k)); });
 }
 
 std::unique_ptr<CProvider> CMailProvider::Clone() const

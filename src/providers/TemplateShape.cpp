@@ -42,14 +42,6 @@ TemplateShape::TemplateShape(const QByteArray& tmpl)
         tmpl, [this](const char*, qsizetype len) { m_literal += len; }, [this](Keyword k) { ++m_count[k]; });
 }
 
-int decimalLength(qint64 n)
-{
-    int digits = n < 0 ? 2 : 1;
-    for (quint64 v = n < 0 ? quint64(0) - quint64(n) : quint64(n); v >= 10; v /= 10)
-        ++digits;
-    return digits;
-}
-
 qint64 TemplateShape::renderedLength(const Cellulare& recipient, qint64 textLength, int nParts, int partNo,
                                      qint64 senderLength, qint64 passwordLength, qint64 loginLength) const
 {

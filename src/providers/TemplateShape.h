@@ -46,7 +46,15 @@ private:
 };
 
 // Decimal digits of n as the renderer writes it (a sign included).
-int decimalLength(qint64 n);
+inline int decimalLength(qint64 n)
+{
+    if (n >= 0 && n < 10)
+        return 1;
+    int digits = n < 0 ? 2 : 1;
+    for (quint64 v = n < 0 ? quint64(0) - quint64(n) : quint64(n); v >= 10; v /= 10)
+        ++digits;
+    return digits;
+}
 
 // Walks a template once, left to right: literal(const char*, qsizetype) for bytes copied as they
 // are, keyword(TemplateShape::Keyword) for each keyword found. A "<" that opens no keyword is copied

@@ -4,6 +4,9 @@
 
 #include <QDateTime>
 
+#include <cstring>
+#include <string.h> // memrchr
+
 CSMS::CSMS() : orario(Clock::current().now()) {}
 
 void CSMS::Serialize(ArchiveWriter& out) const
@@ -127,17 +130,16 @@ int CSMS::NextPart(int& start, int& end, int overhead) const
     // 64 bits: a huge maximum or overhead must not wrap around.
     const qint64 limit = qMin(s + qint64(caratteriMax) - qint64(overhead), len);
     qint64 c = s;
-    while (c < limit && t[c] != '\\')
-        ++c;
-    if (c < len && spezzaSuSpazi) {
+    if (limit > s) {
+        // memchr/memrchr: the page recounts on every keystroke, so this stays at memory speed.
+        const void* sep = std::memchr(t + s, '\\', size_t(limit - s));
+        c = sep ? static_cast<const char*>(sep) - t : limit;
+    }
+    if (c < len && spezzaSuSpazi && c - 1 > s) {
         // The character at c is the first that does not fit and is never looked at; neither is the
         // one at the start, so a break at a blank cannot leave an empty part.
-        for (qint64 p = c - 1; p > s; --p) {
-            if (t[p] == ' ') {
-                c = p;
-                break;
-            }
-        }
+        if (const void* blank = memrchr(t + s + 1, ' ', size_t(c - 1 - s)))
+            c = static_cast<const char*>(blank) - t;
     }
     start = int(s);
     end = int(c - 1);
