@@ -13,7 +13,9 @@ constexpr qsizetype kMaxLine = 1 << 20;
 struct Reading
 {
     const HttpClient::LineSink* sink = nullptr;
+    CURL* handle = nullptr;
     QByteArray pending;
+    curl_off_t received = 0;
     bool stopped = false;
 
     bool emit(const QByteArray& line)
@@ -62,8 +64,15 @@ size_t onData(char* data, size_t size, size_t count, void* user)
 {
     auto* r = static_cast<Reading*>(user);
     const size_t bytes = size * count;
-    // A short count tells libcurl to stop the transfer: the rest of the reply is never read.
-    return r->feed(data, bytes) ? bytes : 0;
+    r->received += curl_off_t(bytes);
+    if (r->stopped || r->feed(data, bytes))
+        return bytes;
+    // The reader has what it wanted. When these bytes complete a reply of known length, nothing is
+    // left to read and the connection stays usable for the next part; otherwise a short count makes
+    // libcurl stop the transfer, and the rest of the reply is never read.
+    curl_off_t length = -1;
+    curl_easy_getinfo(r->handle, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
+    return length >= 0 && r->received >= length ? bytes : 0;
 }
 
 void initGlobal()
@@ -239,6 +248,7 @@ HttpClient::Result CurlHttpClient::perform(const LineSink& sink)
     CURL* h = handle(m_handle);
     Reading reading;
     reading.sink = &sink;
+    reading.handle = h;
     char detail[CURL_ERROR_SIZE] = {};
     curl_easy_setopt(h, CURLOPT_WRITEDATA, &reading);
     curl_easy_setopt(h, CURLOPT_ERRORBUFFER, detail);

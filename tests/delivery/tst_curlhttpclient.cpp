@@ -157,6 +157,17 @@ private Q_SLOTS:
         QCOMPARE(seen, 10);
         QVERIFY2(t.elapsed() < 10'000, "the reply was read past the success text");
 
+        // Stopping at the success text of a reply that is already complete keeps the connection.
+        const qsizetype before = m_server.requests().size();
+        for (int i = 0; i < 2; ++i) {
+            seen = 0;
+            QVERIFY(!client.get(base() + "/ok", untilSuccess));
+            QCOMPARE(seen, 2);
+        }
+        const QList<QJsonObject> kept = m_server.requests().mid(before);
+        QCOMPARE(kept.size(), 2);
+        QCOMPARE(kept[1][u"client_port"], kept[0][u"client_port"]);
+
         seen = 0;
         QVERIFY(!client.post({"127.0.0.1", m_server.port(), "/big", {}, "a=1", false}, untilSuccess));
         QCOMPARE(seen, 1);
