@@ -84,7 +84,8 @@ void CDispatcher::sulThreadUi(const std::function<void()>& f)
     }
 }
 
-Prompter::Answer CDispatcher::UiPrompter::ask(const QString& text, const QString& caption, Icon icon, Buttons buttons)
+Prompter::Answer CDispatcher::UiPrompter::ask(const QString& text, const QString& caption, Icon icon,
+                                              Buttons buttons)
 {
     auto answer = std::make_shared<Answer>(buttons == Buttons::Ok ? Answer::Ok : Answer::No);
     m_owner.sulThreadUi([this, answer, text, caption, icon, buttons] {
@@ -144,7 +145,9 @@ void CDispatcher::CicloInvio()
     OpzioniInvio opzioni;
     sulThreadUi([this, &opzioni] { opzioni = m_opzioni(); });
 
-    const auto post = [this](std::function<void()> f) { QMetaObject::invokeMethod(this, std::move(f), Qt::QueuedConnection); };
+    const auto post = [this](std::function<void()> f) {
+        QMetaObject::invokeMethod(this, std::move(f), Qt::QueuedConnection);
+    };
 
     Fine fine;
     {
@@ -166,8 +169,8 @@ void CDispatcher::CicloInvio()
         }
         if (giro.empty()) {
             if (primo)
-                m_prompterUi.ask(QStringLiteral("Nessun elemento in coda?!?!?!"), kAttenzione, Prompter::Icon::Warning,
-                                 Prompter::Buttons::Ok);
+                m_prompterUi.ask(QStringLiteral("Nessun elemento in coda?!?!?!"), kAttenzione,
+                                 Prompter::Icon::Warning, Prompter::Buttons::Ok);
             break;
         }
 
@@ -207,7 +210,8 @@ void CDispatcher::CicloInvio()
             if (!provider) {
                 // The message stays pending: the next run tries again.
                 m_prompterUi.ask(
-                    QStringLiteral("Dati del provider non più esistenti. Eliminare il messaggio o correggere i dati"),
+                    QStringLiteral(
+                        "Dati del provider non più esistenti. Eliminare il messaggio o correggere i dati"),
                     kErrore, Prompter::Icon::Stop, Prompter::Buttons::Ok);
                 post([this, n, copia] {
                     Q_EMIT immagineMessaggio(n, kImmagineFallito);
@@ -328,7 +332,8 @@ bool CDispatcher::ControllaRas()
 
 bool CDispatcher::Disconnetti()
 {
-    const LineaCommutata::Esito esito = m_linea ? m_linea->riaggancia() : LineaCommutata::Esito::NonRaggiungibile;
+    const LineaCommutata::Esito esito =
+        m_linea ? m_linea->riaggancia() : LineaCommutata::Esito::NonRaggiungibile;
     switch (esito) {
     case LineaCommutata::Esito::NonRaggiungibile:
         m_prompter.ask(kRasNonCaricata, kErrore, Prompter::Icon::Warning, Prompter::Buttons::Ok);

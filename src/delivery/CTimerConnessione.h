@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QObject>
+#include <QTimer>
+
+#include <functional>
+
+class ControlloOnline;
+
+// The main window's connection timer: every five seconds, when the computer is online, it starts
+// the update check once per run and, if so set, a delivery run (on every tick while online).
+class CTimerConnessione : public QObject
+{
+    Q_OBJECT
+public:
+    static constexpr int kIntervalloMs = 5000;
+
+    explicit CTimerConnessione(ControlloOnline& online, QObject* parent = nullptr);
+
+    bool controlloVersionePendente = true;
+    std::function<void()> avviaControlloVersione = [] {};
+    std::function<bool()> inviaAppenaConnesso = [] { return false; };
+    std::function<void()> inviaOra = [] {};
+
+    void avvia() { m_timer.start(kIntervalloMs); }
+    void ferma() { m_timer.stop(); }
+    bool attivo() const { return m_timer.isActive(); }
+
+    // One tick.
+    void OnTimer();
+
+private:
+    ControlloOnline& m_online;
+    QTimer m_timer;
+};

@@ -1,0 +1,558 @@
+#include "common/RecordingPrompter.h"
+#include "common/TestEnvironment.h"
+#include "delivery/CDispatcher.h"
+#include "delivery/CTimerConnessione.h"
+#include "delivery/ControlloOnline.h"
+#include "delivery/LineaCommutata.h"
+#include "providers/Credenziali.h"
+#include "providers/CredenzialiProtezione.h"
+#include "records/Clock.h"
+#include "records/Registry.h"
+
+#include <QDateTime>
+#include <QSemaphore>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QThread>
+
+namespace {
+
+qint32 at(int h, int m)
+{
+    return qint32(QDateTime(QDate(2026, 3, 2), QTime(h, m)).toSecsSinceEpoch());
+}
+
+// What the fake gateways were handed, shared by every copy of a definition.
+struct GatewayLog
+{
+    std::mutex mutex;
+    QList<CSMS> sent;
+    QList<QByteArray> via; // the definition's name for each message
+    int connects = 0;
+    bool fail = false;
+    bool silent = false;
+    QSemaphore entered;         // released when a Send begins
+    QSemaphore* gate = nullptr; // when set, a Send waits for it
+    QList<CSMS> snapshot()
+    {
+        std::lock_guard l(mutex);
+        return sent;
+    }
+};
+
+class FakeProvider : public CProvider
+{
+public:
+    FakeProvider(QByteArray n, std::shared_ptr<GatewayLog> log, bool login = false) : m_log(std::move(log))
+    {
+        name = std::move(n);
+        needsLogin = login;
+    }
+    int Send(CSMS& m, bool silent, bool) override
+    {
+        m_log->entered.release();
+        if (m_log->gate)
+            m_log->gate->acquire();
+        std::lock_guard l(m_log->mutex);
+        m_log->sent << m;
+        m_log->via << name;
+        m_log->silent = silent;
+        return m_log->fail ? 0 : 1;
+    }
+    int Connect() override
+    {
+        std::lock_guard l(m_log->mutex);
+        ++m_log->connects;
+        return 1;
+    }
+    std::unique_ptr<CProvider> Clone() const override { return std::make_unique<FakeProvider>(*this); }
+    int GetMode() const override { return 1; }
+
+private:
+    std::shared_ptr<GatewayLog> m_log;
+};
+
+class FakeLine : public LineaCommutata
+{
+public:
+    bool reachable = true;
+    Esito answer = Esito::Fatto;
+    int hangUps = 0;
+    bool disponibile() override { return reachable; }
+    Esito riaggancia() override
+    {
+        ++hangUps;
+        return reachable ? answer : Esito::NonRaggiungibile;
+    }
+};
+
+// Records on which thread each box was shown.
+class ThreadPrompter : public RecordingPrompter
+{
+public:
+    QList<bool> onMainThread;
+    Answer ask(const QString& text, const QString& caption, Icon icon, Buttons buttons) override
+    {
+        onMainThread << (QThread::currentThread() == QCoreApplication::instance()->thread());
+        return RecordingPrompter::ask(text, caption, icon, buttons);
+    }
+};
+
+struct Fixture
+{
+    QTemporaryDir dir;
+    CCodaStore coda{dir.path()};
+    ThreadPrompter prompter;
+    FixedClock clock{at(10, 0)};
+    ScopedClock scoped{clock};
+    OpzioniInvio opzioni;
+    std::shared_ptr<GatewayLog> log = std::make_shared<GatewayLog>();
+    FakeLine line;
+    CDispatcher d{coda, prompter, clock};
+    QSignalSpy ends{&d, &CDispatcher::cicloTerminato};
+    QSignalSpy button{&d, &CDispatcher::invioOraAbilitato};
+    QSignalSpy beeps{&d, &CDispatcher::beep};
+    QSignalSpy close{&d, &CDispatcher::ChiudiDopoInvio};
+    QSignalSpy delivered{&d, &CDispatcher::consegnato};
+    QSignalSpy images{&d, &CDispatcher::immagineMessaggio};
+
+    explicit Fixture(const QList<QByteArray>& providers = {"Blu"})
+    {
+        d.impostaOpzioni([this] { return opzioni; });
+        d.impostaLinea(&line);
+        ProviderList list;
+        for (const QByteArray& p : providers)
+            list.emplace_back(std::make_unique<FakeProvider>(p, log));
+        d.impostaProvider(list);
+    }
+    CCodaStore::Nodo add(qint32 orario, quint8 stato = CSMS::InAttesa, const QByteArray& provider = "Blu",
+                         const QByteArray& text = {})
+    {
+        CSMS m;
+        m.orario = orario;
+        m.provider = provider;
+        m.testo = text.isEmpty() ? QByteArray::number(orario) : text;
+        coda.AggiungiMessaggio(m);
+        std::lock_guard l(coda.mutexCoda());
+        for (auto it = coda.listaInAttesa.begin(); it != coda.listaInAttesa.end(); ++it) {
+            if (it->testo == m.testo) {
+                it->stato = stato;
+                return it;
+            }
+        }
+        return coda.listaInAttesa.end();
+    }
+    bool run()
+    {
+        d.AvviaInvio();
+        return d.attendiFine(10'000);
+    }
+    QList<quint8> pendingStates()
+    {
+        QList<quint8> out;
+        for (const CSMS& m : coda.listaInAttesa)
+            out << m.stato;
+        return out;
+    }
+    QList<QByteArray> sentTexts()
+    {
+        QList<QByteArray> out;
+        for (const CSMS& m : log->snapshot())
+            out << m.testo;
+        return out;
+    }
+};
+
+} // namespace
+
+class TestDispatcher : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void walkStopsAtTheFirstMessageNotDue_data();
+    void walkStopsAtTheFirstMessageNotDue();
+    void nothingDue_data();
+    void nothingDue();
+    void failedMessagesAreSkippedLater();
+    void missingProviderStaysPending();
+    void providerFoundIgnoringCaseFirstDefinitionWins();
+    void passwordFromTheCredentialStore_data();
+    void passwordFromTheCredentialStore();
+    void hangUpRule_data();
+    void hangUpRule();
+    void closeAfterTheRun_data();
+    void closeAfterTheRun();
+    void twoQuickStartsMakeOneRun();
+    void queueStaysEditableDuringDelivery();
+    void replanningAfterAnAddition();
+    void waitsLongerThanOneTimerAreSteps();
+    void switchingScheduleOnStartsARun();
+    void dialUpMessages_data();
+    void dialUpMessages();
+    void connectionTimer();
+};
+
+void TestDispatcher::walkStopsAtTheFirstMessageNotDue_data()
+{
+    QTest::addColumn<bool>("scheduled");
+    QTest::newRow("schedule off") << false;
+    QTest::newRow("schedule on") << true;
+}
+
+void TestDispatcher::walkStopsAtTheFirstMessageNotDue()
+{
+    QFETCH(bool, scheduled);
+    Fixture f;
+    f.add(at(9, 0), CSMS::Disabilitato, "Blu", "nine");
+    f.add(at(12, 0), CSMS::InAttesa, "Blu", "noon");
+    f.add(at(9, 5), CSMS::InAttesa, "Blu", "nine-five");
+    f.opzioni.SpedisciSecondoOrario = scheduled;
+    QVERIFY(f.run());
+
+    QCOMPARE(f.sentTexts(), QList<QByteArray>{"nine-five"});
+    QCOMPARE(f.pendingStates(), (QList<quint8>{CSMS::Disabilitato, CSMS::InAttesa}));
+    QCOMPARE(f.coda.listaSpediti.size(), size_t(1));
+    QCOMPARE(f.coda.listaSpediti.back().orario, at(10, 0)); // the time of delivery
+    QCOMPARE(f.coda.listaSpediti.back().stato, quint8(CSMS::Spedito));
+    QCOMPARE(f.delivered.count(), 1);
+    QCOMPARE(f.d.timerArmato(), scheduled);
+    if (scheduled)
+        QCOMPARE(f.d.intervalloTimerMs(), 2 * 3600 * 1000);
+    QCOMPARE(f.beeps.count(), scheduled ? 0 : 1);
+    QVERIFY(f.prompter.boxes().isEmpty());
+}
+
+void TestDispatcher::nothingDue_data()
+{
+    QTest::addColumn<bool>("scheduled");
+    QTest::newRow("schedule off: button back, no beep") << false;
+    QTest::newRow("schedule on: timer for 1800 s") << true;
+}
+
+void TestDispatcher::nothingDue()
+{
+    QFETCH(bool, scheduled);
+    Fixture f;
+    f.add(at(10, 30));
+    f.opzioni.SpedisciSecondoOrario = scheduled;
+    QVERIFY(f.run());
+    QVERIFY(f.sentTexts().isEmpty());
+    QCOMPARE(f.beeps.count(), 0);
+    QCOMPARE(f.d.timerArmato(), scheduled);
+    if (scheduled)
+        QCOMPARE(f.d.intervalloTimerMs(), 1800 * 1000);
+    // Disabled when the run starts; enabled again at its end only without the schedule.
+    QCOMPARE(f.button.first().first().toBool(), false);
+    QCOMPARE(f.button.last().first().toBool(), !scheduled);
+    QCOMPARE(f.ends.first().first().toInt(), 0);
+}
+
+void TestDispatcher::failedMessagesAreSkippedLater()
+{
+    Fixture f;
+    f.add(at(9, 0));
+    f.log->fail = true;
+    QVERIFY(f.run());
+    QCOMPARE(f.pendingStates(), QList<quint8>{CSMS::Fallito});
+    QCOMPARE(f.images.last().at(1).toInt(), CDispatcher::kImmagineFallito);
+    QCOMPARE(f.delivered.count(), 0);
+
+    f.log->fail = false;
+    QVERIFY(f.run());
+    QCOMPARE(f.log->snapshot().size(), 1); // not tried again
+    QCOMPARE(f.ends.last().first().toInt(), 0);
+}
+
+void TestDispatcher::missingProviderStaysPending()
+{
+    Fixture f;
+    f.add(at(9, 0), CSMS::InAttesa, "Gone");
+    for (int run = 1; run <= 2; ++run) {
+        QVERIFY(f.run());
+        QCOMPARE(f.prompter.boxes().size(), run);
+        const auto box = f.prompter.boxes().last();
+        QCOMPARE(box.text,
+                 QStringLiteral(
+                     "Dati del provider non più esistenti. Eliminare il messaggio o correggere i dati"));
+        QCOMPARE(box.caption, QStringLiteral("Errore"));
+        QCOMPARE(box.icon, Prompter::Icon::Stop);
+        QCOMPARE(f.pendingStates(), QList<quint8>{CSMS::InAttesa});
+        QCOMPARE(f.images.last().at(1).toInt(), CDispatcher::kImmagineFallito);
+        QCOMPARE(f.ends.last().first().toInt(), 1); // it counts as an attempt
+    }
+    // Shown on the user-interface thread while the worker waited.
+    QCOMPARE(f.prompter.onMainThread, (QList<bool>{true, true}));
+}
+
+void TestDispatcher::providerFoundIgnoringCaseFirstDefinitionWins()
+{
+    Fixture f({"Rosso", "Blu", "BLU"});
+    f.add(at(9, 0), CSMS::InAttesa, "blu");
+    QVERIFY(f.run());
+    QCOMPARE(f.log->via, QList<QByteArray>{"Blu"});
+    QCOMPARE(f.log->connects, 1);
+}
+
+void TestDispatcher::passwordFromTheCredentialStore_data()
+{
+    QTest::addColumn<bool>("needsLogin");
+    QTest::addColumn<QByteArray>("own");
+    QTest::addColumn<QByteArray>("expected");
+    QTest::newRow("no password: the stored one") << true << QByteArray() << QByteArray("stored");
+    QTest::newRow("its own password wins") << true << QByteArray("own") << QByteArray("own");
+    QTest::newRow("no login needed: none read") << false << QByteArray() << QByteArray();
+}
+
+void TestDispatcher::passwordFromTheCredentialStore()
+{
+    QFETCH(bool, needsLogin);
+    QFETCH(QByteArray, own);
+    QFETCH(QByteArray, expected);
+    Fixture f;
+    Registry registry(f.dir.filePath(QStringLiteral("registry.ini")));
+    CredenzialiProtezione protection(f.dir.filePath(QStringLiteral("key/secret.key")));
+    Credenziali store(registry, protection);
+    QVERIFY(store.memorizza("BLU", "mario", "stored") == std::nullopt);
+    f.d.impostaCredenziali(&store);
+    ProviderList list;
+    list.emplace_back(std::make_unique<FakeProvider>("Blu", f.log, needsLogin));
+    f.d.impostaProvider(list);
+
+    const auto n = f.add(at(9, 0));
+    n->password = own;
+    QVERIFY(f.run());
+    QCOMPARE(f.log->snapshot().first().password, expected);
+}
+
+void TestDispatcher::hangUpRule_data()
+{
+    QTest::addColumn<bool>("automatic");
+    QTest::addColumn<int>("nextInSeconds"); // -1: nothing left to wait for
+    QTest::addColumn<int>("hangUps");
+    QTest::newRow("601 s away: hang up") << true << 601 << 1;
+    QTest::newRow("600 s away: stay") << true << 600 << 0;
+    QTest::newRow("nothing left: hang up") << true << -1 << 1;
+    QTest::newRow("option off") << false << -1 << 0;
+}
+
+void TestDispatcher::hangUpRule()
+{
+    QFETCH(bool, automatic);
+    QFETCH(int, nextInSeconds);
+    QFETCH(int, hangUps);
+    Fixture f;
+    f.opzioni.DisconnettiAuto = automatic;
+    f.opzioni.timeout = 600;
+    f.add(at(9, 0));
+    if (nextInSeconds >= 0)
+        f.add(at(10, 0) + nextInSeconds);
+    QVERIFY(f.run());
+    QCOMPARE(f.line.hangUps, hangUps);
+    QVERIFY(f.prompter.boxes().isEmpty());
+}
+
+void TestDispatcher::closeAfterTheRun_data()
+{
+    QTest::addColumn<qint32>("planned");
+    QTest::addColumn<bool>("fails");
+    QTest::addColumn<bool>("closes");
+    QTest::newRow("nothing due: stays open") << at(11, 0) << false << false;
+    QTest::newRow("one delivered") << at(9, 0) << false << true;
+    QTest::newRow("one attempted and failed") << at(9, 0) << true << true;
+}
+
+void TestDispatcher::closeAfterTheRun()
+{
+    QFETCH(qint32, planned);
+    QFETCH(bool, fails);
+    QFETCH(bool, closes);
+    Fixture f;
+    f.opzioni.ChiudiDopoInvio = true;
+    f.log->fail = fails;
+    f.add(planned);
+    bool runningWhenClosed = true;
+    connect(&f.d, &CDispatcher::ChiudiDopoInvio, &f.d, [&] { runningWhenClosed = f.d.invioInCorso(); });
+    QVERIFY(f.run());
+    QCOMPARE(f.close.count(), closes ? 1 : 0);
+    if (closes)
+        QVERIFY(!runningWhenClosed);
+}
+
+void TestDispatcher::twoQuickStartsMakeOneRun()
+{
+    Fixture f;
+    QSemaphore gate;
+    f.log->gate = &gate;
+    f.add(at(9, 0));
+    f.d.AvviaInvio();
+    QTRY_VERIFY_WITH_TIMEOUT(f.log->entered.available() > 0, 5000);
+    f.d.AvviaInvio(); // ignored: a run is in progress
+    QVERIFY(f.d.invioInCorso());
+    gate.release();
+    QVERIFY(f.d.attendiFine(10'000));
+    QCOMPARE(f.ends.count(), 1);
+    QCOMPARE(f.log->snapshot().size(), 1);
+}
+
+void TestDispatcher::queueStaysEditableDuringDelivery()
+{
+    Fixture f;
+    QSemaphore gate;
+    f.log->gate = &gate;
+    const auto first = f.add(at(9, 0), CSMS::InAttesa, "Blu", "first");
+    const auto other = f.add(at(9, 30), CSMS::Disabilitato, "Blu", "other");
+    f.d.AvviaInvio();
+    QTRY_VERIFY_WITH_TIMEOUT(f.log->entered.available() > 0, 5000);
+    {
+        // The worker is talking to the gateway: the lock is free.
+        std::unique_lock lock(f.coda.mutexCoda(), std::try_to_lock);
+        QVERIFY(lock.owns_lock());
+        QCOMPARE(first->stato, quint8(CSMS::InInvio));
+    }
+    QVERIFY(!f.coda.Rimuovi(f.coda.listaInAttesa, first)); // a message in delivery stays
+    QVERIFY(f.coda.Rimuovi(f.coda.listaInAttesa, other));
+    f.add(at(9, 45), CSMS::InAttesa, "Blu", "added meanwhile"); // due: taken in the same run
+    gate.release(2);
+    QVERIFY(f.d.attendiFine(10'000));
+    QCOMPARE(f.sentTexts(), (QList<QByteArray>{"first", "added meanwhile"}));
+    QCOMPARE(f.ends.count(), 1);
+    QVERIFY(f.coda.listaInAttesa.empty());
+}
+
+void TestDispatcher::replanningAfterAnAddition()
+{
+    Fixture f;
+    f.opzioni.SpedisciSecondoOrario = true;
+    f.add(at(11, 0), CSMS::InAttesa, "Blu", "later");
+    QVERIFY(!f.d.invioInCorso());
+    QVERIFY(f.d.timerArmato());
+    QCOMPARE(f.d.intervalloTimerMs(), 3600 * 1000);
+    f.add(at(10, 30), CSMS::InAttesa, "Blu", "earlier");
+    QCOMPARE(f.d.intervalloTimerMs(), 1800 * 1000); // armed for the earliest one
+
+    f.add(at(10, 0), CSMS::InAttesa, "Blu", "now"); // due: a run starts at once
+    QVERIFY(f.d.invioInCorso());
+    QVERIFY(f.d.attendiFine(10'000));
+    QCOMPARE(f.sentTexts(), QList<QByteArray>{"now"});
+    QVERIFY(f.d.timerArmato());
+    QCOMPARE(f.d.intervalloTimerMs(), 1800 * 1000);
+
+    // The timer fires when the clock says so.
+    f.clock.set(at(10, 30));
+    f.d.OnTimerCoda();
+    QVERIFY(f.d.attendiFine(10'000));
+    QCOMPARE(f.sentTexts(), (QList<QByteArray>{"now", "earlier"}));
+    QCOMPARE(f.d.intervalloTimerMs(), 1800 * 1000);
+}
+
+void TestDispatcher::waitsLongerThanOneTimerAreSteps()
+{
+    Fixture f;
+    f.opzioni.SpedisciSecondoOrario = true;
+    const qint32 due = at(10, 0) + 40 * 86400; // 40 days ahead
+    f.add(due);
+    QCOMPARE(qint64(f.d.intervalloTimerMs()), CDispatcher::kAttesaMassimaMs);
+
+    f.clock.set(at(10, 0) + 2147483); // the first step has passed
+    f.d.OnTimerCoda();
+    QVERIFY(f.d.attendiFine(10'000));
+    QVERIFY(f.sentTexts().isEmpty());
+    QCOMPARE(qint64(f.d.intervalloTimerMs()), qint64(due - f.clock.now()) * 1000);
+
+    f.clock.set(due);
+    f.d.OnTimerCoda();
+    QVERIFY(f.d.attendiFine(10'000));
+    QCOMPARE(f.sentTexts().size(), 1);
+    QVERIFY(!f.d.timerArmato());
+}
+
+void TestDispatcher::switchingScheduleOnStartsARun()
+{
+    Fixture f;
+    f.add(at(9, 0));
+    f.opzioni.SpedisciSecondoOrario = true;
+    f.d.OnSpedisciSecondoOrario();
+    QCOMPARE(f.button.first().first().toBool(), false);
+    QVERIFY(f.d.attendiFine(10'000));
+    QCOMPARE(f.sentTexts().size(), 1);
+    QCOMPARE(f.button.last().first().toBool(), false); // the schedule drives the queue now
+
+    f.opzioni.SpedisciSecondoOrario = false;
+    f.d.OnSpedisciSecondoOrario();
+    QCOMPARE(f.button.last().first().toBool(), true);
+}
+
+void TestDispatcher::dialUpMessages_data()
+{
+    QTest::addColumn<bool>("reachable");
+    QTest::addColumn<bool>("listing");
+    QTest::addColumn<bool>("rasOk");
+    QTest::addColumn<bool>("hungUp");
+    QTest::addColumn<QStringList>("texts");
+    QTest::addColumn<QStringList>("captions");
+    const QString notLoaded =
+        QStringLiteral("Impossibile caricare la libreria \"rasapi32.dll\".\nNon può essere "
+                       "utilizzata la disconnesisone automatica");
+    const QString noEntry =
+        QStringLiteral("Impossibile caricare la libreria \"rasapi32.dll\".\nNon può essere "
+                       "effettuata la disconnesisone automatica");
+    QTest::newRow("manager answers") << true << true << true << true << QStringList{} << QStringList{};
+    QTest::newRow("no manager") << false << true << false << false << QStringList{notLoaded, notLoaded}
+                                << QStringList{QStringLiteral("Errore"), QStringLiteral("Errore")};
+    QTest::newRow("manager cannot list") << true << false << true << false << QStringList{noEntry}
+                                         << QStringList{QStringLiteral("Brevomatrix")};
+}
+
+void TestDispatcher::dialUpMessages()
+{
+    QFETCH(bool, reachable);
+    QFETCH(bool, listing);
+    QFETCH(bool, rasOk);
+    QFETCH(bool, hungUp);
+    QFETCH(QStringList, texts);
+    QFETCH(QStringList, captions);
+    Fixture f;
+    f.line.reachable = reachable;
+    f.line.answer = listing ? LineaCommutata::Esito::Fatto : LineaCommutata::Esito::SenzaServizio;
+    QCOMPARE(f.d.ControllaRas(), rasOk);
+    QCOMPARE(f.d.Disconnetti(), hungUp);
+    QStringList gotCaptions;
+    for (const auto& b : f.prompter.boxes())
+        gotCaptions << b.caption;
+    QCOMPARE(f.prompter.texts(), texts);
+    QCOMPARE(gotCaptions, captions);
+}
+
+void TestDispatcher::connectionTimer()
+{
+    struct Online : ControlloOnline
+    {
+        bool up = false;
+        bool connesso() override { return up; }
+    } online;
+    CTimerConnessione t(online);
+    int checks = 0, sends = 0;
+    bool asSoonAsConnected = true;
+    t.avviaControlloVersione = [&] { ++checks; };
+    t.inviaAppenaConnesso = [&] { return asSoonAsConnected; };
+    t.inviaOra = [&] { ++sends; };
+    t.avvia();
+    QVERIFY(t.attivo());
+
+    t.OnTimer(); // offline: nothing
+    QCOMPARE(checks + sends, 0);
+    online.up = true;
+    t.OnTimer();
+    t.OnTimer();
+    QCOMPARE(checks, 1); // once per run
+    QCOMPARE(sends, 2);  // every tick while online
+    asSoonAsConnected = false;
+    t.OnTimer();
+    QCOMPARE(sends, 2);
+    t.ferma();
+    QVERIFY(!t.attivo());
+}
+
+BREVO_TEST_MAIN(TestDispatcher)
+#include "tst_dispatcher.moc"
