@@ -15,6 +15,7 @@
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -130,6 +131,9 @@ bool Peer::start(const QString& program, const QStringList& args, const QString&
     m_process->setProcessChannelMode(QProcess::MergedChannels);
     m_process->setStandardOutputFile(outFile);
     m_process->setStandardInputFile(QProcess::nullDevice());
+    // A test that dies (an assertion, a sanitizer) must not leave its servers running: the kernel
+    // kills the peer when the test process goes.
+    m_process->setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGKILL); });
     m_process->start(program, args);
     return m_process->waitForStarted(5000);
 }
