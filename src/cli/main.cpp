@@ -32,7 +32,8 @@ const CommandGroup kGroups[] = {
      runParts},
     {"deliver",
      "deliver --provider P [--max N] [--subject S] [--to NAME,INTPREF,OPPREF,NUMBER] [--sender NAME]\n"
-     "        [--login L] [--password-stdin] [--no-space-break] [--keep-leading-spaces] [--silent] [--debug] TEXT",
+     "          [--login L] [--password-stdin] [--no-space-break] [--keep-leading-spaces] [--silent]\n"
+     "          [--debug] TEXT",
      runDeliver},
 };
 
