@@ -84,8 +84,8 @@ QByteArray CHttpProvider::subjectOfPart(const CSMS& message, int n, int k)
 QByteArray CHttpProvider::requestOfPart(const CSMS& message, int n, int k, const QByteArray& subject,
                                         const QByteArray& part) const
 {
-    return RenderTemplate(requestTemplate(), message.destinatario, EncodeText(*this, subject + part), n, k,
-                          message.nomeMittente, message.password, message.login);
+    return RenderRequestTemplate(requestTemplate(), message.destinatario, EncodeText(*this, subject + part),
+                                 n, k, message.nomeMittente, message.password, message.login);
 }
 
 std::vector<CHttpProvider::DeliveryPart> CHttpProvider::DeliveryParts(const CSMS& message) const

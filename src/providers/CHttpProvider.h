@@ -39,7 +39,8 @@ public:
     // The subject of part k of n as delivery renders it (text keywords empty).
     static QByteArray subjectOfPart(const CSMS& message, int n, int k);
     // The request string of part k of n: the full URL for GET, the body for POST. The text value is
-    // the subject followed by the part, form-encoded with this provider's charsMode.
+    // the subject followed by the part, form-encoded with this provider's charsMode; the other values
+    // go in with their blanks, but with "&", "=", "+", "%", "#", "?" and controls escaped.
     QByteArray requestOfPart(const CSMS& message, int n, int k, const QByteArray& subject,
                              const QByteArray& part) const;
 

@@ -4,10 +4,34 @@
 #include "providers/TemplateShape.h"
 #include "records/Cellulare.h"
 
-QByteArray RenderTemplate(const QByteArray& tmpl, const Cellulare& recipient, const QByteArray& text,
-                          int nParts, int partNo, const QByteArray& sender, const QByteArray& password,
-                          const QByteArray& login)
+namespace {
+
+// A contact's name or a password holding "&", "=" or "+" must not add, split or change a field of the
+// form it is put into: those bytes, "%", "#", "?" and control characters become %XX. Everything else,
+// blanks included, goes in as it is.
+QByteArray formSafe(const QByteArray& value)
 {
+    static const char hex[] = "0123456789ABCDEF";
+    QByteArray out;
+    for (const char ch : value) {
+        const auto b = uchar(ch);
+        if (b < 0x20 || b == 0x7F || ch == '&' || ch == '=' || ch == '+' || ch == '%' || ch == '#' ||
+            ch == '?') {
+            out += '%';
+            out += hex[b >> 4];
+            out += hex[b & 0x0F];
+        } else {
+            out += ch;
+        }
+    }
+    return out;
+}
+
+QByteArray render(const QByteArray& tmpl, const Cellulare& recipient, const QByteArray& text, int nParts,
+                  int partNo, const QByteArray& sender, const QByteArray& password, const QByteArray& login,
+                  bool safeValues)
+{
+    const auto value = [&](const QByteArray& v) { return safeValues ? formSafe(v) : v; };
     QByteArray out;
     out.reserve(tmpl.size());
     scanTemplate(
@@ -15,28 +39,28 @@ QByteArray RenderTemplate(const QByteArray& tmpl, const Cellulare& recipient, co
         [&](TemplateShape::Keyword k) {
             switch (k) {
             case TemplateShape::Number:
-                out += recipient.numero;
+                out += value(recipient.numero);
                 break;
             case TemplateShape::IntPref:
-                out += recipient.prefissoInt;
+                out += value(recipient.prefissoInt);
                 break;
             case TemplateShape::OpPref:
-                out += recipient.prefissoOp;
+                out += value(recipient.prefissoOp);
                 break;
             case TemplateShape::Login:
-                out += login;
+                out += value(login);
                 break;
             case TemplateShape::Password:
-                out += password;
+                out += value(password);
                 break;
             case TemplateShape::Name:
-                out += recipient.nome;
+                out += value(recipient.nome);
                 break;
             case TemplateShape::Text:
                 out += text;
                 break;
             case TemplateShape::Sender:
-                out += sender;
+                out += value(sender);
                 break;
             case TemplateShape::SubSms:
                 out += QByteArray::number(partNo);
@@ -49,6 +73,22 @@ QByteArray RenderTemplate(const QByteArray& tmpl, const Cellulare& recipient, co
             }
         });
     return out;
+}
+
+} // namespace
+
+QByteArray RenderTemplate(const QByteArray& tmpl, const Cellulare& recipient, const QByteArray& text,
+                          int nParts, int partNo, const QByteArray& sender, const QByteArray& password,
+                          const QByteArray& login)
+{
+    return render(tmpl, recipient, text, nParts, partNo, sender, password, login, false);
+}
+
+QByteArray RenderRequestTemplate(const QByteArray& tmpl, const Cellulare& recipient, const QByteArray& text,
+                                 int nParts, int partNo, const QByteArray& sender, const QByteArray& password,
+                                 const QByteArray& login)
+{
+    return render(tmpl, recipient, text, nParts, partNo, sender, password, login, true);
 }
 
 QByteArray EncodeText(const CProvider& provider, const QByteArray& text)

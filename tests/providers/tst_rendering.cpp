@@ -62,6 +62,7 @@ private Q_SLOTS:
     void requests_data();
     void requests();
     void requestOfEveryPart();
+    void requestValuesCannotChangeTheForm();
     void cloneAndRef();
 };
 
@@ -211,6 +212,23 @@ void TestRendering::requestOfEveryPart()
     QCOMPARE(bare.requestTemplate(), QByteArray("http://h/?"));
     bare.mode = 3;
     QCOMPARE(bare.requestTemplate(), QByteArray());
+}
+
+void TestRendering::requestValuesCannotChangeTheForm()
+{
+    // A name or a password with "&", "=" or "+" would add a field, or reach the gateway changed.
+    CHttpProvider p;
+    p.fields = {{"to", "<nome>"}, {"pw", "<password>"}, {"u", "<login>"}, {"t", "<testo>"}};
+    CSMS m = worked();
+    m.argomento.clear();
+    m.testo = "a&b";
+    m.destinatario.nome = "Anna&admin=1";
+    m.password = "p+w%20#?";
+    m.login = "line\r\nX-Header: 1";
+    QCOMPARE(p.DeliveryParts(m).at(0).request,
+             QByteArray("to=Anna%26admin%3D1&pw=p%2Bw%2520%23%3F&u=line%0D%0AX-Header: 1&t=a%26b"));
+    // Subjects and mail addresses are not form values: they render as they are.
+    QCOMPARE(RenderTemplate("<nome>", m.destinatario, {}, 0, 0, {}, {}, {}), QByteArray("Anna&admin=1"));
 }
 
 void TestRendering::cloneAndRef()
