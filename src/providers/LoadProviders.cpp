@@ -269,15 +269,21 @@ LoadedProviders LoadProviders(QIODevice& in, Prompter& prompter)
         if (!reader.line(l, number))
             stopped = true;
     };
+    // Bytes at the front of pending known to hold no line feed: a long line is not searched again.
+    qsizetype scanned = 0;
     while (!stopped && !in.atEnd()) {
         QByteArray chunk = in.read(64 * 1024);
         if (chunk.isEmpty())
             break;
         pending += chunk;
         qsizetype from = 0;
-        for (qsizetype lf; !stopped && (lf = pending.indexOf('\n', from)) >= 0; from = lf + 1)
+        for (qsizetype lf; !stopped && (lf = pending.indexOf('\n', qMax(from, scanned))) >= 0;
+             from = lf + 1) {
             feed(pending.mid(from, lf - from));
+            scanned = 0;
+        }
         pending.remove(0, from);
+        scanned = pending.size();
     }
     if (!stopped && !pending.isEmpty())
         feed(pending);
