@@ -72,3 +72,6 @@ int runProviders(CliContext& ctx, const QStringList& args);
 int runSubjects(CliContext& ctx, const QStringList& args);
 int runParts(CliContext& ctx, const QStringList& args);
 int runDeliver(CliContext& ctx, const QStringList& args);
+int runSend(CliContext& ctx, const QStringList& args);
+int runCredentials(CliContext& ctx, const QStringList& args);
+int runPrefs(CliContext& ctx, const QStringList& args);

@@ -35,6 +35,12 @@ const CommandGroup kGroups[] = {
      "          [--login L] [--password-stdin] [--no-space-break] [--keep-leading-spaces] [--silent]\n"
      "          [--debug] TEXT",
      runDeliver},
+    {"send", "send [--json]", runSend},
+    {"credentials",
+     "credentials set PROVIDER --login L [--password-stdin] | credentials list [--json]\n"
+     "  credentials delete PROVIDER",
+     runCredentials},
+    {"prefs", "prefs show [--json]", runPrefs},
 };
 
 void printHelp(std::FILE* to)

@@ -1,0 +1,277 @@
+#include "cli/CliArgs.h"
+#include "cli/CliContext.h"
+#include "delivery/CDispatcher.h"
+#include "delivery/CurlHttpClient.h"
+#include "delivery/SendmailTransport.h"
+#include "providers/Credenziali.h"
+#include "providers/CredenzialiProtezione.h"
+#include "providers/HttpClient.h"
+#include "providers/LoadProviders.h"
+#include "providers/MailTransport.h"
+#include "records/BloccoCartella.h"
+#include "records/CCodaStore.h"
+#include "records/Clock.h"
+#include "records/Codec.h"
+#include "records/Registry.h"
+#include "records/SegnaliUscita.h"
+#include "shell/CPreferenze.h"
+
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QJsonArray>
+#include <QJsonObject>
+
+namespace {
+
+int usage(CliContext& ctx, const QString& why)
+{
+    ctx.err(why);
+    ctx.err(QStringLiteral("vedi brevomatrix-cli --help"));
+    return ExitUsage;
+}
+
+QString recipient(const Cellulare& c)
+{
+    return QStringLiteral("%1 +%2-%3-%4")
+        .arg(text(c.nome), text(c.prefissoInt), text(c.prefissoOp), text(c.numero));
+}
+
+QString outcomeName(TentativoInvio::Esito e)
+{
+    switch (e) {
+    case TentativoInvio::Spedito:
+        return QStringLiteral("spedito");
+    case TentativoInvio::Fallito:
+        return QStringLiteral("fallito");
+    case TentativoInvio::ProviderMancante:
+        return QStringLiteral("provider mancante");
+    }
+    return {};
+}
+
+// The senders' services for one run; emptied again on the way out, so nothing outlives the
+// prompter it points at.
+struct SenderServices
+{
+    explicit SenderServices(Prompter& prompter)
+    {
+        setHttpClient(std::make_shared<CurlHttpClient>());
+        setMailTransport(std::make_shared<SendmailTransport>());
+        setSenderPrompter(&prompter);
+    }
+    ~SenderServices()
+    {
+        setSenderPrompter(nullptr);
+        setMailTransport(nullptr);
+        setHttpClient(nullptr);
+    }
+    SenderServices(const SenderServices&) = delete;
+    SenderServices& operator=(const SenderServices&) = delete;
+};
+
+} // namespace
+
+// send: one delivery run over the due messages, as the program's "Invia ora!" does, with both queue
+// files written after every outcome and at the end.
+int runSend(CliContext& ctx, const QStringList& args)
+{
+    const CliArgs a(args, {}, {QStringLiteral("--json")});
+    if (!a.ok())
+        return usage(ctx, a.error());
+    if (!a.positionals().isEmpty())
+        return usage(ctx, QStringLiteral("send: argomenti in più"));
+    const bool json = a.has(QStringLiteral("--json"));
+
+    BloccoCartella blocco(ctx.dir.absolutePath());
+    if (!blocco.acquisisci()) {
+        ctx.err(blocco.messaggioOccupata());
+        return ExitFailed;
+    }
+
+    Registry registro;
+    CPreferenze preferenze;
+    preferenze.Carica(CPreferenze::kChiave, registro, ctx.prompter);
+
+    CCodaStore coda(ctx.dir.absolutePath());
+    const auto caricamento = coda.CaricaCode(ctx.prompter);
+    if (caricamento.damaged())
+        return ExitFailed; // told already; nothing is sent from a queue that could not be read whole
+
+    const LoadedProviders providers =
+        LoadProvidersFile(ctx.path(QStringLiteral("settings.cfg")), ctx.prompter);
+    CredenzialiProtezione protezione;
+    Credenziali credenziali(registro, protezione);
+
+    CDispatcher dispatcher(coda, ctx.prompter, Clock::current());
+    dispatcher.impostaProvider(providers.providers);
+    dispatcher.impostaCredenziali(&credenziali);
+    dispatcher.impostaOpzioni([&preferenze] {
+        // One run and no more: no schedule, no hang-up of the user's line, nothing to close.
+        OpzioniInvio o;
+        o.NoFinestreErrore = preferenze.NoFinestreErrore != 0;
+        o.ModalitaDebug = preferenze.ModalitaDebug != 0;
+        o.timeout = preferenze.timeout;
+        return o;
+    });
+    const SenderServices services(dispatcher.prompterUi());
+
+    int failures = 0;
+    QJsonArray results;
+    QObject::connect(&dispatcher, &CDispatcher::tentativo, &dispatcher, [&](const TentativoInvio& t) {
+        if (t.esito != TentativoInvio::Spedito)
+            ++failures;
+        if (json) {
+            results.append(
+                QJsonObject{{QStringLiteral("destinatario"), contactJson(t.messaggio.destinatario)},
+                            {QStringLiteral("provider"), text(t.messaggio.provider)},
+                            {QStringLiteral("esito"), outcomeName(t.esito)}});
+        } else {
+            ctx.out(QStringList{recipient(t.messaggio.destinatario), text(t.messaggio.provider),
+                                outcomeName(t.esito)}
+                        .join(u'\t'));
+        }
+    });
+    QObject::connect(&dispatcher, &CDispatcher::consegnato, &dispatcher, [&preferenze] { ++preferenze.hm; });
+
+    // A kill asks the run to stop after the message in delivery; the files are written below.
+    SegnaliUscita segnali;
+    QObject::connect(&segnali, &SegnaliUscita::uscitaRichiesta, &dispatcher,
+                     [&dispatcher] { dispatcher.interrompi(); });
+
+    dispatcher.AvviaInvio();
+    while (!dispatcher.attendiFine(60'000)) {
+    }
+    // The outcomes reported by the worker are queued behind the end of the run.
+    QCoreApplication::processEvents();
+
+    const bool saved = coda.SalvaCode(ctx.prompter);
+    preferenze.SalvaContatori(CPreferenze::kChiave, registro);
+    if (json)
+        ctx.outJson(results);
+    return failures == 0 && saved ? ExitOk : ExitFailed;
+}
+
+// credentials: the stored logins and sealed passwords of the providers.
+int runCredentials(CliContext& ctx, const QStringList& args)
+{
+    if (args.isEmpty())
+        return usage(ctx, QStringLiteral("credentials: indicare set, list o delete"));
+    const QString sub = args.first();
+    const CliArgs a(args.mid(1), {QStringLiteral("--login")},
+                    {QStringLiteral("--password-stdin"), QStringLiteral("--json")});
+    if (!a.ok())
+        return usage(ctx, a.error());
+    Registry registro;
+    CredenzialiProtezione protezione;
+    Credenziali credenziali(registro, protezione);
+
+    if (sub == QLatin1String("list")) {
+        if (!a.positionals().isEmpty())
+            return usage(ctx, QStringLiteral("credentials list: argomenti in più"));
+        QJsonArray out;
+        for (const QByteArray& p : credenziali.providers()) {
+            // The login only: a password never leaves the store through this tool.
+            const auto c = credenziali.leggi(p);
+            const QString login = c ? text(c->login) : QString();
+            if (a.has(QStringLiteral("--json")))
+                out.append(
+                    QJsonObject{{QStringLiteral("provider"), text(p)}, {QStringLiteral("login"), login}});
+            else
+                ctx.out(text(p) + u'\t' + login);
+        }
+        if (a.has(QStringLiteral("--json")))
+            ctx.outJson(out);
+        return ExitOk;
+    }
+    if (a.positionals().size() != 1)
+        return usage(ctx, QStringLiteral("credentials %1: indicare un solo PROVIDER").arg(sub));
+    const QByteArray provider = codec::toWin1252(a.positionals().first());
+    if (provider.isEmpty() || provider.contains('\\'))
+        return usage(ctx, QStringLiteral("credentials %1: nome di provider non valido").arg(sub));
+
+    if (sub == QLatin1String("set")) {
+        if (!a.has(QStringLiteral("--login")))
+            return usage(ctx, QStringLiteral("credentials set: manca --login"));
+        const QByteArray login = codec::toWin1252(a.value(QStringLiteral("--login")));
+        const QByteArray password =
+            a.has(QStringLiteral("--password-stdin")) ? passwordFromStdin() : QByteArray();
+        if (login.size() > Credenziali::kMassimo || password.size() > Credenziali::kMassimo) {
+            ctx.err(QStringLiteral("credentials set: login e password hanno al massimo %1 caratteri")
+                        .arg(Credenziali::kMassimo));
+            return ExitFailed;
+        }
+        if (const auto failed = credenziali.memorizza(provider, login, password)) {
+            ctx.err(*failed);
+            return ExitFailed;
+        }
+        return ExitOk;
+    }
+    if (sub == QLatin1String("delete")) {
+        if (!credenziali.elimina(provider)) {
+            ctx.err(QStringLiteral("credentials delete: nessuna credenziale per %1").arg(text(provider)));
+            return ExitFailed;
+        }
+        return ExitOk;
+    }
+    return usage(ctx, QStringLiteral("credentials: comando sconosciuto %1").arg(sub));
+}
+
+// prefs show: the preferences record as the program loads it.
+int runPrefs(CliContext& ctx, const QStringList& args)
+{
+    if (args.isEmpty() || args.first() != QLatin1String("show"))
+        return usage(ctx, QStringLiteral("prefs: indicare show"));
+    const CliArgs a(args.mid(1), {}, {QStringLiteral("--json")});
+    if (!a.ok())
+        return usage(ctx, a.error());
+    Registry registro;
+    CPreferenze p;
+    const bool loaded = p.Carica(CPreferenze::kChiave, registro, ctx.prompter);
+
+    const QList<std::pair<const char*, QJsonValue>> fields{
+        {"mittente.nome", text(p.mittente.nome)},
+        {"mittente.intpref", text(p.mittente.prefissoInt)},
+        {"mittente.oppref", text(p.mittente.prefissoOp)},
+        {"mittente.numero", text(p.mittente.numero)},
+        {"opzioni", QStringLiteral("0x%1").arg(p.opzioni(), 4, 16, QLatin1Char('0'))},
+        {"InviaCopiaMittente", p.InviaCopiaMittente},
+        {"EliminaTestoAccodato", p.EliminaTestoAccodato},
+        {"SpezzaSuSpazi", p.SpezzaSuSpazi},
+        {"ColoriDiversi", p.ColoriDiversi},
+        {"EliminaSpaziIniziali", p.EliminaSpaziIniziali},
+        {"DisconnettiAuto", p.DisconnettiAuto},
+        {"SpedisciSecondoOrario", p.SpedisciSecondoOrario},
+        {"NoFinestreErrore", p.NoFinestreErrore},
+        {"ModalitaDebug", p.ModalitaDebug},
+        {"InviaAppenaConnesso", p.InviaAppenaConnesso},
+        {"ChiudiDopoInvio", p.ChiudiDopoInvio},
+        {"NoControlloVersioni", p.NoControlloVersioni},
+        {"ConfermaEliminazione", p.ConfermaEliminazione},
+        {"IconaTaskBar", p.IconaTaskBar},
+        {"IconaTrayBar", p.IconaTrayBar},
+        {"StripOpz", QStringLiteral("0x%1").arg(p.stripOpz(), 2, 16, QLatin1Char('0'))},
+        {"StripVisibile", p.StripOpz.StripVisibile},
+        {"StripNascondiAuto", p.StripOpz.StripNascondiAuto},
+        {"StripBordo", p.StripOpz.StripBordo},
+        {"StripPrimoPiano", p.StripOpz.StripPrimoPiano},
+        {"modello.provider", text(p.modello.provider)},
+        {"modello.argomento", text(p.modello.argomento)},
+        {"modello.nome", text(p.modello.destinatario.nome)},
+        {"modello.nomeMittente", text(p.modello.nomeMittente)},
+        {"modello.caratteriMax", p.modello.caratteriMax},
+        {"timeout", qint64(p.timeout)},
+        {"hm", qint64(p.hm)},
+        {"CurVer", text(p.CurVer)},
+        {"EnhancedSend", p.EnhancedSend},
+    };
+    if (a.has(QStringLiteral("--json"))) {
+        QJsonObject o;
+        for (const auto& [name, value] : fields)
+            o.insert(QLatin1String(name), value);
+        ctx.outJson(o);
+    } else {
+        for (const auto& [name, value] : fields)
+            ctx.out(QLatin1String(name) + u'\t' + value.toVariant().toString());
+    }
+    return loaded ? ExitOk : ExitFailed;
+}
