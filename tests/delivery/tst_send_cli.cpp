@@ -1,0 +1,200 @@
+#include "Peers.h"
+#include "common/TestEnvironment.h"
+#include "records/BloccoCartella.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+
+#include <csignal>
+
+// brevomatrix-cli send against the local Kannel: one delivery run over the queue files, with the
+// stored credentials, and the files as the next start finds them.
+class TestSendCli : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir m_peers;
+    peers::Kannel m_kannel;
+    int m_n = 0;
+
+    struct Result
+    {
+        int code = -1;
+        QByteArray out, err;
+    };
+    static Result cli(const QString& dir, const QStringList& args, const QByteArray& input = {})
+    {
+        QProcess p;
+        p.start(QStringLiteral(BREVO_CLI), QStringList{QStringLiteral("--dir"), dir} + args);
+        if (!input.isEmpty()) {
+            p.write(input);
+            p.closeWriteChannel();
+        }
+        if (!p.waitForFinished(60'000))
+            p.kill();
+        return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1, p.readAllStandardOutput(),
+                p.readAllStandardError()};
+    }
+    static QJsonArray list(const QString& dir, bool sent)
+    {
+        QStringList args{QStringLiteral("queue"), QStringLiteral("list"), QStringLiteral("--json")};
+        if (sent)
+            args << QStringLiteral("--sent");
+        const Result r = cli(dir, args);
+        return QJsonDocument::fromJson(r.out).array();
+    }
+    static QStringList texts(const QJsonArray& a)
+    {
+        QStringList out;
+        for (const auto& v : a)
+            out << v.toObject()[u"testo"].toString();
+        return out;
+    }
+    // A data folder with the gateway's settings.cfg.
+    QString folder()
+    {
+        const QString dir = m_peers.filePath(QStringLiteral("data%1").arg(++m_n));
+        QDir().mkpath(dir);
+        testenv::writeFile(dir + QStringLiteral("/settings.cfg"),
+                           "1.4\n[Kannel]\n#mode=HTTPGET\n#address=127.0.0.1\n#port=" +
+                               QByteArray::number(m_kannel.sendsmsPort()) +
+                               "\n#page=cgi-bin/sendsms\n#okstring=Accepted for delivery\n"
+                               "username=<login>\npassword=<password>\nto=<natpref><numero>\n"
+                               "charset=windows-1252\ntext=<testo>\n");
+        return dir;
+    }
+    static bool queue(const QString& dir, const QString& text,
+                      const QString& provider = QStringLiteral("Kannel"), const QString& at = {})
+    {
+        QStringList args{QStringLiteral("queue"),      QStringLiteral("add"),
+                         QStringLiteral("--provider"), provider,
+                         QStringLiteral("--to"),       QStringLiteral("Anna,39,347,1234567"),
+                         QStringLiteral("--login"),    QString::fromLatin1(peers::Kannel::kUser)};
+        if (!at.isEmpty())
+            args << QStringLiteral("--at") << at;
+        return cli(dir, args << text).code == 0;
+    }
+    // How often each of the texts reached the SMS centre.
+    QHash<QString, int> arrivals() const
+    {
+        QHash<QString, int> n;
+        for (const QString& line : m_kannel.received())
+            n[line.section(u' ', 2, 2)] += 1;
+        return n;
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        for (const char* v : {"http_proxy", "https_proxy", "HTTPS_PROXY", "all_proxy", "ALL_PROXY"})
+            qunsetenv(v);
+        QVERIFY2(m_kannel.start(m_peers.path()), "Kannel did not come up");
+        // The password comes from the credential store: the queue files never hold it.
+        const Result r = cli(m_peers.path(),
+                             {QStringLiteral("credentials"), QStringLiteral("set"), QStringLiteral("kannel"),
+                              QStringLiteral("--login"), QString::fromLatin1(peers::Kannel::kUser),
+                              QStringLiteral("--password-stdin")},
+                             QByteArray(peers::Kannel::kPassword) + '\n');
+        QCOMPARE(r.code, 0);
+    }
+    void cleanupTestCase() { m_kannel.stop(); }
+
+    void oneRunOverTheDueMessages()
+    {
+        const QString dir = folder();
+        QVERIFY(queue(dir, QStringLiteral("uno")));
+        QVERIFY(
+            queue(dir, QStringLiteral("dopo"), QStringLiteral("Kannel"), QStringLiteral("2037-01-01 10:00")));
+        QVERIFY(queue(dir, QStringLiteral("due")));
+        QVERIFY(queue(dir, QStringLiteral("orfano"), QStringLiteral("Sparito")));
+
+        const Result r = cli(dir, {QStringLiteral("send"), QStringLiteral("--json")});
+        QCOMPARE(r.code, 1); // a provider was missing
+        QVERIFY2(r.err.contains("Dati del provider non più esistenti"), r.err.constData());
+        const QJsonArray out = QJsonDocument::fromJson(r.out).array();
+        QStringList lines;
+        for (const auto& v : out)
+            lines << v.toObject()[u"provider"].toString() + u' ' + v.toObject()[u"esito"].toString();
+        QCOMPARE(lines, (QStringList{QStringLiteral("Kannel spedito"), QStringLiteral("Kannel spedito"),
+                                     QStringLiteral("Sparito provider mancante")}));
+        QCOMPARE(out.first().toObject()[u"destinatario"].toObject()[u"number"].toString(),
+                 QStringLiteral("1234567"));
+
+        const QStringList got = m_kannel.waitForReceived(2);
+        QVERIFY(got.join(u'\n').contains(u"uno") && got.join(u'\n').contains(u"due"));
+        QCOMPARE(texts(list(dir, true)), (QStringList{QStringLiteral("uno"), QStringLiteral("due")}));
+        QCOMPARE(texts(list(dir, false)), (QStringList{QStringLiteral("orfano"), QStringLiteral("dopo")}));
+
+        // Nothing due but the orphan: the plain form names it, and the counter went up by two.
+        const Result again = cli(dir, {QStringLiteral("send")});
+        QCOMPARE(again.code, 1);
+        QCOMPARE(again.out, QByteArray("Anna +39-347-1234567\tSparito\tprovider mancante\n"));
+        const Result prefs =
+            cli(dir, {QStringLiteral("prefs"), QStringLiteral("show"), QStringLiteral("--json")});
+        QCOMPARE(QJsonDocument::fromJson(prefs.out).object()[u"hm"].toInt(), 2);
+    }
+
+    void credentialsNeverShowThePassword()
+    {
+        const Result r = cli(m_peers.path(), {QStringLiteral("credentials"), QStringLiteral("list")});
+        QCOMPARE(r.code, 0);
+        QCOMPARE(r.out, QByteArray("kannel\ttester\n"));
+        QVERIFY(!r.out.contains(peers::Kannel::kPassword));
+        const Result p = cli(m_peers.path(), {QStringLiteral("prefs"), QStringLiteral("show")});
+        QVERIFY(!p.out.contains(peers::Kannel::kPassword));
+        QVERIFY(!testenv::readFile(testenv::home() + QStringLiteral("/.config/Brevomatrix/registry.ini"))
+                     .contains(peers::Kannel::kPassword));
+        QCOMPARE(cli(m_peers.path(),
+                     {QStringLiteral("credentials"), QStringLiteral("delete"), QStringLiteral("Nessuno")})
+                     .code,
+                 1);
+    }
+
+    void aFolderInUseIsLeftAlone()
+    {
+        const QString dir = folder();
+        QVERIFY(queue(dir, QStringLiteral("attesa")));
+        const QByteArray before = testenv::readFile(dir + QStringLiteral("/codaSMS.dat"));
+        const QByteArray sentBefore = testenv::readFile(dir + QStringLiteral("/sentSMS.dat"));
+        const qsizetype arrived = m_kannel.received().size();
+        BloccoCartella held(dir);
+        QVERIFY(held.acquisisci());
+        const Result r = cli(dir, {QStringLiteral("send")});
+        QCOMPARE(r.code, 1);
+        QVERIFY2(r.err.contains("già in uso"), r.err.constData());
+        QVERIFY(r.out.isEmpty());
+        QCOMPARE(testenv::readFile(dir + QStringLiteral("/codaSMS.dat")), before);
+        QCOMPARE(testenv::readFile(dir + QStringLiteral("/sentSMS.dat")), sentBefore);
+        QCOMPARE(m_kannel.received().size(), arrived);
+    }
+
+    void terminationStopsAfterTheMessageInFlight()
+    {
+        const QString dir = folder();
+        const int n = 300;
+        for (int i = 0; i < n; ++i)
+            QVERIFY(queue(dir, QStringLiteral("t%1").arg(i)));
+        const qsizetype before = m_kannel.received().size();
+        QProcess p;
+        p.start(QStringLiteral(BREVO_CLI), {QStringLiteral("--dir"), dir, QStringLiteral("send")});
+        QVERIFY(p.waitForStarted());
+        m_kannel.waitForReceived(int(before) + 5);
+        ::kill(pid_t(p.processId()), SIGTERM);
+        QVERIFY(p.waitForFinished(30'000));
+        QCOMPARE(p.exitStatus(), QProcess::NormalExit);
+        const QStringList sent = texts(list(dir, true));
+        const QStringList pending = texts(list(dir, false));
+        QVERIFY2(sent.size() < n, "the run should have been cut short");
+        QCOMPARE(sent.size() + pending.size(), n);
+        // Exactly what reached the gateway is marked sent.
+        m_kannel.waitForReceived(int(before) + int(sent.size()));
+        QCOMPARE(m_kannel.received().size() - before, sent.size());
+    }
+};
+
+BREVO_TEST_MAIN(TestSendCli)
+#include "tst_send_cli.moc"
