@@ -246,7 +246,7 @@ bool Reader::mailLine(const QByteArray& l, int number)
         p.chars = toInt(value);
     else if (equalsNoCase(key, "#subject"))
         p.subject = value;
-    else if (equalsNoCase(key, "#countsubjectlenght")) // sic: files in use spell it so
+    else if (equalsNoCase(key, "#countsubjectlenght")) // the key is spelt so in settings.cfg
         p.countSubjectLength = value != "0";
     else
         return fatal(number);
