@@ -10,6 +10,13 @@ namespace {
 
 const QString kErrore = QStringLiteral("Errore");
 
+// A provider name is one key below the passwords key: an empty name or one with the separator
+// would address the passwords key itself or a key inside another provider's.
+bool nomeValido(const QByteArray& provider)
+{
+    return !provider.isEmpty() && !provider.contains('\\');
+}
+
 QString titoloPer(const QByteArray& provider)
 {
     return QStringLiteral("Imposta Login e Password di ") + codec::fromWin1252(provider);
@@ -66,6 +73,8 @@ Credenziali::Credenziali(Registry& registro, const CredenzialiProtezione& protez
 
 std::optional<Credenziali::Coppia> Credenziali::leggi(const QByteArray& provider, QString* errore) const
 {
+    if (!nomeValido(provider))
+        return std::nullopt;
     // A sealed password of 255 characters needs room for its mark, nonce and tag.
     const auto v = m_registro.enumValue(kChiave + provider, 0, 1024);
     if (!v || v->name.size() > kMassimo)
@@ -106,6 +115,8 @@ bool Credenziali::LeggiCredenziali(const QByteArray& provider, QByteArray& login
 std::optional<QString> Credenziali::memorizza(const QByteArray& provider, const QByteArray& login,
                                               const QByteArray& password)
 {
+    if (!nomeValido(provider))
+        return QStringLiteral("Nome di provider non valido: \"%1\"").arg(codec::fromWin1252(provider));
     // Sealed first: when that fails, the old pair stays as it was.
     auto sealed = m_protezione.proteggi(password);
     if (!sealed)
@@ -131,7 +142,7 @@ std::optional<QString> Credenziali::memorizza(const QByteArray& provider, const 
 
 bool Credenziali::elimina(const QByteArray& provider)
 {
-    return m_registro.deleteKey(kChiave + provider).has_value();
+    return nomeValido(provider) && m_registro.deleteKey(kChiave + provider).has_value();
 }
 
 QByteArrayList Credenziali::providers() const
@@ -203,7 +214,7 @@ void Credenziali::ModificaCredenziali(int comando, DialogoLogin& dialogo, MenuCr
                                       Prompter& prompter)
 {
     const auto provider = menu.testo(comando);
-    if (!provider || !m_registro.keyExists(kChiave + *provider))
+    if (!provider || !nomeValido(*provider) || !m_registro.keyExists(kChiave + *provider))
         return;
     QString why;
     const auto c = leggi(*provider, &why);

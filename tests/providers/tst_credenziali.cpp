@@ -91,6 +91,7 @@ private Q_SLOTS:
     void clearTextStillReadAndSealedNextTime();
     void lengthRule_data();
     void lengthRule();
+    void namesThatWouldLeaveTheProvidersKey();
     void menuBuiltInReverseOrder();
     void newItemCommands_data();
     void newItemCommands();
@@ -242,6 +243,21 @@ void TestCredenziali::lengthRule()
     QCOMPARE(f->store.LeggiCredenziali("Blu", l, p), read);
     if (read)
         QCOMPARE(p, password);
+}
+
+void TestCredenziali::namesThatWouldLeaveTheProvidersKey()
+{
+    auto f = fixture();
+    QVERIFY(f->store.memorizza("Blu", "mario", "segreta") == std::nullopt);
+    QVERIFY(f->registry.setString(kRoot, "stray", "x")); // a value on the passwords key itself
+    for (const QByteArray& bad : {QByteArray(), QByteArray("Blu\\inner"), QByteArray("\\")}) {
+        QVERIFY(f->store.memorizza(bad, "u", "p").has_value());
+        QVERIFY(!f->store.elimina(bad));
+        QVERIFY(!f->store.leggi(bad));
+    }
+    QCOMPARE(f->registry.subkeys(kRoot), QByteArrayList{"Blu"});
+    QCOMPARE(f->registry.subkeys(kRoot + "Blu"), QByteArrayList{});
+    QCOMPARE(f->store.leggi("Blu")->password, QByteArray("segreta"));
 }
 
 void TestCredenziali::menuBuiltInReverseOrder()
