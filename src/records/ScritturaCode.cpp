@@ -13,14 +13,18 @@
 
 namespace scritturaCode {
 
-QByteArray serializza(const CListaSMS& lista)
+QByteArray serializza(const CListaSMS& lista, const CSMS* inPiu)
 {
     QByteArray bytes;
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
     {
         ArchiveWriter out(buffer);
-        lista.Serialize(out);
+        out.writeCount(quint32(lista.size() + (inPiu ? 1 : 0)));
+        for (const CSMS& m : lista)
+            m.Serialize(out);
+        if (inPiu)
+            inPiu->Serialize(out);
         (void)out.flush();
     }
     return bytes;

@@ -4,6 +4,7 @@
 #include <QString>
 
 class CListaSMS;
+class CSMS;
 
 // The queue files as they are rewritten while the program runs, after every change: whole, under a
 // temporary name in the same folder, then renamed over the old file, so that a kill at any moment
@@ -13,7 +14,8 @@ class CListaSMS;
 // the system already holds, and a flush per delivered message would cost more than the delivery.
 namespace scritturaCode {
 
-QByteArray serializza(const CListaSMS& lista);
+// The file form of a list, with one more record at its end when inPiu is given.
+QByteArray serializza(const CListaSMS& lista, const CSMS* inPiu = nullptr);
 // Keeps the permissions of the file it replaces (0644 for a new one, less what the umask takes).
 // The error is the system's sentence.
 bool scrivi(const QString& path, const QByteArray& bytes, QString* errore = nullptr);
