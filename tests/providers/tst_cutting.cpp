@@ -54,8 +54,8 @@ class TestCutting : public QObject
 private Q_SLOTS:
     void cuts_data();
     void cuts();
+    void numberedSubject_data();
     void numberedSubject();
-    void countRedoneWhenTheCountGainsADigit();
     void subjectLongerThanMax();
     void subjectWithTheText();
     void mailCounting_data();
@@ -140,37 +140,55 @@ void TestCutting::cuts()
     QCOMPARE(texts(m, mail.AllParts(m)), parts);
 }
 
-void TestCutting::numberedSubject()
+void TestCutting::numberedSubject_data()
 {
-    const CSMS m = message("abcdefghijklmnop", 10, true, true, "<subsms>/<nofsms> ");
-    CHttpProvider http;
-    QCOMPARE(http.CountParts(m), 3);
-    QByteArrayList sms;
-    for (const auto& p : http.DeliveryParts(m))
-        sms << p.subject + p.text;
-    QCOMPARE(sms, (QByteArrayList{"1/3 abcdef", "2/3 ghijkl", "3/3 mnop"}));
-    QCOMPARE(texts(m, http.AllParts(m)), (QByteArrayList{"abcdef", "ghijkl", "mnop"}));
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<int>("count");
+    QTest::addColumn<QByteArrayList>("sms");         // subject and part, as delivery sends them
+    QTest::addColumn<QList<int>>("colouredLengths"); // GetPart for k = 1, 2, ...
+
+    QTest::newRow("three parts") << QByteArray("abcdefghijklmnop") << 3
+                                 << QByteArrayList{"1/3 abcdef", "2/3 ghijkl", "3/3 mnop"}
+                                 << QList<int>{6, 6, 4};
+    // "0/0 " and "0/9 " are as long: no second pass.
+    QByteArrayList nine;
+    for (int k = 1; k <= 9; ++k)
+        nine << QByteArray::number(k) + "/9 xxxxxx";
+    QTest::newRow("nine parts") << QByteArray(54, 'x') << 9 << nine << QList<int>(9, 6);
+    // "0/0 " leaves 6 characters: ten parts. "0/10 " leaves 5: the count is redone, twelve parts.
+    // Each part k is then measured with "k/12 ": from the tenth on one character less, so the
+    // parts found outnumber the count.
+    QByteArrayList twelve;
+    for (int k = 1; k <= 9; ++k)
+        twelve << QByteArray::number(k) + "/12 xxxxx";
+    twelve << "10/12 xxxx"
+           << "11/12 xxxx"
+           << "12/12 xxxx"
+           << "13/12 xxx";
+    QTest::newRow("count gains a digit")
+        << QByteArray(60, 'x') << 12 << twelve << (QList<int>(9, 5) << 4 << 4 << 4 << 3);
 }
 
-void TestCutting::countRedoneWhenTheCountGainsADigit()
+void TestCutting::numberedSubject()
 {
-    // "0/0 " leaves 6 characters: ten parts. "0/10 " leaves 5: the count is redone, twelve parts.
-    const CSMS m = message(QByteArray(60, 'x'), 10, true, true, "<subsms>/<nofsms> ");
+    QFETCH(QByteArray, text);
+    QFETCH(int, count);
+    QFETCH(QByteArrayList, sms);
+    QFETCH(QList<int>, colouredLengths);
+
+    const CSMS m = message(text, 10, true, true, "<subsms>/<nofsms> ");
     CHttpProvider http;
-    QCOMPARE(http.CountParts(m), 12);
-    // Each part k is measured with "k/12 ": from part 10 on one character less.
+    QCOMPARE(http.CountParts(m), count);
+    QByteArrayList delivered;
+    for (const auto& p : http.DeliveryParts(m))
+        delivered << p.subject + p.text;
+    QCOMPARE(delivered, sms);
     const auto parts = http.AllParts(m);
     QCOMPARE(parts, http.PartsOneByOne(m));
-    QByteArrayList expected(9, QByteArray(5, 'x'));
-    expected << "xxxx"
-             << "xxxx"
-             << "xxxx"
-             << "xxx";
-    QCOMPARE(texts(m, parts), expected);
-
-    // Without a change of length no second pass: "0/9 " is as long as "0/0 ".
-    const CSMS nine = message(QByteArray(54, 'x'), 10, true, true, "<subsms>/<nofsms> ");
-    QCOMPARE(http.CountParts(nine), 9);
+    QList<int> lengths;
+    for (const PartRange& r : parts)
+        lengths << r.end - r.start + 1;
+    QCOMPARE(lengths, colouredLengths);
 }
 
 void TestCutting::subjectLongerThanMax()
