@@ -30,6 +30,29 @@ QByteArray serializza(const CListaSMS& lista, const CSMS* inPiu)
     return bytes;
 }
 
+void accodaRecord(QByteArray& out, const CSMS& m)
+{
+    QBuffer buffer(&out);
+    buffer.open(QIODevice::WriteOnly | QIODevice::Append);
+    ArchiveWriter w(buffer);
+    m.Serialize(w);
+    (void)w.flush();
+}
+
+QByteArray conConteggio(quint32 n, QByteArrayView records)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    {
+        ArchiveWriter out(buffer);
+        out.writeCount(n);
+        out.writeRaw(records);
+        (void)out.flush();
+    }
+    return bytes;
+}
+
 bool scrivi(const QString& path, const QByteArray& bytes, QString* errore)
 {
     const QByteArray target = QFile::encodeName(path);

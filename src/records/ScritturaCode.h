@@ -16,6 +16,10 @@ namespace scritturaCode {
 
 // The file form of a list, with one more record at its end when inPiu is given.
 QByteArray serializza(const CListaSMS& lista, const CSMS* inPiu = nullptr);
+// The file form of records without the count, appended to out.
+void accodaRecord(QByteArray& out, const CSMS& m);
+// A whole file from its record count and the records' bytes.
+QByteArray conConteggio(quint32 n, QByteArrayView records);
 // Keeps the permissions of the file it replaces (0644 for a new one, less what the umask takes).
 // The error is the system's sentence.
 bool scrivi(const QString& path, const QByteArray& bytes, QString* errore = nullptr);

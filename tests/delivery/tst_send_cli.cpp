@@ -6,7 +6,6 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
-#include <QRandomGenerator>
 #include <QTemporaryDir>
 
 #include <csignal>
@@ -78,15 +77,6 @@ class TestSendCli : public QObject
             args << QStringLiteral("--at") << at;
         return cli(dir, args << text).code == 0;
     }
-    // How often each of the texts reached the SMS centre.
-    QHash<QString, int> arrivals() const
-    {
-        QHash<QString, int> n;
-        for (const QString& line : m_kannel.received())
-            n[line.section(u' ', 2, 2)] += 1;
-        return n;
-    }
-
 private Q_SLOTS:
     void initTestCase()
     {
