@@ -1,6 +1,8 @@
 #include "Peers.h"
+#include "common/RecordingPrompter.h"
 #include "common/TestEnvironment.h"
 #include "records/BloccoCartella.h"
+#include "records/CCodaStore.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -166,8 +168,22 @@ private Q_SLOTS:
     {
         const QString dir = folder();
         const int n = 300;
-        for (int i = 0; i < n; ++i)
-            QVERIFY(queue(dir, QStringLiteral("t%1").arg(i)));
+        {
+            // Written here rather than by 300 runs of the tool.
+            RecordingPrompter prompter;
+            CCodaStore store(dir);
+            for (int i = 0; i < n; ++i) {
+                CSMS m;
+                m.orario = 1;
+                m.provider = "Kannel";
+                m.login = peers::Kannel::kUser;
+                m.destinatario.prefissoOp = "347";
+                m.destinatario.numero = "1234567";
+                m.testo = "t" + QByteArray::number(i);
+                store.AggiungiMessaggio(m);
+            }
+            QVERIFY(store.SalvaCode(prompter));
+        }
         const qsizetype before = m_kannel.received().size();
         QProcess p;
         p.start(QStringLiteral(BREVO_CLI), {QStringLiteral("--dir"), dir, QStringLiteral("send")});
