@@ -1,5 +1,6 @@
 #include "cli/CliArgs.h"
 #include "cli/CliContext.h"
+#include "cli/MessageOptions.h"
 #include "providers/CHttpProvider.h"
 #include "providers/CMailProvider.h"
 #include "providers/LoadProviders.h"
@@ -142,64 +143,15 @@ int runSubjects(CliContext& ctx, const QStringList& args)
 
 int runParts(CliContext& ctx, const QStringList& args)
 {
-    const CliArgs a(args,
-                    {QStringLiteral("--provider"), QStringLiteral("--max"), QStringLiteral("--subject"),
-                     QStringLiteral("--to"), QStringLiteral("--sender"), QStringLiteral("--login")},
-                    {QStringLiteral("--password-stdin"), QStringLiteral("--no-space-break"),
-                     QStringLiteral("--keep-leading-spaces"), QStringLiteral("--json")});
+    const CliArgs a(args, messageOptions::kValued,
+                    messageOptions::kFlags + QStringList{QStringLiteral("--json")});
     if (!a.ok())
         return usage(ctx, a.error());
-    const QStringList pos = a.positionals();
-    if (pos.size() != 1)
-        return usage(ctx, QStringLiteral("parts: indicare un solo TESTO"));
-    if (!a.has(QStringLiteral("--provider")))
-        return usage(ctx, QStringLiteral("parts: manca --provider"));
-    const bool passwordFromInput = a.has(QStringLiteral("--password-stdin"));
-    if (passwordFromInput && pos.first() == QLatin1String("-"))
-        return usage(ctx, QStringLiteral("parts: con --password-stdin il TESTO non può essere \"-\""));
-
-    CSMS m;
-    if (a.has(QStringLiteral("--to"))) {
-        const auto c = contactArgument(a.value(QStringLiteral("--to")));
-        if (!c)
-            return usage(ctx, QStringLiteral("parts: --to vuole NOME,PREFINT,PREFOP,NUMERO"));
-        m.destinatario = *c;
-    }
-    std::optional<int> max;
-    if (a.has(QStringLiteral("--max"))) {
-        bool ok = false;
-        max = a.value(QStringLiteral("--max")).toInt(&ok);
-        if (!ok || *max <= 0)
-            return usage(ctx, QStringLiteral("parts: --max vuole un numero positivo"));
-    }
-
-    const LoadedProviders r = load(ctx, ctx.prompter);
-    const QByteArray wanted = codec::toWin1252(a.value(QStringLiteral("--provider")));
-    const CProvider* provider = FindProvider(r.providers, wanted);
-    if (!provider) {
-        ctx.err(
-            QStringLiteral("parts: nessun gestore di nome %1").arg(a.value(QStringLiteral("--provider"))));
-        return ExitFailed;
-    }
-
-    m.provider = provider->name;
-    m.caratteriMax = max.value_or(provider->chars);
-    m.argomento = codec::toWin1252(a.value(QStringLiteral("--subject")));
-    m.nomeMittente = codec::toWin1252(a.value(QStringLiteral("--sender")));
-    m.login = codec::toWin1252(a.value(QStringLiteral("--login")));
-    m.spezzaSuSpazi = !a.has(QStringLiteral("--no-space-break"));
-    m.eliminaSpaziIniziali = !a.has(QStringLiteral("--keep-leading-spaces"));
-    if (passwordFromInput)
-        m.password = passwordFromStdin();
-    m.testo = textArgument(pos.first(), true);
-
-    // The composition page refuses to show parts for a subject that leaves no room for text.
-    if (m.caratteriMax < SubjectOverhead(m, QByteArray(), 0, 0)) {
-        ctx.prompter.tell(QStringLiteral("Argomento troppo lungo o lunghezza massima del messaggio troppo "
-                                         "piccola...\nFai tu... "),
-                          QStringLiteral("Attenzione"), Prompter::Icon::Warning);
-        return ExitFailed;
-    }
+    messageOptions::Built built;
+    if (const auto failed = messageOptions::build(ctx, a, QStringLiteral("parts"), built))
+        return *failed;
+    const CProvider* provider = built.provider;
+    const CSMS& m = built.message;
 
     const int count = provider->CountParts(m);
     // The page's colouring loop starts as if one character were done: a text of one character is
