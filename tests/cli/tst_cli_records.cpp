@@ -1,3 +1,4 @@
+#include "common/CliRunner.h"
 #include "common/TestEnvironment.h"
 
 #include <QDir>
@@ -45,14 +46,8 @@ void TestCliRecords::init()
 
 Run TestCliRecords::cli(const QStringList& args, const QByteArray& input)
 {
-    QProcess p;
-    p.start(QStringLiteral(BREVO_CLI), QStringList{QStringLiteral("--dir"), m_dir->path()} + args);
-    [&] { QVERIFY(p.waitForStarted()); }();
-    p.write(input);
-    p.closeWriteChannel();
-    [&] { QVERIFY(p.waitForFinished(20000)); }();
-    return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1,
-            QString::fromUtf8(p.readAllStandardOutput()), QString::fromUtf8(p.readAllStandardError())};
+    const CliRun r = runCli(m_dir->path(), args, input);
+    return {r.code, r.outText(), r.errText()};
 }
 
 void TestCliRecords::phonebookAddListAndJson()

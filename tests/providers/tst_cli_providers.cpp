@@ -1,3 +1,4 @@
+#include "common/CliRunner.h"
 #include "common/TestEnvironment.h"
 
 #include <QDir>
@@ -9,13 +10,7 @@
 
 namespace {
 
-struct Run
-{
-    int code = -1;
-    QByteArray out;
-    QString err;
-    QJsonObject json() const { return QJsonDocument::fromJson(out).object(); }
-};
+using Run = CliRun;
 
 QJsonArray pair(const QString& a, const QString& b)
 {
@@ -54,14 +49,7 @@ void TestCliProviders::init()
 
 Run TestCliProviders::cli(const QStringList& args, const QByteArray& input)
 {
-    QProcess p;
-    p.start(QStringLiteral(BREVO_CLI), QStringList{QStringLiteral("--dir"), m_dir->path()} + args);
-    [&] { QVERIFY(p.waitForStarted()); }();
-    p.write(input);
-    p.closeWriteChannel();
-    [&] { QVERIFY(p.waitForFinished(20000)); }();
-    return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1, p.readAllStandardOutput(),
-            QString::fromUtf8(p.readAllStandardError())};
+    return runCli(m_dir->path(), args, input);
 }
 
 void TestCliProviders::providersJson()
@@ -70,7 +58,7 @@ void TestCliProviders::providersJson()
     QCOMPARE(r.code, 0);
     const QString box = QStringLiteral(
         "File di configurazione incoerente nella riga 14.\nCorreggere l'errore o eliminare il file");
-    QVERIFY(r.err.contains(box));
+    QVERIFY(r.errText().contains(box));
     const QJsonObject o = r.json();
     QCOMPARE(o.value(QStringLiteral("messages")).toArray(),
              (QJsonArray{QJsonObject{{QStringLiteral("text"), box},
@@ -134,7 +122,7 @@ void TestCliProviders::unreadableFile()
         testenv::writeFile(path, file);
     const Run r = cli({QStringLiteral("providers"), QStringLiteral("--json")});
     QCOMPARE(r.code, 1);
-    QVERIFY(r.err.contains(text));
+    QVERIFY(r.errText().contains(text));
     QCOMPARE(r.json().value(QStringLiteral("messages")).toArray(),
              (QJsonArray{QJsonObject{{QStringLiteral("text"), text}, {QStringLiteral("caption"), caption}}}));
     QCOMPARE(r.json().value(QStringLiteral("providers")).toArray(), QJsonArray());
@@ -237,8 +225,9 @@ void TestCliProviders::subjectThatDoesNotFit()
                           QStringLiteral("undici char"), QStringLiteral("testo")});
     QCOMPARE(over.code, 1);
     QVERIFY(over.out.isEmpty());
-    QVERIFY(over.err.contains(QStringLiteral("Attenzione: Argomento troppo lungo o lunghezza massima del "
-                                             "messaggio troppo piccola...\nFai tu... ")));
+    QVERIFY(
+        over.errText().contains(QStringLiteral("Attenzione: Argomento troppo lungo o lunghezza massima del "
+                                               "messaggio troppo piccola...\nFai tu... ")));
     QCOMPARE(cli({QStringLiteral("parts"), QStringLiteral("--provider"), QStringLiteral("Verde"),
                   QStringLiteral("x")})
                  .code,
