@@ -17,10 +17,11 @@ ArchiveResult<void> CListaSMS::Serialize(ArchiveReader& in)
     if (!n)
         return std::unexpected(n.error());
     for (quint32 i = 0; i < *n; ++i) {
-        CSMS m;
-        if (auto r = m.Serialize(in); !r)
+        emplace_back();
+        if (auto r = back().leggiNuovo(in); !r) {
+            pop_back();
             return r;
-        push_back(std::move(m));
+        }
     }
     return {};
 }

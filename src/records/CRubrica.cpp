@@ -62,10 +62,11 @@ ArchiveResult<void> CRubrica::Serialize(ArchiveReader& in)
     if (!n)
         return std::unexpected(n.error());
     for (quint32 i = 0; i < *n; ++i) {
-        Cellulare c;
-        if (auto r = c.Serialize(in); !r)
+        m_contatti.emplace_back();
+        if (auto r = m_contatti.back().leggiNuovo(in); !r) {
+            m_contatti.pop_back();
             return r;
-        m_contatti.push_back(std::move(c));
+        }
     }
     return {};
 }

@@ -28,14 +28,23 @@ void CSMS::Serialize(ArchiveWriter& out) const
 
 ArchiveResult<void> CSMS::Serialize(ArchiveReader& in)
 {
+    CSMS m;
+    auto r = m.leggiNuovo(in);
+    if (r)
+        *this = std::move(m);
+    return r;
+}
+
+ArchiveResult<void> CSMS::leggiNuovo(ArchiveReader& in)
+{
     const auto version = in.readU32();
     if (!version)
         return std::unexpected(version.error());
     if (*version < 1 || *version > 3)
         return std::unexpected(ArchiveError::BadFormat);
 
-    CSMS m;
-    if (auto r = m.destinatario.Serialize(in); !r)
+    CSMS& m = *this;
+    if (auto r = m.destinatario.leggiNuovo(in); !r)
         return r;
     for (QByteArray* field : {&m.provider, &m.argomento, &m.testo}) {
         auto s = in.readString();
@@ -73,7 +82,6 @@ ArchiveResult<void> CSMS::Serialize(ArchiveReader& in)
             m.orario = *t;
         }
     }
-    *this = std::move(m);
     return {};
 }
 

@@ -41,6 +41,9 @@ public:
     // Versions 1, 2 and 3; the fields that an older version lacks keep their new-record values
     // (orario: the moment of reading). The record is left untouched when reading fails.
     ArchiveResult<void> Serialize(ArchiveReader& in);
+    // The same into a record just constructed, without the copy that keeps a record untouched on
+    // failure: a list reading a whole file drops the record instead.
+    ArchiveResult<void> leggiNuovo(ArchiveReader& in);
 
     // The readable block of the queue's text export; LF line ends, local time.
     QByteArray testoLeggibile() const;

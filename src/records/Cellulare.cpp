@@ -34,16 +34,23 @@ void Cellulare::Serialize(ArchiveWriter& out, quint32 version) const
 
 ArchiveResult<void> Cellulare::Serialize(ArchiveReader& in)
 {
+    // Read into a scratch record so that a damaged file never leaves half a contact behind.
+    Cellulare c;
+    auto r = c.leggiNuovo(in);
+    if (r)
+        *this = std::move(c);
+    return r;
+}
+
+ArchiveResult<void> Cellulare::leggiNuovo(ArchiveReader& in)
+{
     const auto version = in.readU32();
     if (!version)
         return std::unexpected(version.error());
     if (*version != 1 && *version != 2)
         return std::unexpected(ArchiveError::BadFormat);
-
-    // Read into a scratch record so that a damaged file never leaves half a contact behind.
-    Cellulare c;
-    QByteArray* fields1[] = {&c.nome, &c.prefissoInt, &c.prefissoOp, &c.numero};
-    QByteArray* fields2[] = {&c.nome, &c.descrizione, &c.prefissoInt, &c.prefissoOp, &c.numero};
+    QByteArray* fields1[] = {&nome, &prefissoInt, &prefissoOp, &numero};
+    QByteArray* fields2[] = {&nome, &descrizione, &prefissoInt, &prefissoOp, &numero};
     const auto fields = *version == 1 ? std::span<QByteArray*>(fields1) : std::span<QByteArray*>(fields2);
     for (QByteArray* field : fields) {
         auto s = in.readString();
@@ -51,7 +58,6 @@ ArchiveResult<void> Cellulare::Serialize(ArchiveReader& in)
             return std::unexpected(s.error());
         *field = std::move(*s);
     }
-    *this = std::move(c);
     return {};
 }
 

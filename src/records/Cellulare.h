@@ -27,6 +27,8 @@ public:
     void Serialize(ArchiveWriter& out, quint32 version) const;
     // Reads version 1 (no description) or 2; any other version is BadFormat.
     ArchiveResult<void> Serialize(ArchiveReader& in);
+    // The same into a contact just constructed, for readers that drop it on failure.
+    ArchiveResult<void> leggiNuovo(ArchiveReader& in);
 
     // Same person: name, number and both prefixes equal ignoring letter case; the description
     // does not count.
