@@ -72,7 +72,7 @@ struct SenderServices
 } // namespace
 
 // send: one delivery run over the due messages, as the program's "Invia ora!" does, with both queue
-// files written after every outcome and at the end.
+// files written after every change and at the end.
 int runSend(CliContext& ctx, const QStringList& args)
 {
     const CliArgs a(args, {}, {QStringLiteral("--json")});
@@ -96,6 +96,9 @@ int runSend(CliContext& ctx, const QStringList& args)
     const auto caricamento = coda.CaricaCode(ctx.prompter);
     if (caricamento.damaged())
         return ExitFailed; // told already; nothing is sent from a queue that could not be read whole
+
+    // Every outcome reaches the files at once: a kill loses nothing and sends nothing twice.
+    coda.attivaSalvataggioContinuo(&ctx.prompter);
 
     const LoadedProviders providers =
         LoadProvidersFile(ctx.path(QStringLiteral("settings.cfg")), ctx.prompter);

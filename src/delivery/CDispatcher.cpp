@@ -238,6 +238,8 @@ void CDispatcher::CicloInvio()
                     m_coda.SpostaInSpediti(rimosso(&*n) ? std::nullopt : std::optional(n), m_prompterUi);
                 } else if (!rimosso(&*n)) {
                     n->stato = CSMS::Fallito;
+                    // An outcome: on disk before the next message goes out.
+                    m_coda.Modificato(CCodaStore::Urgenza::Immediata, &m_prompterUi);
                 }
             }
             post([this, n, copia, ok] {

@@ -3,6 +3,7 @@
 #include "records/CRubrica.h"
 #include "records/Clock.h"
 #include "records/Prompter.h"
+#include "records/ScritturaCode.h"
 
 #include <QDir>
 #include <QFile>
@@ -78,6 +79,22 @@ CCodaStore::Caricamento CCodaStore::CaricaCode(Prompter& prompter, bool keepCopi
         esito.sentDamaged = true;
         report(sentPath(), r.error(), esito.copiaSent);
     }
+
+    dimenticaCacheSpediti();
+
+    // A delivered message still in the pending file: the program stopped between writing the two
+    // files while it saved after a delivery. The sent file's last record is it, or the sent file
+    // was not written yet and it goes there now.
+    for (auto it = listaInAttesa.begin(); it != listaInAttesa.end();) {
+        if (it->stato != CSMS::Spedito) {
+            ++it;
+            continue;
+        }
+        if (listaSpediti.empty() || !(listaSpediti.back() == *it))
+            listaSpediti.push_back(*it);
+        it = listaInAttesa.erase(it);
+        ++esito.spostatiInSpediti;
+    }
     for (CSMS& m : listaSpediti) {
         if (m.stato != CSMS::Spedito) {
             m.stato = CSMS::Spedito;
@@ -120,6 +137,13 @@ bool CCodaStore::SalvaCode(Prompter& prompter)
         ok = salvaFile(listaSpediti, sentPath(), QStringLiteral("Impossibile salvare i messaggi già inviati"),
                        prompter) &&
              ok;
+        if (ok) {
+            // Written whole: nothing left for the saving while running, no mark in the pending file.
+            m_sospesoPending = false;
+            m_sospesoSent = false;
+            m_marcaSuDisco = false;
+            m_appenaSpedito.reset();
+        }
     }
     Q_EMIT codeSalvate();
     return ok;
@@ -140,6 +164,7 @@ bool CCodaStore::AggiungiMessaggio(CSMS& messaggio)
         }
         nodo = listaInAttesa.insert(it, messaggio);
         Q_EMIT messaggioAggiunto(nodo);
+        segna(true, false, Urgenza::Differita, nullptr);
     }
     Q_EMIT ripianifica();
     return true;
@@ -158,8 +183,13 @@ void CCodaStore::SpostaInSpediti(std::optional<Nodo> nodo, Prompter& prompter)
     listaInAttesa.erase(*nodo);
     copia.stato = CSMS::Spedito;
     copia.orario = Clock::current().now();
-    listaSpediti.push_back(std::move(copia));
+    listaSpediti.push_back(copia);
     Q_EMIT messaggioSpedito(std::prev(listaSpediti.end()));
+    if (m_continuo) {
+        // On disk as sent before the caller hands the next message to a sender.
+        m_appenaSpedito = std::move(copia);
+        segna(true, true, Urgenza::Immediata, &prompter);
+    }
 }
 
 bool CCodaStore::Rimuovi(CListaSMS& lista, Nodo nodo)
@@ -169,5 +199,116 @@ bool CCodaStore::Rimuovi(CListaSMS& lista, Nodo nodo)
         return false;
     Q_EMIT messaggioInRimozione(nodo);
     lista.erase(nodo);
+    if (&lista == &listaSpediti)
+        dimenticaCacheSpediti();
+    segna(&lista == &listaInAttesa, &lista == &listaSpediti, Urgenza::Differita, nullptr);
     return true;
+}
+
+void CCodaStore::dimenticaCacheSpediti()
+{
+    m_cacheSpediti.clear();
+    m_cacheSpeditiN = 0;
+}
+
+void CCodaStore::attivaSalvataggioContinuo(Prompter* prompter)
+{
+    std::lock_guard lock(m_mutex);
+    m_prompterContinuo = prompter;
+    m_continuo = true;
+}
+
+void CCodaStore::Modificato(Urgenza urgenza, Prompter* prompter)
+{
+    // Either list may hold the record; a spare write of the other file costs little here.
+    {
+        std::lock_guard lock(m_mutex);
+        dimenticaCacheSpediti();
+    }
+    segna(true, true, urgenza, prompter);
+}
+
+void CCodaStore::segna(bool pending, bool sent, Urgenza urgenza, Prompter* prompter)
+{
+    if (!m_continuo)
+        return;
+    // A sent file written without the pending one could lose a record the mark still names.
+    if (pending || (sent && m_marcaSuDisco))
+        m_sospesoPending = true;
+    if (sent)
+        m_sospesoSent = true;
+    if (urgenza == Urgenza::Immediata) {
+        scriviOra(prompter);
+        return;
+    }
+    // Written once at the next turn of the store's event loop, whatever came in meanwhile.
+    if (!m_programmato.exchange(true)) {
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                m_programmato = false;
+                scriviOra();
+            },
+            Qt::QueuedConnection);
+    }
+}
+
+bool CCodaStore::scriviOra(Prompter* prompter)
+{
+    std::lock_guard lock(m_mutex);
+    if (!m_continuo || !salvataggioInSospeso())
+        return true;
+    return scrivi(prompter ? prompter : m_prompterContinuo);
+}
+
+bool CCodaStore::scrivi(Prompter* prompter)
+{
+    QString errore;
+    QString chi;
+    bool ok = true;
+    // With a delivered message just recorded, the pending file is written first still holding it,
+    // marked delivered; then the sent file with it. A kill between the two leaves it in both files
+    // and the next load keeps it once, as delivered.
+    if (m_sospesoPending) {
+        const QByteArray bytes = scritturaCode::serializza(
+            listaInAttesa, m_appenaSpedito && m_sospesoSent ? &*m_appenaSpedito : nullptr);
+        if (scritturaCode::scrivi(pendingPath(), bytes, &errore)) {
+            m_sospesoPending = false;
+            m_marcaSuDisco = m_appenaSpedito && m_sospesoSent;
+        } else {
+            ok = false;
+            chi = QStringLiteral("Impossibile salvare i messaggi in attesa");
+        }
+    }
+    if (ok && m_sospesoSent) {
+        if (m_cacheSpeditiN > listaSpediti.size()) {
+            m_cacheSpediti.clear();
+            m_cacheSpeditiN = 0;
+        }
+        auto nuovi = listaSpediti.end();
+        for (size_t i = listaSpediti.size(); i > m_cacheSpeditiN; --i)
+            --nuovi;
+        for (; nuovi != listaSpediti.end(); ++nuovi)
+            scritturaCode::accodaRecord(m_cacheSpediti, *nuovi);
+        m_cacheSpeditiN = listaSpediti.size();
+        if (scritturaCode::scrivi(
+                sentPath(), scritturaCode::conConteggio(quint32(m_cacheSpeditiN), m_cacheSpediti), &errore)) {
+            m_sospesoSent = false;
+            // The next write of the pending file drops the mark; until then a load resolves it.
+            m_appenaSpedito.reset();
+        } else {
+            ok = false;
+            chi = QStringLiteral("Impossibile salvare i messaggi già inviati");
+        }
+    }
+    if (ok) {
+        m_erroreDetto = false;
+        return true;
+    }
+    if (!m_erroreDetto && prompter) {
+        m_erroreDetto = true;
+        prompter->ask(chi + QStringLiteral(": ") + errore, kErrore, Prompter::Icon::Stop,
+                      Prompter::Buttons::Ok);
+    }
+    return false;
 }

@@ -5,6 +5,7 @@
 #include <QObject>
 #include <QString>
 
+#include <atomic>
 #include <mutex>
 #include <optional>
 
@@ -38,9 +39,10 @@ public:
     {
         bool pendingDamaged = false;
         bool sentDamaged = false;
-        int riattivati = 0;   // pending records found in state 3
-        int riparati = 0;     // sent records not in state 4
-        QString copiaPending; // where a damaged file's bytes were kept
+        int riattivati = 0;        // pending records found in state 3
+        int riparati = 0;          // sent records not in state 4
+        int spostatiInSpediti = 0; // delivered messages found in the pending file after a crash
+        QString copiaPending;      // where a damaged file's bytes were kept
         QString copiaSent;
         bool damaged() const { return pendingDamaged || sentDamaged; }
     };
@@ -63,6 +65,27 @@ public:
 
     static ArchiveResult<void> leggiFile(const QString& path, CListaSMS& lista, bool* exists = nullptr);
 
+    // Saving while running. Once switched on, both files follow every change that reaches the lists,
+    // so that a crash, a kill or a power cut neither loses queued messages nor sends delivered ones
+    // again. A delivery outcome is on disk before the call that records it returns; any other change
+    // is written at the next turn of the event loop, so that a burst of changes (one message queued
+    // for a hundred contacts) costs one write. A failed write is told once through the prompter,
+    // until a write succeeds again. The write at exit (SalvaCode) stays as it was.
+    enum class Urgenza
+    {
+        Differita,
+        Immediata
+    };
+    void attivaSalvataggioContinuo(Prompter* prompter);
+    bool salvataggioContinuo() const { return m_continuo; }
+    // A record in the lists was changed in place (a state set by the queue page or by a run), or a
+    // list was changed other than through the methods above: call this after the change.
+    // prompter: where a failure is told when the call comes from another thread than the store's.
+    void Modificato(Urgenza urgenza = Urgenza::Differita, Prompter* prompter = nullptr);
+    bool salvataggioInSospeso() const { return m_sospesoPending || m_sospesoSent; }
+    // Writes what is pending now; true when nothing is left unwritten.
+    bool scriviOra(Prompter* prompter = nullptr);
+
 Q_SIGNALS:
     void messaggioAggiunto(CCodaStore::Nodo nodo);
     void messaggioInRimozione(CCodaStore::Nodo nodo);
@@ -76,6 +99,26 @@ private:
     bool salvaFile(const CListaSMS& lista, const QString& path, const QString& cannotCreate,
                    Prompter& prompter);
 
+    void segna(bool pending, bool sent, Urgenza urgenza, Prompter* prompter);
+    void dimenticaCacheSpediti();
+    bool scrivi(Prompter* prompter);
+
     QString m_cartellaDati;
     std::recursive_mutex m_mutex;
+
+    std::atomic<bool> m_continuo{false};
+    std::atomic<bool> m_sospesoPending{false};
+    std::atomic<bool> m_sospesoSent{false};
+    std::atomic<bool> m_programmato{false};
+    Prompter* m_prompterContinuo = nullptr;
+    bool m_erroreDetto = false;
+    bool m_marcaSuDisco = false; // the pending file on disk still holds the last delivered message
+    // The message just delivered, kept in the pending file (as delivered) until the sent file is
+    // known to hold it: a kill between the two writes then neither loses nor repeats it.
+    std::optional<CSMS> m_appenaSpedito;
+    // The sent list only grows while a run delivers: the bytes of its first records are kept, so
+    // that a write after a delivery serializes one record, not the whole list. Dropped whenever
+    // the list changes otherwise.
+    QByteArray m_cacheSpediti;
+    size_t m_cacheSpeditiN = 0;
 };
