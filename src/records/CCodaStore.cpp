@@ -10,6 +10,8 @@
 #include <QFileInfo>
 #include <QSaveFile>
 
+#include <algorithm>
+
 namespace {
 const QString kErrore = QStringLiteral("Errore");
 }
@@ -82,16 +84,22 @@ CCodaStore::Caricamento CCodaStore::CaricaCode(Prompter& prompter, bool keepCopi
 
     dimenticaCacheSpediti();
 
-    // A delivered message still in the pending file: the program stopped between writing the two
-    // files while it saved after a delivery. The sent file's last record is it, or the sent file
-    // was not written yet and it goes there now.
+    // A delivered message still in the pending file: the program stopped while it saved after a
+    // delivery. Either the sent file has it already, or it goes there now; then it is one the sent
+    // file on disk still lacks, and the next write keeps it marked until that file has it.
+    m_nonConfermati.clear();
     for (auto it = listaInAttesa.begin(); it != listaInAttesa.end();) {
         if (it->stato != CSMS::Spedito) {
             ++it;
             continue;
         }
-        if (listaSpediti.empty() || !(listaSpediti.back() == *it))
+        if (std::find(listaSpediti.rbegin(), listaSpediti.rend(), *it) == listaSpediti.rend()) {
             listaSpediti.push_back(*it);
+            m_nonConfermati.push_back(*it);
+            m_sospesoSent = true;
+        }
+        m_sospesoPending = true;
+        m_marcaSuDisco = true;
         it = listaInAttesa.erase(it);
         ++esito.spostatiInSpediti;
     }
@@ -132,17 +140,27 @@ bool CCodaStore::SalvaCode(Prompter& prompter)
     bool ok;
     {
         std::lock_guard lock(m_mutex);
-        ok = salvaFile(listaInAttesa, pendingPath(),
+        // Delivered messages the sent file on disk may lack stay marked in the pending file until the
+        // sent file holds them; then the pending file is written once more without them.
+        CListaSMS conMarcati;
+        if (!m_nonConfermati.empty()) {
+            conMarcati = listaInAttesa;
+            conMarcati.insert(conMarcati.end(), m_nonConfermati.begin(), m_nonConfermati.end());
+        }
+        ok = salvaFile(m_nonConfermati.empty() ? listaInAttesa : conMarcati, pendingPath(),
                        QStringLiteral("Impossibile salvare i messaggi in attesa"), prompter);
         ok = salvaFile(listaSpediti, sentPath(), QStringLiteral("Impossibile salvare i messaggi già inviati"),
                        prompter) &&
              ok;
+        if (ok && !m_nonConfermati.empty())
+            ok = salvaFile(listaInAttesa, pendingPath(),
+                           QStringLiteral("Impossibile salvare i messaggi in attesa"), prompter);
         if (ok) {
             // Written whole: nothing left for the saving while running, no mark in the pending file.
             m_sospesoPending = false;
             m_sospesoSent = false;
             m_marcaSuDisco = false;
-            m_appenaSpedito.reset();
+            m_nonConfermati.clear();
         }
     }
     Q_EMIT codeSalvate();
@@ -187,7 +205,7 @@ void CCodaStore::SpostaInSpediti(std::optional<Nodo> nodo, Prompter& prompter)
     Q_EMIT messaggioSpedito(std::prev(listaSpediti.end()));
     if (m_continuo) {
         // On disk as sent before the caller hands the next message to a sender.
-        m_appenaSpedito = std::move(copia);
+        m_nonConfermati.push_back(std::move(copia));
         segna(true, true, Urgenza::Immediata, &prompter);
     }
 }
@@ -216,6 +234,9 @@ void CCodaStore::attivaSalvataggioContinuo(Prompter* prompter)
     std::lock_guard lock(m_mutex);
     m_prompterContinuo = prompter;
     m_continuo = true;
+    // What the load resolved reaches the files soon, not only at the next change.
+    if (salvataggioInSospeso())
+        programmaScrittura();
 }
 
 void CCodaStore::Modificato(Urgenza urgenza, Prompter* prompter)
@@ -241,6 +262,11 @@ void CCodaStore::segna(bool pending, bool sent, Urgenza urgenza, Prompter* promp
         scriviOra(prompter);
         return;
     }
+    programmaScrittura();
+}
+
+void CCodaStore::programmaScrittura()
+{
     // Written once at the next turn of the store's event loop, whatever came in meanwhile.
     if (!m_programmato.exchange(true)) {
         QMetaObject::invokeMethod(
@@ -266,15 +292,14 @@ bool CCodaStore::scrivi(Prompter* prompter)
     QString errore;
     QString chi;
     bool ok = true;
-    // With a delivered message just recorded, the pending file is written first still holding it,
-    // marked delivered; then the sent file with it. A kill between the two leaves it in both files
-    // and the next load keeps it once, as delivered.
+    // The pending file goes first, still holding the delivered messages the sent file on disk may
+    // lack, marked delivered; then the sent file with them. A kill between the two leaves them in
+    // both files and the next load keeps each once, as delivered.
     if (m_sospesoPending) {
-        const QByteArray bytes = scritturaCode::serializza(
-            listaInAttesa, m_appenaSpedito && m_sospesoSent ? &*m_appenaSpedito : nullptr);
+        const QByteArray bytes = scritturaCode::serializza(listaInAttesa, m_nonConfermati);
         if (scritturaCode::scrivi(pendingPath(), bytes, &errore)) {
             m_sospesoPending = false;
-            m_marcaSuDisco = m_appenaSpedito && m_sospesoSent;
+            m_marcaSuDisco = !m_nonConfermati.empty();
         } else {
             ok = false;
             chi = QStringLiteral("Impossibile salvare i messaggi in attesa");
@@ -294,8 +319,8 @@ bool CCodaStore::scrivi(Prompter* prompter)
         if (scritturaCode::scrivi(
                 sentPath(), scritturaCode::conConteggio(quint32(m_cacheSpeditiN), m_cacheSpediti), &errore)) {
             m_sospesoSent = false;
-            // The next write of the pending file drops the mark; until then a load resolves it.
-            m_appenaSpedito.reset();
+            // The next write of the pending file drops the marks; until then a load resolves them.
+            m_nonConfermati.clear();
         } else {
             ok = false;
             chi = QStringLiteral("Impossibile salvare i messaggi già inviati");

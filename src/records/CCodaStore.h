@@ -8,6 +8,7 @@
 #include <atomic>
 #include <mutex>
 #include <optional>
+#include <vector>
 
 class Prompter;
 
@@ -101,6 +102,7 @@ private:
 
     void segna(bool pending, bool sent, Urgenza urgenza, Prompter* prompter);
     void dimenticaCacheSpediti();
+    void programmaScrittura();
     bool scrivi(Prompter* prompter);
 
     QString m_cartellaDati;
@@ -112,10 +114,11 @@ private:
     std::atomic<bool> m_programmato{false};
     Prompter* m_prompterContinuo = nullptr;
     bool m_erroreDetto = false;
-    bool m_marcaSuDisco = false; // the pending file on disk still holds the last delivered message
-    // The message just delivered, kept in the pending file (as delivered) until the sent file is
-    // known to hold it: a kill between the two writes then neither loses nor repeats it.
-    std::optional<CSMS> m_appenaSpedito;
+    bool m_marcaSuDisco = false; // the pending file on disk holds delivered messages, marked so
+    // Delivered messages the sent file on disk may still lack. Until it has them they travel in the
+    // pending file too, marked delivered (state 4): a kill between the two writes then neither loses
+    // nor repeats them, as the next load resolves every such mark.
+    std::vector<CSMS> m_nonConfermati;
     // The sent list only grows while a run delivers: the bytes of its first records are kept, so
     // that a write after a delivery serializes one record, not the whole list. Dropped whenever
     // the list changes otherwise.

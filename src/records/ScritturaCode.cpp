@@ -13,18 +13,18 @@
 
 namespace scritturaCode {
 
-QByteArray serializza(const CListaSMS& lista, const CSMS* inPiu)
+QByteArray serializza(const CListaSMS& lista, std::span<const CSMS> inPiu)
 {
     QByteArray bytes;
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
     {
         ArchiveWriter out(buffer);
-        out.writeCount(quint32(lista.size() + (inPiu ? 1 : 0)));
+        out.writeCount(quint32(lista.size() + inPiu.size()));
         for (const CSMS& m : lista)
             m.Serialize(out);
-        if (inPiu)
-            inPiu->Serialize(out);
+        for (const CSMS& m : inPiu)
+            m.Serialize(out);
         (void)out.flush();
     }
     return bytes;

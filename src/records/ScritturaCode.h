@@ -3,6 +3,8 @@
 #include <QByteArray>
 #include <QString>
 
+#include <span>
+
 class CListaSMS;
 class CSMS;
 
@@ -14,8 +16,8 @@ class CSMS;
 // the system already holds, and a flush per delivered message would cost more than the delivery.
 namespace scritturaCode {
 
-// The file form of a list, with one more record at its end when inPiu is given.
-QByteArray serializza(const CListaSMS& lista, const CSMS* inPiu = nullptr);
+// The file form of a list, with the records of inPiu after its own.
+QByteArray serializza(const CListaSMS& lista, std::span<const CSMS> inPiu = {});
 // The file form of records without the count, appended to out.
 void accodaRecord(QByteArray& out, const CSMS& m);
 // A whole file from its record count and the records' bytes.

@@ -108,8 +108,11 @@ private Q_SLOTS:
             QCOMPARE(ps.size(), p.size());
             QCOMPARE(ss.size(), s.size());
             QVERIFY(!ps.intersects(ss));
-            for (const QString& a : acked)
-                QVERIFY2(ps.contains(a) || ss.contains(a), qPrintable(QStringLiteral("lost: ") + a));
+            for (const QString& a : acked) {
+                if (!ps.contains(a) && !ss.contains(a))
+                    QFAIL(qPrintable(
+                        QStringLiteral("lost: %1 (arrived %2 times)").arg(a).arg(arrivals().value(a))));
+            }
             if (final)
                 QVERIFY(p.isEmpty());
             // What the gateway got is in its log a moment later.
@@ -123,18 +126,18 @@ private Q_SLOTS:
             for (const QString& x : p)
                 inFlight += arrived.value(x) > 0 ? 1 : 0;
             QVERIFY2(inFlight <= 1, "more than the message in flight was delivered without being marked");
-            int twice = 0;
-            for (auto it = arrived.begin(); it != arrived.end(); ++it) {
-                QVERIFY2(it.value() <= 2,
-                         qPrintable(QStringLiteral("delivered %1 times: ").arg(it.value()) + it.key()));
-                twice += it.value() == 2 ? 1 : 0;
-            }
-            QVERIFY(twice <= kills);
+            // Each kill may cost one repeat: the message it caught in flight (which may be the same
+            // message again when the next process is killed while it resends it).
+            int repeats = 0;
+            for (auto it = arrived.begin(); it != arrived.end(); ++it)
+                repeats += it.value() - 1;
+            QVERIFY2(repeats <= kills,
+                     qPrintable(QStringLiteral("%1 repeats after %2 kills").arg(repeats).arg(kills)));
             if (final)
-                qInfo("%d kills, %lld messages acknowledged, %lld delivered, %d delivered twice (in flight "
-                      "at a "
-                      "kill), none lost",
-                      kills, qint64(acked.size()), qint64(s.size()), twice);
+                qInfo(
+                    "%d kills, %lld messages acknowledged, %lld delivered, %d deliveries repeated (each the "
+                    "message in flight at a kill), none lost",
+                    kills, qint64(acked.size()), qint64(s.size()), repeats);
         };
 
         for (int trial = 0; trial < trials; ++trial) {
