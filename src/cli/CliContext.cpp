@@ -1,5 +1,6 @@
 #include "cli/CliContext.h"
 
+#include "records/BloccoCartella.h"
 #include "records/Cellulare.h"
 #include "records/Codec.h"
 
@@ -115,4 +116,13 @@ std::optional<qint32> timeArgument(const QString& arg)
         }
     }
     return std::nullopt;
+}
+
+std::unique_ptr<BloccoCartella> lockDataFolder(CliContext& ctx)
+{
+    auto lock = std::make_unique<BloccoCartella>(ctx.dir.absolutePath());
+    if (lock->acquisisci())
+        return lock;
+    ctx.err(lock->messaggioOccupata());
+    return nullptr;
 }

@@ -8,6 +8,7 @@
 #include <QString>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 class Cellulare;
@@ -45,6 +46,11 @@ enum ExitCode
     ExitFailed = 1,
     ExitUsage = 2
 };
+
+class BloccoCartella;
+// Takes the data folder for a command that changes its files; nothing (and the reason told on
+// stderr) when the program or another command holds it.
+std::unique_ptr<BloccoCartella> lockDataFolder(CliContext& ctx);
 
 // TEXT arguments: "-" reads all of stdin; both arrive as UTF-8 and leave as Windows-1252. A line
 // break reaches a message as CR LF, as typed text would.

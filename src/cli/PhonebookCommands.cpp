@@ -1,5 +1,6 @@
 #include "cli/CliArgs.h"
 #include "cli/CliContext.h"
+#include "records/BloccoCartella.h"
 #include "records/CRubrica.h"
 #include "records/Codec.h"
 
@@ -72,6 +73,13 @@ int runPhonebook(CliContext& ctx, const QStringList& args)
         return usage(ctx, a.error());
     const QString file = ctx.path(a.value(QStringLiteral("--file"), QStringLiteral("Rubrica.dat")));
     const QStringList pos = a.positionals();
+    // Every command but list writes a file; the program rewrites the phone book at its exit.
+    std::unique_ptr<BloccoCartella> lock;
+    if (sub != QLatin1String("list")) {
+        lock = lockDataFolder(ctx);
+        if (!lock)
+            return ExitFailed;
+    }
 
     if (sub == QLatin1String("list")) {
         if (!pos.isEmpty())

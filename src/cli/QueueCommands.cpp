@@ -1,5 +1,6 @@
 #include "cli/CliArgs.h"
 #include "cli/CliContext.h"
+#include "records/BloccoCartella.h"
 #include "records/CCodaStore.h"
 #include "records/CRubrica.h"
 #include "records/Codec.h"
@@ -118,6 +119,9 @@ int add(CliContext& ctx, const CliArgs& a)
     m.eliminaSpaziIniziali = !a.has(QStringLiteral("--keep-leading-spaces"));
     m.testo = textArgument(pos.first(), true);
 
+    const auto lock = lockDataFolder(ctx);
+    if (!lock)
+        return ExitFailed;
     CCodaStore store(ctx.dir.absolutePath());
     store.CaricaCode(ctx.prompter);
     store.AggiungiMessaggio(m);

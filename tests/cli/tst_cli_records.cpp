@@ -1,5 +1,6 @@
 #include "common/CliRunner.h"
 #include "common/TestEnvironment.h"
+#include "records/BloccoCartella.h"
 
 #include <QDir>
 #include <QJsonArray>
@@ -32,6 +33,7 @@ private Q_SLOTS:
     void queueAddListExport();
     void queueAddFromStdinAndContact();
     void loadCheckReportsDamageWithoutWriting();
+    void changesWaitForTheFolder();
 
 private:
     Run cli(const QStringList& args, const QByteArray& input = {});
@@ -243,6 +245,28 @@ void TestCliRecords::loadCheckReportsDamageWithoutWriting()
     QVERIFY(check.err.contains(QStringLiteral("codaSMS.dat")));
     QCOMPARE(testenv::readFile(path(QStringLiteral("codaSMS.dat"))), bytes);
     QVERIFY(!QFile::exists(path(QStringLiteral("codaSMS.dat.damaged"))));
+}
+
+void TestCliRecords::changesWaitForTheFolder()
+{
+    BloccoCartella held(m_dir->path()); // as the running program holds it
+    QVERIFY(held.acquisisci());
+    const QList<QStringList> changes = {
+        {QStringLiteral("phonebook"), QStringLiteral("add"), QStringLiteral("--name=A"),
+         QStringLiteral("--intpref=1"), QStringLiteral("--oppref=2"), QStringLiteral("--number=3")},
+        {QStringLiteral("phonebook"), QStringLiteral("save"), QStringLiteral("copy.sm2")},
+        {QStringLiteral("queue"), QStringLiteral("add"), QStringLiteral("--provider=Blu"),
+         QStringLiteral("--to=A,1,2,3"), QStringLiteral("x")},
+    };
+    for (const QStringList& args : changes) {
+        const Run r = cli(args);
+        QCOMPARE(r.code, 1);
+        QVERIFY2(r.err.contains(QStringLiteral("già in uso")), qPrintable(r.err));
+    }
+    QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files), QStringList{});
+    // reading needs no lock
+    QCOMPARE(cli({QStringLiteral("queue"), QStringLiteral("list")}).code, 0);
+    QCOMPARE(cli({QStringLiteral("phonebook"), QStringLiteral("list")}).code, 0);
 }
 
 BREVO_TEST_MAIN(TestCliRecords)
