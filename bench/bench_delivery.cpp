@@ -93,15 +93,7 @@ int main(int argc, char** argv)
         return 1;
     }
 
-    CHttpProvider provider;
-    provider.name = "Kannel";
-    provider.mode = 1;
-    provider.address = "127.0.0.1";
-    provider.port = kannel.sendsmsPort();
-    provider.page = "cgi-bin/sendsms";
-    provider.okString = "Accepted for delivery";
-    provider.fields = {{"username", "<login>"}, {"password", "<password>"},  {"to", "<natpref><numero>"},
-                       {"from", "<mittente>"},  {"charset", "windows-1252"}, {"text", "<testo>"}};
+    CHttpProvider provider = kannel.provider();
 
     QList<CSMS> messages;
     QList<QByteArray> urls;

@@ -88,15 +88,7 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "bench_savecost: Kannel did not come up\n");
         return 1;
     }
-    auto provider = std::make_unique<CHttpProvider>();
-    provider->name = "Kannel";
-    provider->mode = 1;
-    provider->address = "127.0.0.1";
-    provider->port = kannel.sendsmsPort();
-    provider->page = "cgi-bin/sendsms";
-    provider->okString = "Accepted for delivery";
-    provider->fields = {{"username", "<login>"}, {"password", "<password>"},  {"to", "<natpref><numero>"},
-                        {"from", "<mittente>"},  {"charset", "windows-1252"}, {"text", "<testo>"}};
+    auto provider = std::make_unique<CHttpProvider>(kannel.provider());
     ProviderList providers;
     providers.emplace_back(std::move(provider));
     setHttpClient(std::make_shared<CurlHttpClient>());

@@ -361,4 +361,18 @@ QStringList Kannel::waitForReceived(int n, int timeoutMs) const
     return got;
 }
 
+CHttpProvider Kannel::provider() const
+{
+    CHttpProvider p;
+    p.name = "Kannel";
+    p.mode = 1;
+    p.address = "127.0.0.1";
+    p.port = m_sendsms;
+    p.page = "cgi-bin/sendsms";
+    p.okString = "Accepted for delivery";
+    p.fields = {{"username", "<login>"}, {"password", "<password>"},  {"to", "<natpref><numero>"},
+                {"from", "<mittente>"},  {"charset", "windows-1252"}, {"text", "<testo>"}};
+    return p;
+}
+
 } // namespace peers

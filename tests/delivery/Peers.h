@@ -1,5 +1,7 @@
 #pragma once
 
+#include "providers/CHttpProvider.h"
+
 #include <QByteArray>
 #include <QJsonObject>
 #include <QList>
@@ -97,6 +99,8 @@ public:
     bool start(const QString& dir);
     void stop();
     int sendsmsPort() const { return m_sendsms; }
+    // A GET provider for this gateway, as a settings.cfg section would describe it.
+    CHttpProvider provider() const;
     // What the fake SMS centre received, one "<sender receiver text payload>" per SMS, in order.
     QStringList received() const;
     // Polls until at least n messages arrived (bounded), returns what arrived.

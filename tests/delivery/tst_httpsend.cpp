@@ -40,19 +40,7 @@ private:
         return m;
     }
 
-    CHttpProvider kannelProvider() const
-    {
-        CHttpProvider p;
-        p.name = "Kannel";
-        p.mode = 1;
-        p.address = "127.0.0.1";
-        p.port = m_kannel.sendsmsPort();
-        p.page = "cgi-bin/sendsms";
-        p.okString = "Accepted for delivery";
-        p.fields = {{"username", "<login>"}, {"password", "<password>"},  {"to", "<natpref><numero>"},
-                    {"from", "<mittente>"},  {"charset", "windows-1252"}, {"text", "<testo>"}};
-        return p;
-    }
+    CHttpProvider kannelProvider() const { return m_kannel.provider(); }
 
     CHttpProvider formProvider(int mode, const QByteArray& page, const QByteArray& okString = "ok-sent") const
     {
