@@ -151,7 +151,7 @@ int runSend(CliContext& ctx, const QStringList& args)
     preferenze.SalvaContatori(CPreferenze::kChiave, registro);
     if (json)
         ctx.outJson(results);
-    return failures == 0 && saved ? ExitOk : ExitFailed;
+    return failures == 0 && saved && !dispatcher.fermatoPerSalvataggio() ? ExitOk : ExitFailed;
 }
 
 // credentials: the stored logins and sealed passwords of the providers.

@@ -3,6 +3,7 @@
 #include "records/BloccoCartella.h"
 #include "records/CRubrica.h"
 #include "records/Codec.h"
+#include "records/FileSicuro.h"
 
 #include <QFileInfo>
 #include <QJsonArray>
@@ -18,7 +19,7 @@ struct Book
 // A missing file is an empty phone book; a damaged one keeps what was read before the damage.
 void load(CliContext& ctx, const QString& path, Book& book)
 {
-    if (!QFileInfo::exists(path))
+    if (fileSicuro::mancante(path))
         return;
     book.loaded = book.rubrica.CaricaRubrica(path, QFileInfo(path).suffix(), ctx.prompter);
 }

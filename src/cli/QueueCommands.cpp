@@ -4,12 +4,12 @@
 #include "records/CCodaStore.h"
 #include "records/CRubrica.h"
 #include "records/Codec.h"
+#include "records/FileSicuro.h"
 
 #include <QDateTime>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonObject>
-#include <QSaveFile>
 
 namespace {
 
@@ -87,8 +87,8 @@ int add(CliContext& ctx, const CliArgs& a)
     } else {
         CRubrica rubrica;
         const QString book = ctx.path(QStringLiteral("Rubrica.dat"));
-        if (QFileInfo::exists(book))
-            rubrica.CaricaRubrica(book, QStringLiteral("dat"), ctx.prompter);
+        if (!fileSicuro::mancante(book) && !rubrica.CaricaRubrica(book, QStringLiteral("dat"), ctx.prompter))
+            return ExitFailed; // told already: a contact of the unread part may be the one asked for
         const QString wanted = a.value(QStringLiteral("--contact"));
         const auto it = std::find_if(rubrica.begin(), rubrica.end(), [&](const Cellulare& c) {
             return text(c.nome).compare(wanted, Qt::CaseInsensitive) == 0;
@@ -123,7 +123,8 @@ int add(CliContext& ctx, const CliArgs& a)
     if (!lock)
         return ExitFailed;
     CCodaStore store(ctx.dir.absolutePath());
-    store.CaricaCode(ctx.prompter);
+    if (store.CaricaCode(ctx.prompter).damaged())
+        return ExitFailed; // told already; the program's start-up is the place to deal with damage
     store.AggiungiMessaggio(m);
     return store.SalvaCode(ctx.prompter) ? ExitOk : ExitFailed;
 }
@@ -136,15 +137,13 @@ int exportText(CliContext& ctx, const CliArgs& a)
         return usage(ctx, QStringLiteral("queue export: indicare --pending o --sent e un file"));
     CCodaStore store(ctx.dir.absolutePath());
     const auto loaded = store.CaricaCode(ctx.prompter, false);
-    QSaveFile out(ctx.path(pos.first()));
-    if (!out.open(QIODevice::WriteOnly)) {
-        ctx.prompter.tell(QStringLiteral("Impossibile creare il file di testo"), QStringLiteral("Errore"),
-                          Prompter::Icon::Stop);
-        return ExitFailed;
-    }
-    out.write((pending ? store.listaInAttesa : store.listaSpediti).testoEsportato());
-    if (!out.commit()) {
-        ctx.err(archiveErrorText(ArchiveError::WriteFailed, pos.first()));
+    const QString dest = ctx.path(pos.first());
+    fileSicuro::ErroreScrittura errore;
+    if (!fileSicuro::scrivi(dest, (pending ? store.listaInAttesa : store.listaSpediti).testoEsportato(),
+                            fileSicuro::Sincronizza::Si, &errore)) {
+        ctx.prompter.tell(
+            errore.testo(QStringLiteral("Impossibile creare il file di testo"), QFileInfo(dest).fileName()),
+            QStringLiteral("Errore"), Prompter::Icon::Stop);
         return ExitFailed;
     }
     return loaded.damaged() ? ExitFailed : ExitOk;

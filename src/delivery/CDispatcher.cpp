@@ -129,6 +129,7 @@ void CDispatcher::AvviaInvio()
     if (m_worker.joinable())
         m_worker.join(); // the previous run has handed over its end already
     m_interrompi = false;
+    m_fermatoPerSalvataggio = false;
     try {
         m_worker = std::thread([this] { CicloInvio(); });
     } catch (const std::system_error&) {
@@ -177,6 +178,17 @@ void CDispatcher::CicloInvio()
         bool fermato = false;
         for (CCodaStore::Nodo n : giro) {
             if (m_interrompi) {
+                fermato = true;
+                break;
+            }
+            if (m_coda.salvataggioContinuo() && m_coda.salvataggioFallito()) {
+                // An outcome that is not on disk would be delivered again after a crash, and
+                // so would every further one: nothing more goes out until the files can be written.
+                m_fermatoPerSalvataggio = true;
+                m_prompterUi.ask(QStringLiteral("Invio interrotto: non è stato possibile salvare la coda dei "
+                                                "messaggi. I messaggi rimasti restano in attesa, per non "
+                                                "spedirli due volte."),
+                                 kErrore, Prompter::Icon::Stop, Prompter::Buttons::Ok);
                 fermato = true;
                 break;
             }

@@ -95,6 +95,8 @@ public:
     bool attendiFine(int timeoutMs);
     // Asks the run in progress to stop after the message being delivered.
     void interrompi() { m_interrompi = true; }
+    // The last run stopped because the queue files could not be written while it ran.
+    bool fermatoPerSalvataggio() const { return m_fermatoPerSalvataggio; }
 
 Q_SIGNALS:
     void invioOraAbilitato(bool abilitato); // the "Invia ora!" button
@@ -148,6 +150,7 @@ private:
     std::atomic<bool> m_invioInCorso{false};
     std::atomic<bool> m_chiusura{false};
     std::atomic<bool> m_interrompi{false};
+    std::atomic<bool> m_fermatoPerSalvataggio{false};
     std::thread m_worker;
 
     // Both under the queue lock: the messages removed while a run walks, and those it has seen.

@@ -59,7 +59,8 @@ bool CredenzialiProtezione::sigillato(QByteArrayView bytes)
 std::expected<QByteArray, QString> CredenzialiProtezione::leggiChiave() const
 {
     const QByteArray native = QFile::encodeName(m_keyPath);
-    Fd f{::open(native.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC)};
+    // Non-blocking: a FIFO in the key's place must be refused, not waited on.
+    Fd f{::open(native.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC)};
     if (f.fd < 0) {
         if (errno == ELOOP)
             return std::unexpected(rifiutata(m_keyPath, QStringLiteral("è un collegamento simbolico")));

@@ -1,5 +1,7 @@
 #include "providers/LoadProviders.h"
 
+#include "records/FileSicuro.h"
+
 #include "providers/CHttpProvider.h"
 #include "providers/CMailProvider.h"
 #include "records/Prompter.h"
@@ -302,11 +304,13 @@ LoadedProviders LoadProviders(const QByteArray& bytes, Prompter& prompter)
 
 LoadedProviders LoadProvidersFile(const QString& fileName, Prompter& prompter)
 {
-    QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly)) {
-        const QFileInfo info(fileName);
-        prompter.tell(info.exists() ? QStringLiteral("Impossibile aprire %1.").arg(info.fileName())
-                                    : QStringLiteral("%1 non trovato.").arg(info.fileName()),
+    QFile file;
+    const fileSicuro::Apertura a = fileSicuro::apriLettura(fileName, file);
+    if (!a) {
+        const QString name = QFileInfo(fileName).fileName();
+        prompter.tell(a.esito == fileSicuro::Esito::Mancante
+                          ? QStringLiteral("%1 non trovato.").arg(name)
+                          : QStringLiteral("Impossibile aprire %1.\n%2").arg(name, a.errore),
                       kAppTitle, Prompter::Icon::Warning);
         LoadedProviders none;
         none.readable = false;

@@ -21,6 +21,9 @@ QString archiveErrorText(ArchiveError error, const QString& fileName)
         return QStringLiteral("Errore durante la lettura del file %1.").arg(fileName);
     case ArchiveError::WriteFailed:
         return QStringLiteral("Errore durante la scrittura del file %1.").arg(fileName);
+    case ArchiveError::TrailingData:
+        return QStringLiteral("Il file %1 è danneggiato: contiene dati oltre l'ultimo record che dichiara.")
+            .arg(fileName);
     }
     return {};
 }
@@ -150,6 +153,18 @@ ArchiveResult<void> ArchiveReader::refill(qsizetype n)
         m_fetched += got;
     }
     return {};
+}
+
+ArchiveResult<bool> ArchiveReader::atEnd()
+{
+    if (m_pos < m_len)
+        return false;
+    if (auto r = refill(1); !r) {
+        if (r.error() == ArchiveError::EndOfFile)
+            return true;
+        return std::unexpected(r.error());
+    }
+    return false;
 }
 
 ArchiveResult<quint8> ArchiveReader::readU8()

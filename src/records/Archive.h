@@ -11,10 +11,11 @@
 // records versioned by their own first field.
 enum class ArchiveError
 {
-    EndOfFile,   // the file ends before a value is complete
-    BadFormat,   // a record version nobody knows, or a length that cannot be
-    ReadFailed,  // the device refused to read
-    WriteFailed, // the device refused to write (disk full, I/O error)
+    EndOfFile,    // the file ends before a value is complete
+    BadFormat,    // a record version nobody knows, or a length that cannot be
+    ReadFailed,   // the device refused to read
+    WriteFailed,  // the device refused to write (disk full, I/O error)
+    TrailingData, // bytes after the last record the file's count announces
 };
 
 // The text told to the user, naming the file.
@@ -85,6 +86,8 @@ public:
     // to Windows-1252.
     ArchiveResult<QByteArray> readString();
     ArchiveResult<quint32> readCount();
+    // Whether everything the device holds has been read.
+    ArchiveResult<bool> atEnd();
 
 private:
     // Makes n bytes available at m_pos, or tells why it cannot.

@@ -1,40 +1,111 @@
 #include "records/BloccoCartella.h"
 
 #include <QDir>
+#include <QFile>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+qint64 pidScritto(int fd)
+{
+    char buf[32] = {};
+    const ssize_t n = ::pread(fd, buf, sizeof buf - 1, 0);
+    if (n <= 0)
+        return 0;
+    bool ok = false;
+    const qint64 pid = QByteArray(buf, n).split('\n').first().trimmed().toLongLong(&ok);
+    return ok && pid > 0 ? pid : 0;
+}
+
+} // namespace
 
 BloccoCartella::BloccoCartella(const QString& cartellaDati)
-    : m_cartella(cartellaDati), m_lock(std::make_unique<QLockFile>(QDir(cartellaDati).filePath(kNomeFile)))
+    : m_cartella(cartellaDati), m_percorso(QDir(cartellaDati).filePath(kNomeFile))
 {
-    // A holder that runs for hours is still the holder: only a dead process frees the folder.
-    m_lock->setStaleLockTime(0);
 }
 
 BloccoCartella::~BloccoCartella()
 {
-    if (m_preso)
-        m_lock->unlock();
+    if (m_fd < 0)
+        return;
+    // Removed while still held: a process that opened it meanwhile finds, once it has the lock,
+    // that the name no longer leads to its file, and starts again.
+    ::unlink(QFile::encodeName(m_percorso).constData());
+    ::close(m_fd);
 }
 
 bool BloccoCartella::acquisisci()
 {
-    if (!m_preso)
-        m_preso = m_lock->tryLock(0);
-    return m_preso;
-}
-
-qint64 BloccoCartella::pidDetentore() const
-{
-    qint64 pid = 0;
-    QString host, app;
-    return m_lock->getLockInfo(&pid, &host, &app) ? pid : 0;
+    if (m_fd >= 0)
+        return true;
+    m_occupata = false;
+    m_pidDetentore = 0;
+    m_errore.clear();
+    const QByteArray path = QFile::encodeName(m_percorso);
+    for (int tentativo = 0; tentativo < 10; ++tentativo) {
+        int fd = ::open(path.constData(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0644);
+        if (fd < 0 && (errno == EACCES || errno == EROFS))
+            fd = ::open(path.constData(),
+                        O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC); // a lock needs no write
+        if (fd < 0) {
+            m_errore =
+                errno == ELOOP ? QStringLiteral("è un collegamento simbolico") : qt_error_string(errno);
+            return false;
+        }
+        struct stat aperto
+        {
+        };
+        if (::fstat(fd, &aperto) != 0 || !S_ISREG(aperto.st_mode)) {
+            m_errore = QStringLiteral("non è un file normale");
+            ::close(fd);
+            return false;
+        }
+        if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+            const int code = errno;
+            if (code == EWOULDBLOCK) {
+                m_occupata = true;
+                m_pidDetentore = pidScritto(fd);
+            } else {
+                m_errore = qt_error_string(code);
+            }
+            ::close(fd);
+            return false;
+        }
+        struct stat ora
+        {
+        };
+        if (::stat(path.constData(), &ora) != 0 || ora.st_ino != aperto.st_ino ||
+            ora.st_dev != aperto.st_dev) {
+            ::close(fd); // its holder removed it while leaving: the next holder's file is a new one
+            continue;
+        }
+        // Only for the message of whoever comes next; the lock holds without it (a full disk).
+        const QByteArray pid = QByteArray::number(qint64(::getpid())) + '\n';
+        if (::ftruncate(fd, 0) == 0)
+            (void)!::pwrite(fd, pid.constData(), size_t(pid.size()), 0);
+        m_fd = fd;
+        return true;
+    }
+    m_errore = qt_error_string(EAGAIN);
+    return false;
 }
 
 QString BloccoCartella::messaggioOccupata() const
 {
-    const qint64 pid = pidDetentore();
+    const QString cartella = QDir::toNativeSeparators(m_cartella);
+    if (!m_occupata) {
+        return QStringLiteral("Impossibile riservare la cartella dei dati \"%1\" (%2: %3): i suoi file non "
+                              "vengono toccati.")
+            .arg(cartella, kNomeFile, m_errore.isEmpty() ? QStringLiteral("non è utilizzabile") : m_errore);
+    }
     QString text = QStringLiteral("La cartella dei dati \"%1\" è già in uso da un'altra copia di Brevomatrix")
-                       .arg(QDir::toNativeSeparators(m_cartella));
-    if (pid > 0)
-        text += QStringLiteral(" (processo %1)").arg(pid);
+                       .arg(cartella);
+    if (m_pidDetentore > 0)
+        text += QStringLiteral(" (processo %1)").arg(m_pidDetentore);
     return text + QStringLiteral(": i suoi file non vengono toccati.");
 }

@@ -1,13 +1,13 @@
 #pragma once
 
-#include <QLockFile>
 #include <QString>
 
-#include <memory>
-
 // The data folder is worked on by one process at a time: the program while it runs, or one command
-// of the command-line tool that changes its files. A lock file in the folder says who holds it; a
-// lock left by a process that died is taken over.
+// of the command-line tool that changes its files.
+//
+// The hold is an advisory lock (flock) on a file in the folder, so it ends with the process that
+// took it however that process ends: a file left behind by a killed holder, empty or holding
+// anything at all, blocks nobody. The file also names the holder's pid, for the message.
 class BloccoCartella
 {
 public:
@@ -20,14 +20,19 @@ public:
 
     // True when this process holds the folder afterwards.
     bool acquisisci();
-    bool acquisito() const { return m_preso; }
-    // The sentence for the user when another process holds the folder.
+    bool acquisito() const { return m_fd >= 0; }
+    // After a failed acquisisci: another process holds the folder (false: the lock itself failed).
+    bool occupata() const { return m_occupata; }
+    // The sentence for the user after a failed acquisisci: who holds the folder, or what failed.
     QString messaggioOccupata() const;
     // The pid of the holder, 0 when unknown.
-    qint64 pidDetentore() const;
+    qint64 pidDetentore() const { return m_pidDetentore; }
 
 private:
     QString m_cartella;
-    std::unique_ptr<QLockFile> m_lock;
-    bool m_preso = false;
+    QString m_percorso;
+    int m_fd = -1;
+    bool m_occupata = false;
+    qint64 m_pidDetentore = 0;
+    QString m_errore;
 };

@@ -2,13 +2,13 @@
 
 #include "records/CRubrica.h"
 #include "records/Clock.h"
+#include "records/FileSicuro.h"
 #include "records/Prompter.h"
 #include "records/ScritturaCode.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include <algorithm>
 
@@ -33,14 +33,29 @@ QString CCodaStore::sentPath() const
 
 ArchiveResult<void> CCodaStore::leggiFile(const QString& path, CListaSMS& lista, bool* exists)
 {
-    QFile file(path);
-    const bool opened = file.open(QIODevice::ReadOnly);
+    QFile file;
+    const fileSicuro::Apertura a = fileSicuro::apriLettura(path, file);
     if (exists)
-        *exists = opened;
-    if (!opened)
-        return {}; // a file that cannot be opened is an empty list
+        *exists = bool(a);
+    if (a.esito == fileSicuro::Esito::Mancante)
+        return {};
+    if (!a)
+        return std::unexpected(ArchiveError::ReadFailed);
+    return leggiAperto(file, lista);
+}
+
+ArchiveResult<void> CCodaStore::leggiAperto(QFile& file, CListaSMS& lista)
+{
     ArchiveReader in(file);
-    return lista.Serialize(in);
+    if (auto r = lista.Serialize(in); !r)
+        return r;
+    // Records beyond the count would be lost by the next write as surely as a cut tail.
+    const auto fine = in.atEnd();
+    if (!fine)
+        return std::unexpected(fine.error());
+    if (!*fine)
+        return std::unexpected(ArchiveError::TrailingData);
+    return {};
 }
 
 CCodaStore::Caricamento CCodaStore::CaricaCode(Prompter& prompter, bool keepCopies)
@@ -48,27 +63,51 @@ CCodaStore::Caricamento CCodaStore::CaricaCode(Prompter& prompter, bool keepCopi
     std::lock_guard lock(m_mutex);
     Caricamento esito;
 
-    const auto report = [&](const QString& path, ArchiveError error, QString& copy) {
-        QString text = archiveErrorText(error, QFileInfo(path).fileName());
-        if (!keepCopies) {
+    // A file that was not read whole is written again only once its bytes are kept elsewhere;
+    // one that could not be read at all is never written.
+    const auto carica = [&](const QString& path, CListaSMS& lista, bool& damaged, QString& copy,
+                            std::atomic<bool>& bloccato) {
+        const QString nome = QFileInfo(path).fileName();
+        if (keepCopies)
+            fileSicuro::rimuoviTemporanei(path); // a killed writer's; the caller holds the folder
+        QFile file;
+        const fileSicuro::Apertura a = fileSicuro::apriLettura(path, file);
+        if (a.esito == fileSicuro::Esito::Mancante)
+            return;
+        QString text;
+        if (!a) {
+            damaged = true;
+            bloccato = keepCopies;
+            text = QStringLiteral("Impossibile leggere il file %1: %2").arg(nome, a.errore);
+            if (keepCopies)
+                text += QStringLiteral("\nIl file non verrà riscritto, per non perderne il contenuto.");
             prompter.ask(text, kErrore, Prompter::Icon::Stop, Prompter::Buttons::Ok);
             return;
         }
-        copy = keepDamagedCopy(path);
-        text +=
-            copy.isEmpty()
-                ? QStringLiteral("\nSono stati caricati i messaggi letti prima del danno; non è stato "
-                                 "possibile conservare una copia del file danneggiato.")
-                : QStringLiteral("\nSono stati caricati i messaggi letti prima del danno; il file originale "
-                                 "è stato conservato come %1.")
-                      .arg(QFileInfo(copy).fileName());
+        const auto r = leggiAperto(file, lista);
+        file.close();
+        if (r)
+            return;
+        damaged = true;
+        text = archiveErrorText(r.error(), nome);
+        if (keepCopies) {
+            copy = fileSicuro::conservaCopiaDanneggiata(path);
+            bloccato = copy.isEmpty();
+            text +=
+                copy.isEmpty()
+                    ? QStringLiteral("\nSono stati caricati i messaggi letti prima del danno; non è stato "
+                                     "possibile conservare una copia del file danneggiato, che per questo "
+                                     "non verrà riscritto.")
+                    : QStringLiteral("\nSono stati caricati i messaggi letti prima del danno; il file "
+                                     "originale è stato conservato come %1.")
+                          .arg(QFileInfo(copy).fileName());
+        }
         prompter.ask(text, kErrore, Prompter::Icon::Stop, Prompter::Buttons::Ok);
     };
 
-    if (auto r = leggiFile(pendingPath(), listaInAttesa); !r) {
-        esito.pendingDamaged = true;
-        report(pendingPath(), r.error(), esito.copiaPending);
-    }
+    m_bloccatoPending = false;
+    m_bloccatoSent = false;
+    carica(pendingPath(), listaInAttesa, esito.pendingDamaged, esito.copiaPending, m_bloccatoPending);
     for (CSMS& m : listaInAttesa) {
         // A run interrupted by the end of the program left its message in delivery.
         if (m.stato == CSMS::InInvio) {
@@ -76,11 +115,9 @@ CCodaStore::Caricamento CCodaStore::CaricaCode(Prompter& prompter, bool keepCopi
             ++esito.riattivati;
         }
     }
-
-    if (auto r = leggiFile(sentPath(), listaSpediti); !r) {
-        esito.sentDamaged = true;
-        report(sentPath(), r.error(), esito.copiaSent);
-    }
+    carica(sentPath(), listaSpediti, esito.sentDamaged, esito.copiaSent, m_bloccatoSent);
+    esito.pendingBloccato = m_bloccatoPending;
+    esito.sentBloccato = m_bloccatoSent;
 
     dimenticaCacheSpediti();
 
@@ -114,53 +151,55 @@ CCodaStore::Caricamento CCodaStore::CaricaCode(Prompter& prompter, bool keepCopi
     return esito;
 }
 
-bool CCodaStore::salvaFile(const CListaSMS& lista, const QString& path, const QString& cannotCreate,
-                           Prompter& prompter)
+bool CCodaStore::scriviFile(const QString& path, QByteArrayView bytes, bool bloccato, bool sincronizza,
+                            const QString& impossibile, QString& errore)
 {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) {
-        prompter.ask(cannotCreate, kErrore, Prompter::Icon::Stop, Prompter::Buttons::Ok);
+    const QString nome = QFileInfo(path).fileName();
+    if (bloccato) {
+        errore = impossibile +
+                 QStringLiteral(": il file %1 non è stato letto per intero e non ne esiste una copia, "
+                                "quindi non viene riscritto.")
+                     .arg(nome);
         return false;
     }
-    bool ok;
-    {
-        ArchiveWriter out(file);
-        lista.Serialize(out);
-        ok = out.flush().has_value();
-    }
-    ok = file.commit() && ok;
-    if (!ok)
-        prompter.ask(archiveErrorText(ArchiveError::WriteFailed, QFileInfo(path).fileName()), kErrore,
-                     Prompter::Icon::Stop, Prompter::Buttons::Ok);
-    return ok;
+    fileSicuro::ErroreScrittura e;
+    if (fileSicuro::scrivi(path, bytes,
+                           sincronizza ? fileSicuro::Sincronizza::Si : fileSicuro::Sincronizza::No, &e))
+        return true;
+    errore = e.testo(impossibile, nome);
+    return false;
 }
 
 bool CCodaStore::SalvaCode(Prompter& prompter)
 {
+    const QString inAttesa = QStringLiteral("Impossibile salvare i messaggi in attesa");
+    const QString giaInviati = QStringLiteral("Impossibile salvare i messaggi già inviati");
     bool ok;
     {
         std::lock_guard lock(m_mutex);
+        QString errore;
+        const auto salva = [&](const QString& path, const QByteArray& bytes, bool bloccato,
+                               const QString& impossibile) {
+            if (scriviFile(path, bytes, bloccato, true, impossibile, errore))
+                return true;
+            prompter.ask(errore, kErrore, Prompter::Icon::Stop, Prompter::Buttons::Ok);
+            return false;
+        };
         // Delivered messages the sent file on disk may lack stay marked in the pending file until the
         // sent file holds them; then the pending file is written once more without them.
-        CListaSMS conMarcati;
-        if (!m_nonConfermati.empty()) {
-            conMarcati = listaInAttesa;
-            conMarcati.insert(conMarcati.end(), m_nonConfermati.begin(), m_nonConfermati.end());
-        }
-        ok = salvaFile(m_nonConfermati.empty() ? listaInAttesa : conMarcati, pendingPath(),
-                       QStringLiteral("Impossibile salvare i messaggi in attesa"), prompter);
-        ok = salvaFile(listaSpediti, sentPath(), QStringLiteral("Impossibile salvare i messaggi già inviati"),
-                       prompter) &&
-             ok;
-        if (ok && !m_nonConfermati.empty())
-            ok = salvaFile(listaInAttesa, pendingPath(),
-                           QStringLiteral("Impossibile salvare i messaggi in attesa"), prompter);
+        const bool marcati = !m_nonConfermati.empty();
+        ok = salva(pendingPath(), scritturaCode::serializza(listaInAttesa, m_nonConfermati),
+                   m_bloccatoPending, inAttesa);
+        ok = salva(sentPath(), scritturaCode::serializza(listaSpediti), m_bloccatoSent, giaInviati) && ok;
+        if (ok && marcati)
+            ok = salva(pendingPath(), scritturaCode::serializza(listaInAttesa), false, inAttesa);
         if (ok) {
             // Written whole: nothing left for the saving while running, no mark in the pending file.
             m_sospesoPending = false;
             m_sospesoSent = false;
             m_marcaSuDisco = false;
             m_nonConfermati.clear();
+            m_fallito = false;
         }
     }
     Q_EMIT codeSalvate();
@@ -290,19 +329,18 @@ bool CCodaStore::scriviOra(Prompter* prompter)
 bool CCodaStore::scrivi(Prompter* prompter)
 {
     QString errore;
-    QString chi;
     bool ok = true;
     // The pending file goes first, still holding the delivered messages the sent file on disk may
     // lack, marked delivered; then the sent file with them. A kill between the two leaves them in
     // both files and the next load keeps each once, as delivered.
     if (m_sospesoPending) {
         const QByteArray bytes = scritturaCode::serializza(listaInAttesa, m_nonConfermati);
-        if (scritturaCode::scrivi(pendingPath(), bytes, &errore)) {
+        if (scriviFile(pendingPath(), bytes, m_bloccatoPending, false,
+                       QStringLiteral("Impossibile salvare i messaggi in attesa"), errore)) {
             m_sospesoPending = false;
             m_marcaSuDisco = !m_nonConfermati.empty();
         } else {
             ok = false;
-            chi = QStringLiteral("Impossibile salvare i messaggi in attesa");
         }
     }
     if (ok && m_sospesoSent) {
@@ -316,24 +354,24 @@ bool CCodaStore::scrivi(Prompter* prompter)
         for (; nuovi != listaSpediti.end(); ++nuovi)
             scritturaCode::accodaRecord(m_cacheSpediti, *nuovi);
         m_cacheSpeditiN = listaSpediti.size();
-        if (scritturaCode::scrivi(
-                sentPath(), scritturaCode::conConteggio(quint32(m_cacheSpeditiN), m_cacheSpediti), &errore)) {
+        if (scriviFile(sentPath(), scritturaCode::conConteggio(quint32(m_cacheSpeditiN), m_cacheSpediti),
+                       m_bloccatoSent, false, QStringLiteral("Impossibile salvare i messaggi già inviati"),
+                       errore)) {
             m_sospesoSent = false;
             // The next write of the pending file drops the marks; until then a load resolves them.
             m_nonConfermati.clear();
         } else {
             ok = false;
-            chi = QStringLiteral("Impossibile salvare i messaggi già inviati");
         }
     }
+    m_fallito = !ok;
     if (ok) {
         m_erroreDetto = false;
         return true;
     }
     if (!m_erroreDetto && prompter) {
         m_erroreDetto = true;
-        prompter->ask(chi + QStringLiteral(": ") + errore, kErrore, Prompter::Icon::Stop,
-                      Prompter::Buttons::Ok);
+        prompter->ask(errore, kErrore, Prompter::Icon::Stop, Prompter::Buttons::Ok);
     }
     return false;
 }

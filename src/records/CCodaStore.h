@@ -2,6 +2,7 @@
 
 #include "records/CListaSMS.h"
 
+#include <QFile>
 #include <QObject>
 #include <QString>
 
@@ -45,12 +46,17 @@ public:
         int spostatiInSpediti = 0; // delivered messages found in the pending file after a crash
         QString copiaPending;      // where a damaged file's bytes were kept
         QString copiaSent;
+        // Files that will not be written again: unreadable, or damaged with no copy kept.
+        bool pendingBloccato = false;
+        bool sentBloccato = false;
         bool damaged() const { return pendingDamaged || sentDamaged; }
     };
-    // Reads both files and applies the consistency rules. A missing file is an empty list; a
+    // Reads both files and applies the consistency rules. Only a missing file is an empty list. A
     // damaged one keeps the records read before the damage, is kept beside as NAME.damaged, and
-    // the user is told, so the next save cannot lose its tail silently.
-    // keepCopies false only reads (a check that writes nothing back needs no copy).
+    // the user is told, so the next save cannot lose its tail silently; when no copy can be kept,
+    // or the file cannot be read at all, the store never writes that file again.
+    // keepCopies false only reads (a check that writes nothing back needs no copy); true also
+    // clears what a killed writer left, so the caller must hold the data folder.
     Caricamento CaricaCode(Prompter& prompter, bool keepCopies = true);
     // Writes both lists whole (temporary file, then rename). False when a file was not written;
     // the user has been told which.
@@ -64,6 +70,8 @@ public:
     // Removes a message by its node; a pending message being delivered stays. True if removed.
     bool Rimuovi(CListaSMS& lista, Nodo nodo);
 
+    // A whole file into lista: a count lower than the records it holds is damage too. A missing
+    // file is an empty list; one that cannot be opened answers ReadFailed.
     static ArchiveResult<void> leggiFile(const QString& path, CListaSMS& lista, bool* exists = nullptr);
 
     // Saving while running. Once switched on, both files follow every change that reaches the lists,
@@ -86,6 +94,9 @@ public:
     bool salvataggioInSospeso() const { return m_sospesoPending || m_sospesoSent; }
     // Writes what is pending now; true when nothing is left unwritten.
     bool scriviOra(Prompter* prompter = nullptr);
+    // The last write while running failed and none has succeeded since: what the lists hold is
+    // not on disk, and a run must not deliver further messages whose outcome could be lost.
+    bool salvataggioFallito() const { return m_fallito; }
 
 Q_SIGNALS:
     void messaggioAggiunto(CCodaStore::Nodo nodo);
@@ -97,8 +108,10 @@ Q_SIGNALS:
     void codeSalvate();
 
 private:
-    bool salvaFile(const CListaSMS& lista, const QString& path, const QString& cannotCreate,
-                   Prompter& prompter);
+    static ArchiveResult<void> leggiAperto(QFile& file, CListaSMS& lista);
+    // One file written through the checked writer; error filled in when it fails.
+    bool scriviFile(const QString& path, QByteArrayView bytes, bool bloccato, bool sincronizza,
+                    const QString& impossibile, QString& errore);
 
     void segna(bool pending, bool sent, Urgenza urgenza, Prompter* prompter);
     void dimenticaCacheSpediti();
@@ -112,6 +125,9 @@ private:
     std::atomic<bool> m_sospesoPending{false};
     std::atomic<bool> m_sospesoSent{false};
     std::atomic<bool> m_programmato{false};
+    std::atomic<bool> m_fallito{false};
+    std::atomic<bool> m_bloccatoPending{false};
+    std::atomic<bool> m_bloccatoSent{false};
     Prompter* m_prompterContinuo = nullptr;
     bool m_erroreDetto = false;
     bool m_marcaSuDisco = false; // the pending file on disk holds delivered messages, marked so

@@ -1,11 +1,12 @@
 #include "records/CRubrica.h"
 
 #include "records/ContactEditor.h"
+#include "records/FileSicuro.h"
 #include "records/Prompter.h"
 
+#include <QBuffer>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 namespace {
 
@@ -38,14 +39,6 @@ std::optional<QString> askSave(Prompter& prompter, const QString& suffix, const 
 
 } // namespace
 
-QString keepDamagedCopy(const QString& path)
-{
-    QString copy = path + QStringLiteral(".damaged");
-    for (int i = 1; QFileInfo::exists(copy); ++i)
-        copy = path + QStringLiteral(".damaged.%1").arg(i);
-    return QFile::copy(path, copy) ? copy : QString();
-}
-
 CRubrica::CRubrica(QObject* parent) : QObject(parent) {}
 
 void CRubrica::Serialize(ArchiveWriter& out) const
@@ -74,26 +67,52 @@ ArchiveResult<void> CRubrica::Serialize(ArchiveReader& in)
 bool CRubrica::leggi(const QString& path, Prompter& prompter, bool replace, bool keepCopy)
 {
     m_lastDamagedCopy.clear();
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        prompter.ask(QStringLiteral("Impossibile caricare il file di rubrica"), kCaption,
-                     Prompter::Icon::Stop, Prompter::Buttons::Ok);
+    const QString nome = QFileInfo(path).fileName();
+    if (keepCopy) {
+        m_protetto.clear();
+        fileSicuro::rimuoviTemporanei(path);
+    }
+    QFile file;
+    const fileSicuro::Apertura a = fileSicuro::apriLettura(path, file);
+    if (!a) {
+        QString text = QStringLiteral("Impossibile caricare il file di rubrica");
+        if (a.esito == fileSicuro::Esito::Errore) {
+            text += QStringLiteral("\n%1: %2").arg(nome, a.errore);
+            if (keepCopy) {
+                // Written at every exit: an unread book would be replaced by an empty one.
+                m_protetto = QFileInfo(path).absoluteFilePath();
+                text += QStringLiteral("\nIl file non verrà riscritto, per non perderne il contenuto.");
+            }
+        }
+        prompter.ask(text, kCaption, Prompter::Icon::Stop, Prompter::Buttons::Ok);
         return false;
     }
     if (replace)
         m_contatti.clear();
     ArchiveReader in(file);
-    const auto result = Serialize(in);
+    auto result = Serialize(in);
+    if (result) {
+        // Contacts beyond the count would be lost by the next save as surely as a cut tail.
+        const auto fine = in.atEnd();
+        if (!fine)
+            result = std::unexpected(fine.error());
+        else if (!*fine)
+            result = std::unexpected(ArchiveError::TrailingData);
+    }
     file.close();
     if (!result) {
-        QString text = archiveErrorText(result.error(), QFileInfo(path).fileName());
+        QString text = archiveErrorText(result.error(), nome);
         if (keepCopy) {
-            m_lastDamagedCopy = keepDamagedCopy(path);
-            text += m_lastDamagedCopy.isEmpty()
-                        ? QStringLiteral("\nNon è stato possibile conservare una copia del file danneggiato.")
-                        : QStringLiteral("\nI contatti letti prima del danno sono stati caricati; il file "
-                                         "originale è stato conservato come %1.")
-                              .arg(QFileInfo(m_lastDamagedCopy).fileName());
+            m_lastDamagedCopy = fileSicuro::conservaCopiaDanneggiata(path);
+            if (m_lastDamagedCopy.isEmpty())
+                m_protetto = QFileInfo(path).absoluteFilePath();
+            text +=
+                m_lastDamagedCopy.isEmpty()
+                    ? QStringLiteral("\nNon è stato possibile conservare una copia del file danneggiato, che "
+                                     "per questo non verrà riscritto.")
+                    : QStringLiteral("\nI contatti letti prima del danno sono stati caricati; il file "
+                                     "originale è stato conservato come %1.")
+                          .arg(QFileInfo(m_lastDamagedCopy).fileName());
         }
         prompter.ask(text, kCaption, Prompter::Icon::Stop, Prompter::Buttons::Ok);
     }
@@ -125,23 +144,30 @@ bool CRubrica::ImportaRubrica(Prompter& prompter)
 
 bool CRubrica::SalvaRubrica(const QString& path, const QString& formatTag, Prompter& prompter) const
 {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) {
-        prompter.ask(QStringLiteral("Impossibile salvare il file rubrica"), kCaption, Prompter::Icon::Stop,
-                     Prompter::Buttons::Ok);
+    const QString impossibile = QStringLiteral("Impossibile salvare il file rubrica");
+    if (!m_protetto.isEmpty() && QFileInfo(path).absoluteFilePath() == m_protetto) {
+        prompter.ask(impossibile +
+                         QStringLiteral(": il file %1 non è stato letto per intero e non ne esiste una "
+                                        "copia, quindi non viene riscritto.")
+                             .arg(QFileInfo(path).fileName()),
+                     kCaption, Prompter::Icon::Stop, Prompter::Buttons::Ok);
         return false;
     }
     const bool v2 = formatTag.compare(QStringLiteral("sm2"), Qt::CaseInsensitive) == 0;
-    const quint32 previous = Cellulare::ImpostaVersioneScrittura(v2 ? 2 : 1);
+    QByteArray bytes;
     {
-        ArchiveWriter out(file);
-        Serialize(out);
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        ArchiveWriter out(buffer);
+        out.writeCount(quint32(m_contatti.size()));
+        for (const Cellulare& c : m_contatti)
+            c.Serialize(out, v2 ? 2 : 1);
         (void)out.flush();
     }
-    Cellulare::ImpostaVersioneScrittura(previous);
-    if (!file.commit()) {
-        prompter.ask(archiveErrorText(ArchiveError::WriteFailed, QFileInfo(path).fileName()), kCaption,
-                     Prompter::Icon::Stop, Prompter::Buttons::Ok);
+    fileSicuro::ErroreScrittura errore;
+    if (!fileSicuro::scrivi(path, bytes, fileSicuro::Sincronizza::Si, &errore)) {
+        prompter.ask(errore.testo(impossibile, QFileInfo(path).fileName()), kCaption, Prompter::Icon::Stop,
+                     Prompter::Buttons::Ok);
         return false;
     }
     return true;
@@ -155,16 +181,20 @@ bool CRubrica::SalvaRubrica(Prompter& prompter) const
 
 bool CRubrica::EsportaTesto(const QString& path, Prompter& prompter) const
 {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) {
-        prompter.ask(QStringLiteral("Impossibile creare il file di testo"), kCaption, Prompter::Icon::Stop,
-                     Prompter::Buttons::Ok);
+    QByteArray bytes;
+    {
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        for (const Cellulare& c : m_contatti)
+            c.ScriviRigaTesto(buffer, prompter);
+    }
+    fileSicuro::ErroreScrittura errore;
+    if (!fileSicuro::scrivi(path, bytes, fileSicuro::Sincronizza::Si, &errore)) {
+        prompter.ask(
+            errore.testo(QStringLiteral("Impossibile creare il file di testo"), QFileInfo(path).fileName()),
+            kCaption, Prompter::Icon::Stop, Prompter::Buttons::Ok);
         return false;
     }
-    for (const Cellulare& c : m_contatti)
-        c.ScriviRigaTesto(file, prompter);
-    // Lines that failed were reported one by one; what could be written is kept.
-    (void)file.commit();
     return true;
 }
 

@@ -38,7 +38,8 @@ public:
 
     // Replace the contents with a file's. When the file is damaged the contacts read before the
     // damage stay, the user is told, and the call answers false. keepDamagedCopy keeps the damaged
-    // bytes beside the file (as NAME.damaged) so that a later save cannot lose them silently.
+    // bytes beside the file (as NAME.damaged) so that a later save cannot lose them silently; when
+    // no copy can be kept, or the file exists but cannot be read, it is never saved over.
     bool CaricaRubrica(const QString& path, const QString& formatTag, Prompter& prompter,
                        bool keepDamagedCopy = false);
     bool CaricaRubrica(Prompter& prompter);
@@ -69,8 +70,7 @@ private:
 
     std::list<Cellulare> m_contatti;
     QString m_lastDamagedCopy;
+    // A book loaded with keepDamagedCopy that could not be read whole and whose bytes could not be
+    // kept: saving over it would lose what was not read.
+    QString m_protetto;
 };
-
-// Keeps a damaged file's bytes beside it as NAME.damaged (NAME.damaged.1, … when taken) and
-// answers the copy's path, or an empty string when no copy could be made.
-QString keepDamagedCopy(const QString& path);

@@ -1,6 +1,7 @@
 #include "records/Registry.h"
 
 #include "records/Codec.h"
+#include "records/FileSicuro.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -10,6 +11,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -142,6 +144,9 @@ Registry::~Registry() = default;
 // are added as written (each with its marker, as every key above a created key exists too).
 std::optional<QStringList> Registry::locate(QByteArrayView key, bool create) const
 {
+    // Something that is not a file in the store's place is never opened: a FIFO would block.
+    if (fileSicuro::destinazione(m_path).isEmpty())
+        return std::nullopt;
     m_settings->sync(); // picks up what another process (the command line) wrote
     QStringList stored;
     for (const QString& seg : segments(key)) {
@@ -186,22 +191,79 @@ Registry::Result<void> Registry::ensureWritable() const
             return std::unexpected(Error{Error::Io, ENOTDIR});
         }
     }
-    if (file.exists() && (!file.isFile() || !file.isReadable() || !file.isWritable()))
-        return std::unexpected(Error{Error::Io, file.isFile() ? EACCES : EISDIR});
+    if (fileSicuro::destinazione(m_path).isEmpty()) // a FIFO, a device, a broken link
+        return std::unexpected(Error{Error::Io, file.isDir() ? EISDIR : EINVAL});
+    if (file.exists() && (!file.isReadable() || !file.isWritable()))
+        return std::unexpected(Error{Error::Io, EACCES});
     return {};
+}
+
+// QSettings writes its file through a buffered save file whose last flush may fail on a full disk
+// while the cut file is still renamed over the good one, and its status stays NoError. So the old
+// file is kept reachable by a second name (a hard link costs no space) until the new one is seen
+// whole: one line per key, each ending in a line feed, as its INI writer puts them. A cut file is
+// replaced by the old one again and the changes of this call are forgotten.
+bool Registry::scrittoPerIntero() const
+{
+    QFile file;
+    if (!fileSicuro::apriLettura(m_path, file))
+        return m_settings->allKeys().isEmpty() && fileSicuro::mancante(m_path);
+    const QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        return false;
+    if (bytes.isEmpty())
+        return m_settings->allKeys().isEmpty();
+    if (!bytes.endsWith('\n'))
+        return false;
+    qsizetype righe = 0;
+    for (qsizetype from = 0; from < bytes.size();) {
+        const qsizetype end = bytes.indexOf('\n', from);
+        const QByteArrayView line = QByteArrayView(bytes).sliced(from, end - from).trimmed();
+        righe += !line.isEmpty() && !line.startsWith('[');
+        from = end + 1;
+    }
+    return righe == m_settings->allKeys().size();
 }
 
 Registry::Result<void> Registry::commit() const
 {
+    const QByteArray ini = QFile::encodeName(m_path);
+    const QByteArray prima = ini + ".prima";
+    ::unlink(prima.constData()); // left by a process killed in the middle of a write
+    bool custodito = ::link(ini.constData(), prima.constData()) == 0;
+    if (!custodito && errno != ENOENT) {
+        // No hard links here: a copy, which a full disk refuses before anything is lost.
+        QFile old;
+        if (!fileSicuro::apriLettura(m_path, old) ||
+            !fileSicuro::scrivi(QFile::decodeName(prima), old.readAll(), fileSicuro::Sincronizza::Si)) {
+            dimentica();
+            return std::unexpected(Error{Error::Io, ENOSPC});
+        }
+        custodito = true;
+    }
     m_settings->sync();
-    if (m_settings->status() != QSettings::NoError)
-        return std::unexpected(Error{Error::Io, EIO});
-    return {};
+    if (m_settings->status() == QSettings::NoError && scrittoPerIntero()) {
+        if (custodito)
+            ::unlink(prima.constData());
+        return {};
+    }
+    if (custodito)
+        ::rename(prima.constData(), ini.constData());
+    dimentica();
+    return std::unexpected(Error{Error::Io, EIO});
+}
+
+void Registry::dimentica() const
+{
+    m_settings = std::make_unique<QSettings>(m_path, QSettings::IniFormat);
 }
 
 Registry::Result<void> Registry::createKey(QByteArrayView key)
 {
     std::lock_guard lock(m_mutex);
+    // An existing key is only opened: a store the user may read but not write still loads.
+    if (locate(key, false))
+        return {};
     if (auto w = ensureWritable(); !w)
         return w;
     locate(key, true);

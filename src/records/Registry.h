@@ -101,10 +101,12 @@ private:
     std::optional<QStringList> locate(QByteArrayView key, bool create) const;
     Result<void> ensureWritable() const;
     Result<void> commit() const;
+    bool scrittoPerIntero() const;
+    void dimentica() const;
     Result<void> setValue(QByteArrayView key, QByteArrayView name, const QString& encoded);
     static std::optional<Value> decodeValue(const QString& storedName, const QString& stored);
 
     QString m_path;
     mutable std::mutex m_mutex;
-    std::unique_ptr<QSettings> m_settings;
+    mutable std::unique_ptr<QSettings> m_settings;
 };

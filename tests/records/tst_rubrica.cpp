@@ -341,9 +341,14 @@ void TestRubrica::damagedFileKeepsPrefix()
     QCOMPARE(r.lastDamagedCopy(), path(QStringLiteral("Rubrica.dat.damaged")));
     QCOMPARE(testenv::readFile(r.lastDamagedCopy()), bytes);
 
-    // a second damaged load never overwrites the first copy
+    // the same damage loaded again keeps the one copy; other damaged bytes never overwrite it
+    QVERIFY(!r.CaricaRubrica(path(QStringLiteral("Rubrica.dat")), QStringLiteral("dat"), m_prompter, true));
+    QCOMPARE(r.lastDamagedCopy(), path(QStringLiteral("Rubrica.dat.damaged")));
+    QVERIFY(!QFile::exists(path(QStringLiteral("Rubrica.dat.damaged.1"))));
+    testenv::writeFile(path(QStringLiteral("Rubrica.dat")), bytes + "x");
     QVERIFY(!r.CaricaRubrica(path(QStringLiteral("Rubrica.dat")), QStringLiteral("dat"), m_prompter, true));
     QCOMPARE(r.lastDamagedCopy(), path(QStringLiteral("Rubrica.dat.damaged.1")));
+    QCOMPARE(testenv::readFile(path(QStringLiteral("Rubrica.dat.damaged"))), bytes);
 }
 
 void TestRubrica::fileDialogs()

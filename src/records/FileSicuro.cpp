@@ -1,0 +1,311 @@
+#include "records/FileSicuro.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QRandomGenerator>
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace fileSicuro {
+
+namespace {
+
+// The temporary files of this writer: NAME.tmp.XXXXXX.
+const QByteArray kTmp = QByteArrayLiteral(".tmp.");
+constexpr int kCasuali = 6;
+
+QString sistema(int code)
+{
+    return qt_error_string(code);
+}
+
+QString nomeVisibile(const QString& path)
+{
+    return QDir::toNativeSeparators(path);
+}
+
+QString nonRegolare(const QString& path, mode_t mode)
+{
+    const char* cosa = S_ISDIR(mode)                    ? "una cartella"
+                       : S_ISFIFO(mode)                 ? "una FIFO"
+                       : S_ISCHR(mode) || S_ISBLK(mode) ? "un dispositivo"
+                       : S_ISSOCK(mode)                 ? "un socket"
+                                                        : "un oggetto sconosciuto";
+    return QStringLiteral("%1 non è un file normale ma %2: non viene né letto né scritto.")
+        .arg(nomeVisibile(path), QLatin1String(cosa));
+}
+
+QString collegamentoInterrotto(const QString& path)
+{
+    return QStringLiteral("%1 è un collegamento simbolico a un file che non esiste.").arg(nomeVisibile(path));
+}
+
+bool tuttoScritto(int fd, QByteArrayView bytes, int* code)
+{
+    for (qsizetype done = 0; done < bytes.size();) {
+        const ssize_t n = ::write(fd, bytes.data() + done, size_t(bytes.size() - done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            *code = n < 0 ? errno : EIO;
+            return false;
+        }
+        done += n;
+    }
+    return true;
+}
+
+// A new file that only this call can have made: O_EXCL under a random name, created with 0644 so
+// that the process's umask applies (asking for the umask would change it for every thread).
+int creaTemporaneo(const QByteArray& target, QByteArray& tmp, int* code)
+{
+    static constexpr char kAlfabeto[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    for (int tentativo = 0; tentativo < 100; ++tentativo) {
+        tmp = target + kTmp;
+        for (int i = 0; i < kCasuali; ++i)
+            tmp += kAlfabeto[QRandomGenerator::global()->bounded(int(sizeof kAlfabeto - 1))];
+        const int fd = ::open(tmp.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0644);
+        if (fd >= 0 || errno != EEXIST) {
+            *code = errno;
+            return fd;
+        }
+    }
+    *code = EEXIST;
+    return -1;
+}
+
+bool alfanumerico(QByteArrayView s, bool* soloMinuscole)
+{
+    *soloMinuscole = true;
+    for (char c : s) {
+        const bool lower = c >= 'a' && c <= 'z';
+        if (!lower && !(c >= 'A' && c <= 'Z') && !(c >= '0' && c <= '9'))
+            return false;
+        *soloMinuscole = *soloMinuscole && lower;
+    }
+    return true;
+}
+
+void pulisciCartella(const QString& path)
+{
+    const QFileInfo info(path);
+    const QByteArray dir = QFile::encodeName(info.absolutePath());
+    const QByteArray base = QFile::encodeName(info.fileName()) + '.';
+    DIR* d = ::opendir(dir.constData());
+    if (!d)
+        return;
+    while (const dirent* e = ::readdir(d)) {
+        const QByteArrayView name(e->d_name);
+        if (!name.startsWith(base))
+            continue;
+        const QByteArrayView rest = name.sliced(base.size());
+        bool minuscole = false;
+        bool nostro = false;
+        if (rest.size() == kTmp.size() - 1 + kCasuali && rest.startsWith(kTmp.sliced(1)))
+            nostro = alfanumerico(rest.sliced(kTmp.size() - 1), &minuscole);
+        else if (rest.size() == kCasuali)
+            // The writers of earlier versions used NAME.XXXXXX. A word in lower case (".backup") is
+            // more likely the user's own file than one of those names, which mix cases and digits.
+            nostro = alfanumerico(rest, &minuscole) && !minuscole;
+        if (!nostro)
+            continue;
+        const QByteArray full = dir + '/' + name.toByteArray();
+        struct stat st
+        {
+        };
+        if (::lstat(full.constData(), &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::getuid())
+            ::unlink(full.constData());
+    }
+    ::closedir(d);
+}
+
+} // namespace
+
+bool mancante(const QString& path)
+{
+    struct stat st
+    {
+    };
+    return ::lstat(QFile::encodeName(path).constData(), &st) != 0 && errno == ENOENT;
+}
+
+Apertura apriLettura(const QString& path, QFile& file)
+{
+    Apertura a;
+    const QByteArray native = QFile::encodeName(path);
+    struct stat st
+    {
+    };
+    if (::stat(native.constData(), &st) != 0) {
+        const int code = errno;
+        if (code == ENOENT && ::lstat(native.constData(), &st) == 0) {
+            a.errore = collegamentoInterrotto(path);
+            return a;
+        }
+        a.esito = code == ENOENT ? Esito::Mancante : Esito::Errore;
+        a.errore = sistema(code);
+        return a;
+    }
+    // Decided before opening: opening a device can have effects of its own.
+    if (!S_ISREG(st.st_mode)) {
+        a.errore = nonRegolare(path, st.st_mode);
+        return a;
+    }
+    // Non-blocking, for a FIFO put in the file's place between the look and the open.
+    const int fd = ::open(native.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        const int code = errno;
+        a.esito = code == ENOENT ? Esito::Mancante : Esito::Errore;
+        a.errore = sistema(code);
+        return a;
+    }
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        a.errore = nonRegolare(path, st.st_mode);
+        ::close(fd);
+        return a;
+    }
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        a.errore = file.errorString();
+        ::close(fd);
+        return a;
+    }
+    a.esito = Esito::Aperto;
+    return a;
+}
+
+QString destinazione(const QString& path, QString* errore)
+{
+    const QByteArray native = QFile::encodeName(path);
+    struct stat st
+    {
+    };
+    if (::lstat(native.constData(), &st) != 0)
+        return path; // a new file, or one whose folder the write will find missing
+    if (S_ISREG(st.st_mode))
+        return path;
+    if (S_ISLNK(st.st_mode)) {
+        char resolved[PATH_MAX];
+        if (!::realpath(native.constData(), resolved)) {
+            if (errore)
+                *errore = errno == ENOENT ? collegamentoInterrotto(path) : sistema(errno);
+            return {};
+        }
+        if (::stat(resolved, &st) == 0 && S_ISREG(st.st_mode))
+            return QFile::decodeName(resolved);
+    }
+    if (errore)
+        *errore = nonRegolare(path, st.st_mode);
+    return {};
+}
+
+QString ErroreScrittura::testo(const QString& impossibile, const QString& nomeFile) const
+{
+    switch (fase) {
+    case Nessuna:
+        break;
+    case Rifiutato:
+        return impossibile + QStringLiteral("\n") + perche;
+    case Creazione:
+        return impossibile;
+    case Scrittura:
+        return QStringLiteral("Errore durante la scrittura del file %1: %2").arg(nomeFile, perche);
+    }
+    return {};
+}
+
+bool scrivi(const QString& path, QByteArrayView bytes, Sincronizza sincronizza, ErroreScrittura* errore)
+{
+    QString perche;
+    const auto fallito = [&](ErroreScrittura::Fase fase, const QString& why) {
+        if (errore)
+            *errore = {fase, why};
+        return false;
+    };
+    const QString dove = destinazione(path, &perche);
+    if (dove.isEmpty())
+        return fallito(ErroreScrittura::Rifiutato, perche);
+    const QByteArray target = QFile::encodeName(dove);
+
+    int code = 0;
+    QByteArray tmp;
+    const int fd = creaTemporaneo(target, tmp, &code);
+    if (fd < 0)
+        return fallito(ErroreScrittura::Creazione, sistema(code));
+    struct stat st
+    {
+    };
+    bool ok = true;
+    if (::stat(target.constData(), &st) == 0 && ::fchmod(fd, st.st_mode & 07777) != 0) {
+        code = errno;
+        ok = false;
+    }
+    ok = ok && tuttoScritto(fd, bytes, &code);
+    if (ok && sincronizza == Sincronizza::Si && ::fdatasync(fd) != 0) {
+        code = errno;
+        ok = false;
+    }
+    // close() reports what a file system with delayed allocation only learns at the end.
+    if (::close(fd) != 0 && ok) {
+        code = errno;
+        ok = false;
+    }
+    if (ok && ::rename(tmp.constData(), target.constData()) != 0) {
+        code = errno;
+        ok = false;
+    }
+    if (ok)
+        return true;
+    ::unlink(tmp.constData());
+    return fallito(ErroreScrittura::Scrittura, sistema(code ? code : EIO));
+}
+
+void rimuoviTemporanei(const QString& path)
+{
+    const QString dove = destinazione(path);
+    if (!dove.isEmpty() && dove != path)
+        pulisciCartella(dove);
+    pulisciCartella(path);
+}
+
+QString conservaCopiaDanneggiata(const QString& path)
+{
+    QString sorgente = destinazione(path);
+    if (sorgente.isEmpty())
+        return {};
+    QFile in;
+    if (!apriLettura(sorgente, in))
+        return {};
+    const QByteArray bytes = in.readAll();
+    if (in.error() != QFileDevice::NoError)
+        return {};
+    in.close();
+
+    QString copia = sorgente + QStringLiteral(".damaged");
+    for (int i = 1; i <= 1000; ++i) {
+        QFile esistente;
+        const Apertura a = apriLettura(copia, esistente);
+        if (a.esito == Esito::Mancante) {
+            if (scrivi(copia, bytes, Sincronizza::Si))
+                return copia;
+            // A full disk: a second name for the same bytes costs no space. Weaker than a copy (a
+            // program that rewrites the file in place changes both), but this program only ever
+            // replaces it by renaming, which leaves the linked bytes as they are.
+            if (::link(QFile::encodeName(sorgente).constData(), QFile::encodeName(copia).constData()) == 0)
+                return copia;
+            return {};
+        }
+        if (a && esistente.size() == bytes.size() && esistente.readAll() == bytes)
+            return copia; // kept already, at an earlier load
+        copia = sorgente + QStringLiteral(".damaged.%1").arg(i);
+    }
+    return {};
+}
+
+} // namespace fileSicuro
