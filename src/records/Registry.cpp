@@ -138,7 +138,12 @@ Registry::Registry(const QString& iniPath)
 {
 }
 
-Registry::~Registry() = default;
+Registry::~Registry()
+{
+    // QSettings would write what is left on its own at destruction, unchecked.
+    if (m_sporco)
+        (void)syncSicuro();
+}
 
 // Walks the stored groups, matching every segment ignoring case; with create, missing segments
 // are added as written (each with its marker, as every key above a created key exists too).
@@ -147,7 +152,11 @@ std::optional<QStringList> Registry::locate(QByteArrayView key, bool create) con
     // Something that is not a file in the store's place is never opened: a FIFO would block.
     if (fileSicuro::destinazione(m_path).isEmpty())
         return std::nullopt;
-    m_settings->sync(); // picks up what another process (the command line) wrote
+    // Picks up what another process (the command line) wrote; writes what a failed write left.
+    if (m_sporco)
+        (void)syncSicuro();
+    else
+        m_settings->sync();
     QStringList stored;
     for (const QString& seg : segments(key)) {
         QStringList children;
@@ -202,7 +211,7 @@ Registry::Result<void> Registry::ensureWritable() const
 // while the cut file is still renamed over the good one, and its status stays NoError. So the old
 // file is kept reachable by a second name (a hard link costs no space) until the new one is seen
 // whole: one line per key, each ending in a line feed, as its INI writer puts them. A cut file is
-// replaced by the old one again and the changes of this call are forgotten.
+// replaced by the old one again.
 bool Registry::scrittoPerIntero() const
 {
     QFile file;
@@ -225,7 +234,7 @@ bool Registry::scrittoPerIntero() const
     return righe == m_settings->allKeys().size();
 }
 
-Registry::Result<void> Registry::commit() const
+bool Registry::syncSicuro() const
 {
     const QByteArray ini = QFile::encodeName(m_path);
     const QByteArray prima = ini + ".prima";
@@ -235,27 +244,58 @@ Registry::Result<void> Registry::commit() const
         // No hard links here: a copy, which a full disk refuses before anything is lost.
         QFile old;
         if (!fileSicuro::apriLettura(m_path, old) ||
-            !fileSicuro::scrivi(QFile::decodeName(prima), old.readAll(), fileSicuro::Sincronizza::Si)) {
-            dimentica();
-            return std::unexpected(Error{Error::Io, ENOSPC});
-        }
+            !fileSicuro::scrivi(QFile::decodeName(prima), old.readAll(), fileSicuro::Sincronizza::Si))
+            return false;
         custodito = true;
     }
     m_settings->sync();
     if (m_settings->status() == QSettings::NoError && scrittoPerIntero()) {
         if (custodito)
             ::unlink(prima.constData());
-        return {};
+        m_sporco = false;
+        return true;
     }
-    if (custodito)
+    if (custodito) {
         ::rename(prima.constData(), ini.constData());
-    dimentica();
-    return std::unexpected(Error{Error::Io, EIO});
+        // When nothing was renamed over the file, both names are one file and rename left both.
+        ::unlink(prima.constData());
+    }
+    // A QSettings keeps the first error it met for good; the next attempt needs a new one. (The
+    // changes it could not write stay in the file's shared state, written at the next sync.)
+    m_settings = std::make_unique<QSettings>(m_path, QSettings::IniFormat);
+    return false;
 }
 
-void Registry::dimentica() const
+Registry::Foto Registry::inizia() const
 {
-    m_settings = std::make_unique<QSettings>(m_path, QSettings::IniFormat);
+    if (m_sporco)
+        (void)syncSicuro();
+    else
+        m_settings->sync();
+    Foto foto;
+    for (const QString& k : m_settings->allKeys())
+        foto.insert(k, m_settings->value(k));
+    m_sporco = true;
+    return foto;
+}
+
+Registry::Result<void> Registry::commit(const Foto& prima) const
+{
+    if (syncSicuro())
+        return {};
+    // QSettings keeps a change it could not write and tries again at every later sync: put the
+    // values back as they were, so that what it holds is what the file holds.
+    for (const QString& k : m_settings->allKeys()) {
+        if (!prima.contains(k))
+            m_settings->remove(k);
+    }
+    for (auto it = prima.cbegin(); it != prima.cend(); ++it) {
+        if (m_settings->value(it.key()) != it.value())
+            m_settings->setValue(it.key(), it.value());
+    }
+    // Tried at once, so that no unchecked write of them is left to QSettings' destructor.
+    (void)syncSicuro();
+    return std::unexpected(Error{Error::Io, EIO});
 }
 
 Registry::Result<void> Registry::createKey(QByteArrayView key)
@@ -266,8 +306,9 @@ Registry::Result<void> Registry::createKey(QByteArrayView key)
         return {};
     if (auto w = ensureWritable(); !w)
         return w;
+    const Foto foto = inizia();
     locate(key, true);
-    return commit();
+    return commit(foto);
 }
 
 bool Registry::keyExists(QByteArrayView key) const
@@ -284,8 +325,9 @@ Registry::Result<void> Registry::deleteKey(QByteArrayView key)
         return std::unexpected(Error{Error::NotFound});
     if (auto w = ensureWritable(); !w)
         return w;
+    const Foto foto = inizia();
     m_settings->remove(path->join(u'/'));
-    return commit();
+    return commit(foto);
 }
 
 std::optional<Registry::Value> Registry::decodeValue(const QString& storedName, const QString& stored)
@@ -390,6 +432,7 @@ Registry::Result<void> Registry::setValue(QByteArrayView key, QByteArrayView nam
     std::lock_guard lock(m_mutex);
     if (auto w = ensureWritable(); !w)
         return w;
+    const Foto foto = inizia();
     const QStringList path = *locate(key, true);
     {
         Group g(*m_settings, path);
@@ -402,7 +445,7 @@ Registry::Result<void> Registry::setValue(QByteArrayView key, QByteArrayView nam
         }
         m_settings->setValue(storedName, encoded);
     }
-    return commit();
+    return commit(foto);
 }
 
 Registry::Result<void> Registry::setDword(QByteArrayView key, QByteArrayView name, quint32 value)
@@ -428,6 +471,7 @@ Registry::Result<void> Registry::deleteValue(QByteArrayView key, QByteArrayView 
         return std::unexpected(Error{Error::NotFound});
     if (auto w = ensureWritable(); !w)
         return w;
+    const Foto foto = inizia();
     bool removed = false;
     {
         Group g(*m_settings, *path);
@@ -443,7 +487,7 @@ Registry::Result<void> Registry::deleteValue(QByteArrayView key, QByteArrayView 
     }
     if (!removed)
         return std::unexpected(Error{Error::NotFound});
-    return commit();
+    return commit(foto);
 }
 
 std::optional<quint32> Registry::readDword(QByteArrayView key, QByteArrayView name) const

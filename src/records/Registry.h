@@ -2,7 +2,9 @@
 
 #include <QByteArray>
 #include <QByteArrayList>
+#include <QHash>
 #include <QString>
+#include <QVariant>
 
 #include <expected>
 #include <memory>
@@ -100,13 +102,17 @@ public:
 private:
     std::optional<QStringList> locate(QByteArrayView key, bool create) const;
     Result<void> ensureWritable() const;
-    Result<void> commit() const;
+    // What the store held before a change, to put back when the change cannot be written.
+    using Foto = QHash<QString, QVariant>;
+    Foto inizia() const;
+    Result<void> commit(const Foto& prima) const;
+    bool syncSicuro() const;
     bool scrittoPerIntero() const;
-    void dimentica() const;
     Result<void> setValue(QByteArrayView key, QByteArrayView name, const QString& encoded);
     static std::optional<Value> decodeValue(const QString& storedName, const QString& stored);
 
     QString m_path;
     mutable std::mutex m_mutex;
     mutable std::unique_ptr<QSettings> m_settings;
+    mutable bool m_sporco = false; // changes made that no checked write has confirmed yet
 };
