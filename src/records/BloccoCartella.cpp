@@ -49,12 +49,15 @@ bool BloccoCartella::acquisisci()
     const QByteArray path = QFile::encodeName(m_percorso);
     for (int tentativo = 0; tentativo < 10; ++tentativo) {
         int fd = ::open(path.constData(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0644);
-        if (fd < 0 && (errno == EACCES || errno == EROFS))
-            fd = ::open(path.constData(),
-                        O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC); // a lock needs no write
+        int code = errno;
+        if (fd < 0 && (code == EACCES || code == EROFS)) {
+            // A lock needs no write: a lock file that is there already will do.
+            fd = ::open(path.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+            if (fd < 0 && errno != ENOENT)
+                code = errno;
+        }
         if (fd < 0) {
-            m_errore =
-                errno == ELOOP ? QStringLiteral("è un collegamento simbolico") : qt_error_string(errno);
+            m_errore = code == ELOOP ? QStringLiteral("è un collegamento simbolico") : qt_error_string(code);
             return false;
         }
         struct stat aperto

@@ -25,25 +25,20 @@ QString sistema(int code)
     return qt_error_string(code);
 }
 
-QString nomeVisibile(const QString& path)
-{
-    return QDir::toNativeSeparators(path);
-}
-
-QString nonRegolare(const QString& path, mode_t mode)
+// Reasons, without the file's name: the callers' sentences name it.
+QString nonRegolare(mode_t mode)
 {
     const char* cosa = S_ISDIR(mode)                    ? "una cartella"
                        : S_ISFIFO(mode)                 ? "una FIFO"
                        : S_ISCHR(mode) || S_ISBLK(mode) ? "un dispositivo"
                        : S_ISSOCK(mode)                 ? "un socket"
                                                         : "un oggetto sconosciuto";
-    return QStringLiteral("%1 non è un file normale ma %2: non viene né letto né scritto.")
-        .arg(nomeVisibile(path), QLatin1String(cosa));
+    return QStringLiteral("è %1, non un file normale").arg(QLatin1String(cosa));
 }
 
-QString collegamentoInterrotto(const QString& path)
+QString collegamentoInterrotto()
 {
-    return QStringLiteral("%1 è un collegamento simbolico a un file che non esiste.").arg(nomeVisibile(path));
+    return QStringLiteral("è un collegamento simbolico a un file che non esiste");
 }
 
 bool tuttoScritto(int fd, QByteArrayView bytes, int* code)
@@ -145,7 +140,7 @@ Apertura apriLettura(const QString& path, QFile& file)
     if (::stat(native.constData(), &st) != 0) {
         const int code = errno;
         if (code == ENOENT && ::lstat(native.constData(), &st) == 0) {
-            a.errore = collegamentoInterrotto(path);
+            a.errore = collegamentoInterrotto();
             return a;
         }
         a.esito = code == ENOENT ? Esito::Mancante : Esito::Errore;
@@ -154,7 +149,7 @@ Apertura apriLettura(const QString& path, QFile& file)
     }
     // Decided before opening: opening a device can have effects of its own.
     if (!S_ISREG(st.st_mode)) {
-        a.errore = nonRegolare(path, st.st_mode);
+        a.errore = nonRegolare(st.st_mode);
         return a;
     }
     // Non-blocking, for a FIFO put in the file's place between the look and the open.
@@ -166,7 +161,7 @@ Apertura apriLettura(const QString& path, QFile& file)
         return a;
     }
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        a.errore = nonRegolare(path, st.st_mode);
+        a.errore = nonRegolare(st.st_mode);
         ::close(fd);
         return a;
     }
@@ -194,14 +189,14 @@ QString destinazione(const QString& path, QString* errore)
         char resolved[PATH_MAX];
         if (!::realpath(native.constData(), resolved)) {
             if (errore)
-                *errore = errno == ENOENT ? collegamentoInterrotto(path) : sistema(errno);
+                *errore = errno == ENOENT ? collegamentoInterrotto() : sistema(errno);
             return {};
         }
         if (::stat(resolved, &st) == 0 && S_ISREG(st.st_mode))
             return QFile::decodeName(resolved);
     }
     if (errore)
-        *errore = nonRegolare(path, st.st_mode);
+        *errore = nonRegolare(st.st_mode);
     return {};
 }
 
@@ -211,7 +206,7 @@ QString ErroreScrittura::testo(const QString& impossibile, const QString& nomeFi
     case Nessuna:
         break;
     case Rifiutato:
-        return impossibile + QStringLiteral("\n") + perche;
+        return impossibile + QStringLiteral("\n%1 %2.").arg(nomeFile, perche);
     case Creazione:
         return impossibile;
     case Scrittura:

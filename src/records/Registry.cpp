@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 namespace {
@@ -124,6 +125,9 @@ QString Registry::Error::text() const
     case Io:
         break;
     }
+    if (!file.isEmpty())
+        return QStringLiteral("Impossibile scrivere %1: %2")
+            .arg(QDir::toNativeSeparators(file), qt_error_string(code));
     return qt_error_string(code);
 }
 
@@ -295,7 +299,13 @@ Registry::Result<void> Registry::commit(const Foto& prima) const
     }
     // Tried at once, so that no unchecked write of them is left to QSettings' destructor.
     (void)syncSicuro();
-    return std::unexpected(Error{Error::Io, EIO});
+    // QSettings does not say why; a disk without room for the file again is the likely cause.
+    struct statvfs fs
+    {
+    };
+    const bool pieno = ::statvfs(QFile::encodeName(QFileInfo(m_path).absolutePath()).constData(), &fs) == 0 &&
+                       qint64(fs.f_bavail) * qint64(fs.f_frsize) < QFileInfo(m_path).size() + 4096;
+    return std::unexpected(Error{Error::Io, pieno ? ENOSPC : EIO, m_path});
 }
 
 Registry::Result<void> Registry::createKey(QByteArrayView key)

@@ -53,6 +53,7 @@ public:
             Io
         } kind = NotFound;
         int code = 0; // an errno value for Io
+        QString file = {}; // the store's file, when writing it failed
         QString text() const;
     };
 
