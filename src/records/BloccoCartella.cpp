@@ -48,16 +48,13 @@ bool BloccoCartella::acquisisci()
     m_errore.clear();
     const QByteArray path = QFile::encodeName(m_percorso);
     for (int tentativo = 0; tentativo < 10; ++tentativo) {
-        int fd = ::open(path.constData(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0644);
-        int code = errno;
-        if (fd < 0 && (code == EACCES || code == EROFS)) {
-            // A lock needs no write: a lock file that is there already will do.
-            fd = ::open(path.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-            if (fd < 0 && errno != ENOENT)
-                code = errno;
-        }
+        // Held through a descriptor open for reading only: a lock needs no write, and a folder
+        // whose file system is to be remounted read-only must have no file open for writing.
+        const int fd =
+            ::open(path.constData(), O_RDONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0644);
         if (fd < 0) {
-            m_errore = code == ELOOP ? QStringLiteral("è un collegamento simbolico") : qt_error_string(code);
+            m_errore =
+                errno == ELOOP ? QStringLiteral("è un collegamento simbolico") : qt_error_string(errno);
             return false;
         }
         struct stat aperto
@@ -89,8 +86,12 @@ bool BloccoCartella::acquisisci()
         }
         // Only for the message of whoever comes next; the lock holds without it (a full disk).
         const QByteArray pid = QByteArray::number(qint64(::getpid())) + '\n';
-        if (::ftruncate(fd, 0) == 0)
-            (void)!::pwrite(fd, pid.constData(), size_t(pid.size()), 0);
+        const int w = ::open(path.constData(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        if (w >= 0) {
+            if (::ftruncate(w, 0) == 0)
+                (void)!::write(w, pid.constData(), size_t(pid.size()));
+            ::close(w);
+        }
         m_fd = fd;
         return true;
     }

@@ -167,6 +167,9 @@ bool CCodaStore::scriviFile(const QString& path, QByteArrayView bytes, bool bloc
                            sincronizza ? fileSicuro::Sincronizza::Si : fileSicuro::Sincronizza::No, &e))
         return true;
     errore = e.testo(impossibile, nome);
+    // While running the box is ours, not the one of the exit: it may say why.
+    if (!sincronizza && e.fase == fileSicuro::ErroreScrittura::Creazione)
+        errore += QStringLiteral(": ") + e.perche;
     return false;
 }
 

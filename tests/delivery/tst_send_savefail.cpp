@@ -1,0 +1,136 @@
+#include "Peers.h"
+#include "common/RecordingPrompter.h"
+#include "common/SmallDisk.h"
+#include "common/TestEnvironment.h"
+#include "records/CCodaStore.h"
+
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QThread>
+
+// brevomatrix-cli send against the local Kannel on a data folder that turns read-only in the middle
+// of the run: the message whose outcome cannot be written is the last one to go out, the run says
+// why and fails, and the next run delivers the rest. At most that one message reaches the gateway
+// twice.
+class TestSendSaveFail : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir m_peers;
+    peers::Kannel m_kannel;
+
+    struct Result
+    {
+        int code = -1;
+        QByteArray out, err;
+    };
+    static Result cli(const QString& dir, const QStringList& args, const QByteArray& input = {})
+    {
+        QProcess p;
+        p.start(QStringLiteral(BREVO_CLI), QStringList{QStringLiteral("--dir"), dir} + args);
+        p.write(input);
+        p.closeWriteChannel();
+        if (!p.waitForFinished(60'000))
+            p.kill();
+        return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1, p.readAllStandardOutput(),
+                p.readAllStandardError()};
+    }
+    // What the next start would find, marks of delivered messages resolved.
+    static int recorded(const QString& dir, const QString& file)
+    {
+        RecordingPrompter prompter;
+        CCodaStore store(dir);
+        store.CaricaCode(prompter, false);
+        return int(file == CCodaStore::kFileSent ? store.listaSpediti.size() : store.listaInAttesa.size());
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        for (const char* v : {"http_proxy", "https_proxy", "HTTPS_PROXY", "all_proxy", "ALL_PROXY"})
+            qunsetenv(v);
+        QVERIFY2(m_kannel.start(m_peers.path()), "Kannel did not come up");
+        const Result r = cli(m_peers.path(),
+                             {QStringLiteral("credentials"), QStringLiteral("set"), QStringLiteral("Kannel"),
+                              QStringLiteral("--login"), QString::fromLatin1(peers::Kannel::kUser),
+                              QStringLiteral("--password-stdin")},
+                             QByteArray(peers::Kannel::kPassword) + '\n');
+        QCOMPARE(r.code, 0);
+    }
+    void cleanupTestCase() { m_kannel.stop(); }
+
+    void aFailedSaveStopsTheRun()
+    {
+        SmallDisk disk(1024);
+        if (!disk.available())
+            QSKIP(qPrintable(disk.reason()));
+        const QString dir = disk.path();
+        // Two parts a message and a pause between them: time to turn the folder read-only.
+        testenv::writeFile(
+            dir + QStringLiteral("/settings.cfg"),
+            "1.4\n[Kannel]\n#mode=HTTPGET\n#address=127.0.0.1\n#port=" +
+                QByteArray::number(m_kannel.sendsmsPort()) +
+                "\n#page=cgi-bin/sendsms\n#okstring=Accepted for delivery\n#chars=10\n#delay=300\n"
+                "username=<login>\npassword=<password>\nto=<natpref><numero>\n"
+                "charset=windows-1252\ntext=<testo>\n");
+        const int n = 8;
+        {
+            RecordingPrompter prompter;
+            CCodaStore store(dir);
+            for (int i = 0; i < n; ++i) {
+                CSMS m;
+                m.orario = 1;
+                m.provider = "Kannel";
+                m.login = peers::Kannel::kUser;
+                m.caratteriMax = 10;
+                m.destinatario.prefissoOp = "347";
+                m.destinatario.numero = "1234567";
+                m.testo = "messaggio " + QByteArray::number(i) + " in due";
+                store.AggiungiMessaggio(m);
+            }
+            QVERIFY(store.SalvaCode(prompter));
+        }
+        const qsizetype before = m_kannel.received().size();
+
+        QProcess p;
+        p.start(QStringLiteral(BREVO_CLI), {QStringLiteral("--dir"), dir, QStringLiteral("send")});
+        QVERIFY(p.waitForStarted());
+        QElapsedTimer t;
+        t.start();
+        while (recorded(dir, CCodaStore::kFileSent) < 1 && t.elapsed() < 30'000)
+            QThread::msleep(5);
+        QVERIFY(disk.setReadOnly(true));
+        const int onDisk = recorded(dir, CCodaStore::kFileSent);
+        QVERIFY(p.waitForFinished(60'000));
+        QVERIFY(disk.setReadOnly(false));
+        const QByteArray err = p.readAllStandardError();
+        QCOMPARE(p.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(p.exitCode(), 1);
+        QVERIFY2(err.contains("Invio interrotto"), err.constData());
+        QVERIFY2(err.contains("Read-only file system"), err.constData());
+
+        // What the gateway got: the messages on disk as sent, and the one whose outcome was lost.
+        const int sentOnDisk = recorded(dir, CCodaStore::kFileSent);
+        QCOMPARE(sentOnDisk, onDisk);
+        const qsizetype delivered =
+            (m_kannel.waitForReceived(int(before) + 2 * (onDisk + 1)).size() - before) / 2;
+        QThread::msleep(300);
+        QCOMPARE((m_kannel.received().size() - before) / 2, qsizetype(onDisk + 1));
+        QCOMPARE(recorded(dir, CCodaStore::kFilePending), n - onDisk);
+        qInfo("read-only after %d delivered: %lld delivered in the run, %d on disk as sent", onDisk,
+              qlonglong(delivered), sentOnDisk);
+
+        // The next run, with the folder writable again, delivers the rest: one message twice in all.
+        const Result again = cli(dir, {QStringLiteral("send")});
+        QCOMPARE(again.code, 0);
+        m_kannel.waitForReceived(int(before) + 2 * (n + 1));
+        QThread::msleep(300);
+        QCOMPARE(m_kannel.received().size() - before, qsizetype(2 * (n + 1)));
+        QCOMPARE(recorded(dir, CCodaStore::kFileSent), n);
+        QCOMPARE(recorded(dir, CCodaStore::kFilePending), 0);
+    }
+};
+
+BREVO_TEST_MAIN(TestSendSaveFail)
+#include "tst_send_savefail.moc"
