@@ -251,7 +251,7 @@ void CDispatcher::CicloInvio()
                 } else if (!rimosso(&*n)) {
                     n->stato = CSMS::Fallito;
                     // An outcome: on disk before the next message goes out.
-                    m_coda.Modificato(CCodaStore::Urgenza::Immediata, &m_prompterUi);
+                    m_coda.ModificatoMessaggio(n, &m_prompterUi);
                 }
             }
             post([this, n, copia, ok] {

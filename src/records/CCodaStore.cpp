@@ -10,11 +10,23 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <QBuffer>
+
 #include <algorithm>
+#include <list>
 
 namespace {
+
 const QString kErrore = QStringLiteral("Errore");
-}
+const QString kImpossibilePending = QStringLiteral("Impossibile salvare i messaggi in attesa");
+const QString kImpossibileSent = QStringLiteral("Impossibile salvare i messaggi già inviati");
+// The files are rewritten when the journal outgrows them, and at least every few megabytes: the
+// cost of a rewrite is then spread over as many changes as the queue has messages, so a change
+// costs the same whatever the size of the queue.
+constexpr qint64 kDiarioMinimo = 4 * 1024 * 1024;
+constexpr int kQuieteMs = 2000;
+
+} // namespace
 
 CCodaStore::CCodaStore(const QString& cartellaDati, QObject* parent)
     : QObject(parent), m_cartellaDati(cartellaDati)
@@ -31,6 +43,11 @@ QString CCodaStore::sentPath() const
     return QDir(m_cartellaDati).filePath(kFileSent);
 }
 
+QString CCodaStore::diarioPath() const
+{
+    return QDir(m_cartellaDati).filePath(DiarioCoda::kNomeFile);
+}
+
 ArchiveResult<void> CCodaStore::leggiFile(const QString& path, CListaSMS& lista, bool* exists)
 {
     QFile file;
@@ -41,12 +58,18 @@ ArchiveResult<void> CCodaStore::leggiFile(const QString& path, CListaSMS& lista,
         return {};
     if (!a)
         return std::unexpected(ArchiveError::ReadFailed);
-    return leggiAperto(file, lista);
+    const QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        return std::unexpected(ArchiveError::ReadFailed);
+    return leggiBytes(bytes, lista);
 }
 
-ArchiveResult<void> CCodaStore::leggiAperto(QFile& file, CListaSMS& lista)
+ArchiveResult<void> CCodaStore::leggiBytes(const QByteArray& bytes, CListaSMS& lista)
 {
-    ArchiveReader in(file);
+    QByteArray copy = bytes; // shared, not copied: QBuffer wants a non-const array
+    QBuffer buffer(&copy);
+    buffer.open(QIODevice::ReadOnly);
+    ArchiveReader in(buffer);
     if (auto r = lista.Serialize(in); !r)
         return r;
     // Records beyond the count would be lost by the next write as surely as a cut tail.
@@ -66,7 +89,7 @@ CCodaStore::Caricamento CCodaStore::CaricaCode(Prompter& prompter, bool keepCopi
     // A file that was not read whole is written again only once its bytes are kept elsewhere;
     // one that could not be read at all is never written.
     const auto carica = [&](const QString& path, CListaSMS& lista, bool& damaged, QString& copy,
-                            std::atomic<bool>& bloccato) {
+                            std::atomic<bool>& bloccato, QByteArray& bytes, bool& esiste) {
         const QString nome = QFileInfo(path).fileName();
         if (keepCopies)
             fileSicuro::rimuoviTemporanei(path); // a killed writer's; the caller holds the folder
@@ -75,17 +98,24 @@ CCodaStore::Caricamento CCodaStore::CaricaCode(Prompter& prompter, bool keepCopi
         if (a.esito == fileSicuro::Esito::Mancante)
             return;
         QString text;
-        if (!a) {
+        QString perche = a.errore;
+        if (a) {
+            bytes = file.readAll();
+            if (file.error() != QFileDevice::NoError)
+                perche = file.errorString();
+        }
+        if (!a || file.error() != QFileDevice::NoError) {
             damaged = true;
             bloccato = keepCopies;
-            text = QStringLiteral("Impossibile leggere il file %1: %2").arg(nome, a.errore);
+            text = QStringLiteral("Impossibile leggere il file %1: %2").arg(nome, perche);
             if (keepCopies)
                 text += QStringLiteral("\nIl file non verrà riscritto, per non perderne il contenuto.");
             prompter.ask(text, kErrore, Prompter::Icon::Stop, Prompter::Buttons::Ok);
             return;
         }
-        const auto r = leggiAperto(file, lista);
+        esiste = true;
         file.close();
+        const auto r = leggiBytes(bytes, lista);
         if (r)
             return;
         damaged = true;
@@ -107,7 +137,20 @@ CCodaStore::Caricamento CCodaStore::CaricaCode(Prompter& prompter, bool keepCopi
 
     m_bloccatoPending = false;
     m_bloccatoSent = false;
-    carica(pendingPath(), listaInAttesa, esito.pendingDamaged, esito.copiaPending, m_bloccatoPending);
+    QByteArray bytesPending, bytesSent;
+    bool pendingEsiste = false, sentEsiste = false;
+    carica(pendingPath(), listaInAttesa, esito.pendingDamaged, esito.copiaPending, m_bloccatoPending,
+           bytesPending, pendingEsiste);
+    carica(sentPath(), listaSpediti, esito.sentDamaged, esito.copiaSent, m_bloccatoSent, bytesSent,
+           sentEsiste);
+    esito.pendingBloccato = m_bloccatoPending;
+    esito.sentBloccato = m_bloccatoSent;
+
+    // What a killed program did after its last rewrite of the files.
+    const bool conDiario = !fileSicuro::mancante(diarioPath());
+    if (conDiario)
+        applicaDiario(bytesPending, pendingEsiste, bytesSent, sentEsiste, keepCopies, prompter, esito);
+
     for (CSMS& m : listaInAttesa) {
         // A run interrupted by the end of the program left its message in delivery.
         if (m.stato == CSMS::InInvio) {
@@ -115,30 +158,19 @@ CCodaStore::Caricamento CCodaStore::CaricaCode(Prompter& prompter, bool keepCopi
             ++esito.riattivati;
         }
     }
-    carica(sentPath(), listaSpediti, esito.sentDamaged, esito.copiaSent, m_bloccatoSent);
-    esito.pendingBloccato = m_bloccatoPending;
-    esito.sentBloccato = m_bloccatoSent;
 
-    dimenticaCacheSpediti();
-
-    // A delivered message still in the pending file: the program stopped while it saved after a
-    // delivery. Either the sent file has it already, or it goes there now; then it is one the sent
-    // file on disk still lacks, and the next write keeps it marked until that file has it.
-    m_nonConfermati.clear();
+    // A delivered message still in the pending file, as earlier versions left one when they stopped
+    // between writing the two files: either the sent file has it already, or it goes there now.
     for (auto it = listaInAttesa.begin(); it != listaInAttesa.end();) {
         if (it->stato != CSMS::Spedito) {
             ++it;
             continue;
         }
-        if (std::find(listaSpediti.rbegin(), listaSpediti.rend(), *it) == listaSpediti.rend()) {
+        if (std::find(listaSpediti.rbegin(), listaSpediti.rend(), *it) == listaSpediti.rend())
             listaSpediti.push_back(*it);
-            m_nonConfermati.push_back(*it);
-            m_sospesoSent = true;
-        }
-        m_sospesoPending = true;
-        m_marcaSuDisco = true;
         it = listaInAttesa.erase(it);
         ++esito.spostatiInSpediti;
+        m_dovuto = true;
     }
     for (CSMS& m : listaSpediti) {
         if (m.stato != CSMS::Spedito) {
@@ -148,7 +180,191 @@ CCodaStore::Caricamento CCodaStore::CaricaCode(Prompter& prompter, bool keepCopi
                          Prompter::Icon::Warning, Prompter::Buttons::Ok);
         }
     }
+
+    // The journal folded: the files take what it held and it goes, before anything else changes.
+    if (conDiario && keepCopies && !m_bloccatoPending && !m_bloccatoSent) {
+        const DiarioCoda::Lettura l = DiarioCoda::leggi(diarioPath());
+        if (l.valido)
+            (void)m_diario.riapri(diarioPath(), l.lunghezzaValida);
+        (void)checkpoint(true, false, &prompter);
+    }
+    numera();
     return esito;
+}
+
+// Replays the journal on one list. Up to the point the file on disk stands for (where the journal
+// starts, or one of its checkpoints) only the messages' numbers are followed, to learn which number
+// each record of the file has; from there on the changes themselves are applied.
+struct CCodaStore::Ripristino
+{
+    CListaSMS& lista;
+    bool pending;
+    std::list<quint64> ids;
+    std::unordered_map<quint64, std::list<quint64>::iterator> dovId;
+    std::unordered_map<quint64, Nodo> nodi;
+    bool pieno = false;
+    int applicate = 0;
+
+    Ripristino(CListaSMS& l, bool p, quint64 primo, quint64 quanti) : lista(l), pending(p)
+    {
+        for (quint64 i = 0; i < quanti; ++i)
+            dovId[primo + i] = ids.insert(ids.end(), primo + i);
+    }
+    // False when the file does not hold as many records as the journal says it should.
+    bool pienoDaQui()
+    {
+        if (ids.size() != lista.size())
+            return false;
+        auto n = lista.begin();
+        for (quint64 id : ids)
+            nodi[id] = n++;
+        ids.clear();
+        dovId.clear();
+        pieno = true;
+        return true;
+    }
+    void applica(const DiarioCoda::Voce& v)
+    {
+        if (!pieno) {
+            const auto it = dovId.find(v.id);
+            switch (v.tipo) {
+            case DiarioCoda::Aggiunta:
+                if (pending) {
+                    const auto prima = dovId.find(v.prima);
+                    dovId[v.id] = ids.insert(prima == dovId.end() ? ids.end() : prima->second, v.id);
+                }
+                break;
+            case DiarioCoda::Spedizione:
+                if (!pending) {
+                    dovId[v.id] = ids.insert(ids.end(), v.id);
+                    break;
+                }
+                [[fallthrough]];
+            case DiarioCoda::Rimozione:
+                if (it != dovId.end()) {
+                    ids.erase(it->second);
+                    dovId.erase(it);
+                }
+                break;
+            default:
+                break;
+            }
+            return;
+        }
+        const auto it = nodi.find(v.id);
+        switch (v.tipo) {
+        case DiarioCoda::Aggiunta:
+            if (pending) {
+                const auto prima = nodi.find(v.prima);
+                nodi[v.id] = lista.insert(prima == nodi.end() ? lista.end() : prima->second, v.messaggio);
+                ++applicate;
+            }
+            break;
+        case DiarioCoda::Spedizione:
+            if (!pending) {
+                nodi[v.id] = lista.insert(lista.end(), v.messaggio);
+                ++applicate;
+                break;
+            }
+            [[fallthrough]];
+        case DiarioCoda::Rimozione:
+            if (it != nodi.end()) {
+                lista.erase(it->second);
+                nodi.erase(it);
+                ++applicate;
+            }
+            break;
+        case DiarioCoda::Sostituzione:
+            if (it != nodi.end()) {
+                *it->second = v.messaggio;
+                ++applicate;
+            }
+            break;
+        default:
+            break;
+        }
+    }
+};
+
+void CCodaStore::applicaDiario(const QByteArray& bytesPending, bool pendingEsiste,
+                               const QByteArray& bytesSent, bool sentEsiste, bool keepCopies,
+                               Prompter& prompter, Caricamento& esito)
+{
+    const DiarioCoda::Lettura l = DiarioCoda::leggi(diarioPath());
+    const QString nome = DiarioCoda::kNomeFile;
+    bool copiaFatta = false;
+    const auto conserva = [&]() -> QString {
+        if (!keepCopies || copiaFatta)
+            return {};
+        copiaFatta = true;
+        const QString copia = fileSicuro::conservaCopiaDanneggiata(diarioPath());
+        return copia.isEmpty() ? QString()
+                               : QStringLiteral(" Il registro è stato conservato come %1.")
+                                     .arg(QFileInfo(copia).fileName());
+    };
+    if (!l.valido) {
+        if (keepCopies) {
+            QString text =
+                l.errore.isEmpty()
+                    ? QStringLiteral("Il file %1 (le ultime modifiche della coda) è illeggibile e non "
+                                     "è stato applicato.")
+                          .arg(nome)
+                    : QStringLiteral("Impossibile leggere il file %1: %2").arg(nome, l.errore);
+            prompter.ask(text + conserva(), kErrore, Prompter::Icon::Stop, Prompter::Buttons::Ok);
+        }
+        return;
+    }
+    if (l.codaRovinata && keepCopies) {
+        prompter.ask(
+            QStringLiteral("L'ultima modifica registrata nel file %1 era incompleta e non è stata applicata.")
+                    .arg(nome) +
+                conserva(),
+            kErrore, Prompter::Icon::Warning, Prompter::Buttons::Ok);
+    }
+
+    // Which point of the journal each file stands for: -1 its start, or the latest checkpoint that
+    // names it.
+    const auto punto = [&](const DiarioCoda::Impronta& imp, bool pending) -> std::optional<qsizetype> {
+        std::optional<qsizetype> trovato;
+        if (imp == (pending ? l.inizio.pending : l.inizio.sent))
+            trovato = -1;
+        for (size_t i = 0; i < l.voci.size(); ++i) {
+            const DiarioCoda::Voce& v = l.voci[i];
+            if (v.tipo == DiarioCoda::Checkpoint && imp == (pending ? v.pending : v.sent))
+                trovato = qsizetype(i);
+        }
+        return trovato;
+    };
+    const auto ripristina = [&](CListaSMS& lista, bool pending, const DiarioCoda::Impronta& imp,
+                                const QString& file) {
+        const auto da = punto(imp, pending);
+        const quint64 primo = pending ? 0 : l.inizio.basePending;
+        const quint64 quanti = pending ? l.inizio.basePending : l.inizio.baseSent;
+        Ripristino r(lista, pending, primo, quanti);
+        bool ok = da.has_value();
+        if (ok && *da < 0)
+            ok = r.pienoDaQui();
+        for (qsizetype i = 0; ok && i < qsizetype(l.voci.size()); ++i) {
+            r.applica(l.voci[size_t(i)]);
+            if (i == da)
+                ok = r.pienoDaQui();
+        }
+        if (!ok) {
+            // The file is not one the journal knows (written by someone else, or restored): the
+            // file is what it is, and the journal is not applied to it.
+            if (keepCopies)
+                prompter.ask(
+                    QStringLiteral("Il file %1 non corrisponde alle modifiche registrate in %2, che non "
+                                   "gli sono state applicate.")
+                            .arg(file, nome) +
+                        conserva(),
+                    kErrore, Prompter::Icon::Warning, Prompter::Buttons::Ok);
+            return;
+        }
+        esito.modificheRiprese += r.applicate;
+    };
+    ripristina(listaInAttesa, true, DiarioCoda::impronta(bytesPending, pendingEsiste), kFilePending);
+    ripristina(listaSpediti, false, DiarioCoda::impronta(bytesSent, sentEsiste), kFileSent);
 }
 
 bool CCodaStore::scriviFile(const QString& path, QByteArrayView bytes, bool bloccato, bool sincronizza,
@@ -175,38 +391,129 @@ bool CCodaStore::scriviFile(const QString& path, QByteArrayView bytes, bool bloc
 
 bool CCodaStore::SalvaCode(Prompter& prompter)
 {
-    const QString inAttesa = QStringLiteral("Impossibile salvare i messaggi in attesa");
-    const QString giaInviati = QStringLiteral("Impossibile salvare i messaggi già inviati");
     bool ok;
     {
         std::lock_guard lock(m_mutex);
-        QString errore;
-        const auto salva = [&](const QString& path, const QByteArray& bytes, bool bloccato,
-                               const QString& impossibile) {
-            if (scriviFile(path, bytes, bloccato, true, impossibile, errore))
-                return true;
-            prompter.ask(errore, kErrore, Prompter::Icon::Stop, Prompter::Buttons::Ok);
-            return false;
-        };
-        // Delivered messages the sent file on disk may lack stay marked in the pending file until the
-        // sent file holds them; then the pending file is written once more without them.
-        const bool marcati = !m_nonConfermati.empty();
-        ok = salva(pendingPath(), scritturaCode::serializza(listaInAttesa, m_nonConfermati),
-                   m_bloccatoPending, inAttesa);
-        ok = salva(sentPath(), scritturaCode::serializza(listaSpediti), m_bloccatoSent, giaInviati) && ok;
-        if (ok && marcati)
-            ok = salva(pendingPath(), scritturaCode::serializza(listaInAttesa), false, inAttesa);
-        if (ok) {
-            // Written whole: nothing left for the saving while running, no mark in the pending file.
-            m_sospesoPending = false;
-            m_sospesoSent = false;
-            m_marcaSuDisco = false;
-            m_nonConfermati.clear();
-            m_fallito = false;
-        }
+        ok = checkpoint(true, false, &prompter, true);
     }
     Q_EMIT codeSalvate();
     return ok;
+}
+
+bool CCodaStore::checkpoint(bool sincronizza, bool nuovoDiario, Prompter* prompter, bool ogniErrore)
+{
+    const QByteArray bytesPending = scritturaCode::serializza(listaInAttesa);
+    const QByteArray bytesSent = scritturaCode::serializza(listaSpediti);
+    if (m_diario.aperto()) {
+        // Named before they are written: a kill between the two writes leaves each file either
+        // where the journal starts or here, and the load knows which from its bytes.
+        DiarioCoda::Voce v;
+        v.tipo = DiarioCoda::Checkpoint;
+        v.pending = DiarioCoda::impronta(bytesPending);
+        v.sent = DiarioCoda::impronta(bytesSent);
+        if (!m_diario.aggiungi(v))
+            m_diario.chiudi();
+    }
+    QString errore;
+    bool ok = true;
+    const auto scrivi = [&](const QString& path, const QByteArray& bytes, bool bloccato,
+                            const QString& impossibile) {
+        if (scriviFile(path, bytes, bloccato, sincronizza, impossibile, errore))
+            return true;
+        if (ogniErrore && prompter)
+            prompter->ask(errore, kErrore, Prompter::Icon::Stop, Prompter::Buttons::Ok);
+        return false;
+    };
+    ok = scrivi(pendingPath(), bytesPending, m_bloccatoPending, kImpossibilePending);
+    ok = scrivi(sentPath(), bytesSent, m_bloccatoSent, kImpossibileSent) && ok;
+    if (!ok) {
+        m_dovuto = true;
+        if (!ogniErrore)
+            fallimento(errore, prompter);
+        else
+            m_fallito = true;
+        return false;
+    }
+    m_bytesFile = bytesPending.size() + bytesSent.size();
+    m_diario.chiudi();
+    numera();
+    if (nuovoDiario) {
+        DiarioCoda::Voce inizio;
+        inizio.tipo = DiarioCoda::Inizio;
+        inizio.basePending = quint32(listaInAttesa.size());
+        inizio.baseSent = quint32(listaSpediti.size());
+        inizio.pending = DiarioCoda::impronta(bytesPending);
+        inizio.sent = DiarioCoda::impronta(bytesSent);
+        if (!m_diario.apri(diarioPath(), inizio, &errore)) {
+            // The files hold everything now; an old journal beside them would only mislead a load.
+            ::unlink(QFile::encodeName(diarioPath()).constData());
+            m_dovuto = true;
+            fallimento(QStringLiteral("Impossibile salvare le modifiche della coda: ") + errore, prompter);
+            return false;
+        }
+    } else {
+        ::unlink(QFile::encodeName(diarioPath()).constData());
+    }
+    m_vociDalCheckpoint = 0;
+    m_dovuto = false;
+    m_fallito = false;
+    m_erroreDetto = false;
+    return true;
+}
+
+void CCodaStore::numera()
+{
+    m_ids.clear();
+    m_ids.reserve(listaInAttesa.size() + listaSpediti.size());
+    quint64 id = 0;
+    for (const CSMS& m : listaInAttesa)
+        m_ids[&m] = id++;
+    for (const CSMS& m : listaSpediti)
+        m_ids[&m] = id++;
+    m_prossimoId = id;
+}
+
+quint64 CCodaStore::idDi(const CSMS& m) const
+{
+    const auto it = m_ids.find(&m);
+    return it == m_ids.end() ? DiarioCoda::kNessuno : it->second;
+}
+
+void CCodaStore::registra(const DiarioCoda::Voce& v, Prompter* prompter)
+{
+    if (!m_continuo)
+        return;
+    ++m_cambiRecenti;
+    QString errore;
+    if (!m_diario.aperto() || v.id == DiarioCoda::kNessuno) {
+        // No journal to tell it to (it could not be written), or a message it cannot name: the
+        // files take the whole lists instead.
+        m_dovuto = true;
+        programmaScrittura();
+        return;
+    }
+    if (!m_diario.aggiungi(v, &errore)) {
+        // The journal holds what came before; what follows waits for the next rewrite.
+        m_diario.chiudi();
+        m_dovuto = true;
+        fallimento(QStringLiteral("Impossibile salvare le modifiche della coda: ") + errore, prompter);
+        programmaScrittura();
+        return;
+    }
+    ++m_vociDalCheckpoint;
+    if (m_diario.dimensione() > std::max(kDiarioMinimo, m_bytesFile))
+        (void)checkpoint(false, true, prompter);
+}
+
+void CCodaStore::fallimento(const QString& errore, Prompter* prompter)
+{
+    m_fallito = true;
+    if (!prompter)
+        prompter = m_prompterContinuo;
+    if (!m_erroreDetto && prompter) {
+        m_erroreDetto = true;
+        prompter->ask(errore, kErrore, Prompter::Icon::Stop, Prompter::Buttons::Ok);
+    }
 }
 
 bool CCodaStore::AggiungiMessaggio(CSMS& messaggio)
@@ -224,7 +531,17 @@ bool CCodaStore::AggiungiMessaggio(CSMS& messaggio)
         }
         nodo = listaInAttesa.insert(it, messaggio);
         Q_EMIT messaggioAggiunto(nodo);
-        segna(true, false, Urgenza::Differita, nullptr);
+        if (m_continuo) {
+            DiarioCoda::Voce v;
+            v.tipo = DiarioCoda::Aggiunta;
+            v.id = m_prossimoId++;
+            m_ids[&*nodo] = v.id;
+            v.prima = it == listaInAttesa.end() ? DiarioCoda::kNessuno : idDi(*it);
+            if (it != listaInAttesa.end() && v.prima == DiarioCoda::kNessuno)
+                v.id = DiarioCoda::kNessuno; // its place could not be named
+            v.messaggio = *nodo;
+            registra(v, nullptr);
+        }
     }
     Q_EMIT ripianifica();
     return true;
@@ -239,17 +556,23 @@ void CCodaStore::SpostaInSpediti(std::optional<Nodo> nodo, Prompter& prompter)
     }
     std::lock_guard lock(m_mutex);
     CSMS copia = **nodo;
+    const quint64 id = idDi(**nodo);
     Q_EMIT messaggioInRimozione(*nodo);
+    m_ids.erase(&**nodo);
     listaInAttesa.erase(*nodo);
     copia.stato = CSMS::Spedito;
     copia.orario = Clock::current().now();
     listaSpediti.push_back(copia);
-    Q_EMIT messaggioSpedito(std::prev(listaSpediti.end()));
-    if (m_continuo) {
-        // On disk as sent before the caller hands the next message to a sender.
-        m_nonConfermati.push_back(std::move(copia));
-        segna(true, true, Urgenza::Immediata, &prompter);
-    }
+    const Nodo spedito = std::prev(listaSpediti.end());
+    if (id != DiarioCoda::kNessuno)
+        m_ids[&*spedito] = id;
+    Q_EMIT messaggioSpedito(spedito);
+    // In the journal before the caller hands the next message to a sender.
+    DiarioCoda::Voce v;
+    v.tipo = DiarioCoda::Spedizione;
+    v.id = id;
+    v.messaggio = copia;
+    registra(v, &prompter);
 }
 
 bool CCodaStore::Rimuovi(CListaSMS& lista, Nodo nodo)
@@ -257,18 +580,14 @@ bool CCodaStore::Rimuovi(CListaSMS& lista, Nodo nodo)
     std::lock_guard lock(m_mutex);
     if (&lista == &listaInAttesa && nodo->stato == CSMS::InInvio)
         return false;
+    DiarioCoda::Voce v;
+    v.tipo = DiarioCoda::Rimozione;
+    v.id = idDi(*nodo);
     Q_EMIT messaggioInRimozione(nodo);
+    m_ids.erase(&*nodo);
     lista.erase(nodo);
-    if (&lista == &listaSpediti)
-        dimenticaCacheSpediti();
-    segna(&lista == &listaInAttesa, &lista == &listaSpediti, Urgenza::Differita, nullptr);
+    registra(v, nullptr);
     return true;
-}
-
-void CCodaStore::dimenticaCacheSpediti()
-{
-    m_cacheSpediti.clear();
-    m_cacheSpeditiN = 0;
 }
 
 void CCodaStore::attivaSalvataggioContinuo(Prompter* prompter)
@@ -276,35 +595,37 @@ void CCodaStore::attivaSalvataggioContinuo(Prompter* prompter)
     std::lock_guard lock(m_mutex);
     m_prompterContinuo = prompter;
     m_continuo = true;
-    // What the load resolved reaches the files soon, not only at the next change.
-    if (salvataggioInSospeso())
-        programmaScrittura();
+    if (!m_timerQuiete) {
+        m_timerQuiete = new QTimer(this);
+        m_timerQuiete->setInterval(kQuieteMs);
+        connect(m_timerQuiete, &QTimer::timeout, this, &CCodaStore::alTick);
+        m_timerQuiete->start();
+    }
+    // The journal starts from the files as they are now.
+    (void)checkpoint(false, true, prompter);
 }
 
 void CCodaStore::Modificato(Urgenza urgenza, Prompter* prompter)
 {
-    // Either list may hold the record; a spare write of the other file costs little here.
-    {
-        std::lock_guard lock(m_mutex);
-        dimenticaCacheSpediti();
-    }
-    segna(true, true, urgenza, prompter);
-}
-
-void CCodaStore::segna(bool pending, bool sent, Urgenza urgenza, Prompter* prompter)
-{
     if (!m_continuo)
         return;
-    // A sent file written without the pending one could lose a record the mark still names.
-    if (pending || (sent && m_marcaSuDisco))
-        m_sospesoPending = true;
-    if (sent)
-        m_sospesoSent = true;
+    m_dovuto = true;
+    ++m_cambiRecenti;
     if (urgenza == Urgenza::Immediata) {
         scriviOra(prompter);
         return;
     }
     programmaScrittura();
+}
+
+void CCodaStore::ModificatoMessaggio(Nodo nodo, Prompter* prompter)
+{
+    std::lock_guard lock(m_mutex);
+    DiarioCoda::Voce v;
+    v.tipo = DiarioCoda::Sostituzione;
+    v.id = idDi(*nodo);
+    v.messaggio = *nodo;
+    registra(v, prompter);
 }
 
 void CCodaStore::programmaScrittura()
@@ -321,60 +642,20 @@ void CCodaStore::programmaScrittura()
     }
 }
 
+void CCodaStore::alTick()
+{
+    std::lock_guard lock(m_mutex);
+    if (!m_continuo || m_cambiRecenti.exchange(0) != 0)
+        return; // still busy: the journal takes the changes
+    // Quiet for a while: the files catch up, and a later start reads them without a journal.
+    if (m_dovuto || (m_diario.aperto() && m_vociDalCheckpoint > 0))
+        (void)checkpoint(false, true, nullptr);
+}
+
 bool CCodaStore::scriviOra(Prompter* prompter)
 {
     std::lock_guard lock(m_mutex);
-    if (!m_continuo || !salvataggioInSospeso())
+    if (!m_continuo || !m_dovuto)
         return true;
-    return scrivi(prompter ? prompter : m_prompterContinuo);
-}
-
-bool CCodaStore::scrivi(Prompter* prompter)
-{
-    QString errore;
-    bool ok = true;
-    // The pending file goes first, still holding the delivered messages the sent file on disk may
-    // lack, marked delivered; then the sent file with them. A kill between the two leaves them in
-    // both files and the next load keeps each once, as delivered.
-    if (m_sospesoPending) {
-        const QByteArray bytes = scritturaCode::serializza(listaInAttesa, m_nonConfermati);
-        if (scriviFile(pendingPath(), bytes, m_bloccatoPending, false,
-                       QStringLiteral("Impossibile salvare i messaggi in attesa"), errore)) {
-            m_sospesoPending = false;
-            m_marcaSuDisco = !m_nonConfermati.empty();
-        } else {
-            ok = false;
-        }
-    }
-    if (ok && m_sospesoSent) {
-        if (m_cacheSpeditiN > listaSpediti.size()) {
-            m_cacheSpediti.clear();
-            m_cacheSpeditiN = 0;
-        }
-        auto nuovi = listaSpediti.end();
-        for (size_t i = listaSpediti.size(); i > m_cacheSpeditiN; --i)
-            --nuovi;
-        for (; nuovi != listaSpediti.end(); ++nuovi)
-            scritturaCode::accodaRecord(m_cacheSpediti, *nuovi);
-        m_cacheSpeditiN = listaSpediti.size();
-        if (scriviFile(sentPath(), scritturaCode::conConteggio(quint32(m_cacheSpeditiN), m_cacheSpediti),
-                       m_bloccatoSent, false, QStringLiteral("Impossibile salvare i messaggi già inviati"),
-                       errore)) {
-            m_sospesoSent = false;
-            // The next write of the pending file drops the marks; until then a load resolves them.
-            m_nonConfermati.clear();
-        } else {
-            ok = false;
-        }
-    }
-    m_fallito = !ok;
-    if (ok) {
-        m_erroreDetto = false;
-        return true;
-    }
-    if (!m_erroreDetto && prompter) {
-        m_erroreDetto = true;
-        prompter->ask(errore, kErrore, Prompter::Icon::Stop, Prompter::Buttons::Ok);
-    }
-    return false;
+    return checkpoint(false, true, prompter ? prompter : m_prompterContinuo);
 }

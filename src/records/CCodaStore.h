@@ -1,15 +1,17 @@
 #pragma once
 
 #include "records/CListaSMS.h"
+#include "records/DiarioCoda.h"
 
 #include <QFile>
 #include <QObject>
 #include <QString>
+#include <QTimer>
 
 #include <atomic>
 #include <mutex>
 #include <optional>
-#include <vector>
+#include <unordered_map>
 
 class Prompter;
 
@@ -44,6 +46,7 @@ public:
         int riattivati = 0;        // pending records found in state 3
         int riparati = 0;          // sent records not in state 4
         int spostatiInSpediti = 0; // delivered messages found in the pending file after a crash
+        int modificheRiprese = 0;  // changes of a killed program taken from the journal
         QString copiaPending;      // where a damaged file's bytes were kept
         QString copiaSent;
         // Files that will not be written again: unreadable, or damaged with no copy kept.
@@ -74,12 +77,14 @@ public:
     // file is an empty list; one that cannot be opened answers ReadFailed.
     static ArchiveResult<void> leggiFile(const QString& path, CListaSMS& lista, bool* exists = nullptr);
 
-    // Saving while running. Once switched on, both files follow every change that reaches the lists,
-    // so that a crash, a kill or a power cut neither loses queued messages nor sends delivered ones
-    // again. A delivery outcome is on disk before the call that records it returns; any other change
-    // is written at the next turn of the event loop, so that a burst of changes (one message queued
-    // for a hundred contacts) costs one write. A failed write is told once through the prompter,
-    // until a write succeeds again. The write at exit (SalvaCode) stays as it was.
+    // Saving while running. Once switched on, every change that reaches the lists through the
+    // methods above (or ModificatoMessaggio) is appended at once, as one small record, to the
+    // journal beside the two files; a crash, a kill or a power cut then neither loses queued
+    // messages nor sends delivered ones again, and a delivery costs a few hundred bytes written
+    // whatever the size of the queue. The two files are rewritten from memory now and then: when
+    // the journal outgrows them, when nothing has changed for a while, at exit (SalvaCode), and
+    // for a change the journal cannot name (Modificato). A failed write is told once through the
+    // prompter, until a write succeeds again.
     enum class Urgenza
     {
         Differita,
@@ -87,16 +92,20 @@ public:
     };
     void attivaSalvataggioContinuo(Prompter* prompter);
     bool salvataggioContinuo() const { return m_continuo; }
-    // A record in the lists was changed in place (a state set by the queue page or by a run), or a
-    // list was changed other than through the methods above: call this after the change.
+    // The lists were changed other than through the methods of this class: both files are rewritten
+    // at the next turn of the event loop, or at once.
     // prompter: where a failure is told when the call comes from another thread than the store's.
     void Modificato(Urgenza urgenza = Urgenza::Differita, Prompter* prompter = nullptr);
-    bool salvataggioInSospeso() const { return m_sospesoPending || m_sospesoSent; }
-    // Writes what is pending now; true when nothing is left unwritten.
+    // One message was changed in place (its state set by the queue page or by a run): recorded at once.
+    void ModificatoMessaggio(Nodo nodo, Prompter* prompter = nullptr);
+    // A change is not yet on disk (in the journal or the files): a rewrite of the files is due.
+    bool salvataggioInSospeso() const { return m_dovuto; }
+    // Rewrites the files now if a rewrite is due; true when nothing is left unwritten.
     bool scriviOra(Prompter* prompter = nullptr);
     // The last write while running failed and none has succeeded since: what the lists hold is
     // not on disk, and a run must not deliver further messages whose outcome could be lost.
     bool salvataggioFallito() const { return m_fallito; }
+    QString diarioPath() const;
 
 Q_SIGNALS:
     void messaggioAggiunto(CCodaStore::Nodo nodo);
@@ -108,36 +117,44 @@ Q_SIGNALS:
     void codeSalvate();
 
 private:
-    static ArchiveResult<void> leggiAperto(QFile& file, CListaSMS& lista);
+    static ArchiveResult<void> leggiBytes(const QByteArray& bytes, CListaSMS& lista);
     // One file written through the checked writer; error filled in when it fails.
     bool scriviFile(const QString& path, QByteArrayView bytes, bool bloccato, bool sincronizza,
                     const QString& impossibile, QString& errore);
 
-    void segna(bool pending, bool sent, Urgenza urgenza, Prompter* prompter);
-    void dimenticaCacheSpediti();
+    struct Ripristino;
+    // Applies the journal left beside the files to the lists just read.
+    void applicaDiario(const QByteArray& bytesPending, bool pendingEsiste, const QByteArray& bytesSent,
+                       bool sentEsiste, bool keepCopies, Prompter& prompter, Caricamento& esito);
+    // Both files from memory, then a new journal that starts from them. Caller holds the lock.
+    // ogniErrore: every failed file is told (the exit's boxes); otherwise once until a success.
+    bool checkpoint(bool sincronizza, bool nuovoDiario, Prompter* prompter, bool ogniErrore = false);
+    void numera();
+    // Appends one record; a failure makes a rewrite due. Caller holds the lock.
+    void registra(const DiarioCoda::Voce& v, Prompter* prompter);
+    quint64 idDi(const CSMS& m) const;
+    void fallimento(const QString& errore, Prompter* prompter);
     void programmaScrittura();
-    bool scrivi(Prompter* prompter);
+    void alTick();
 
     QString m_cartellaDati;
     std::recursive_mutex m_mutex;
 
     std::atomic<bool> m_continuo{false};
-    std::atomic<bool> m_sospesoPending{false};
-    std::atomic<bool> m_sospesoSent{false};
+    std::atomic<bool> m_dovuto{false};
     std::atomic<bool> m_programmato{false};
     std::atomic<bool> m_fallito{false};
     std::atomic<bool> m_bloccatoPending{false};
     std::atomic<bool> m_bloccatoSent{false};
     Prompter* m_prompterContinuo = nullptr;
     bool m_erroreDetto = false;
-    bool m_marcaSuDisco = false; // the pending file on disk holds delivered messages, marked so
-    // Delivered messages the sent file on disk may still lack. Until it has them they travel in the
-    // pending file too, marked delivered (state 4): a kill between the two writes then neither loses
-    // nor repeats them, as the next load resolves every such mark.
-    std::vector<CSMS> m_nonConfermati;
-    // The sent list only grows while a run delivers: the bytes of its first records are kept, so
-    // that a write after a delivery serializes one record, not the whole list. Dropped whenever
-    // the list changes otherwise.
-    QByteArray m_cacheSpediti;
-    size_t m_cacheSpeditiN = 0;
+
+    DiarioCoda m_diario;
+    // The journal's names of the messages in the lists, by node; the next free name.
+    std::unordered_map<const CSMS*, quint64> m_ids;
+    quint64 m_prossimoId = 0;
+    qint64 m_bytesFile = 0;             // of both files at the last rewrite
+    qint64 m_vociDalCheckpoint = 0;     // records in the journal since then
+    std::atomic<int> m_cambiRecenti{0}; // changes since the last look of the idle timer
+    QTimer* m_timerQuiete = nullptr;
 };

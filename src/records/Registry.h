@@ -52,7 +52,7 @@ public:
             MoreData,
             Io
         } kind = NotFound;
-        int code = 0; // an errno value for Io
+        int code = 0;      // an errno value for Io
         QString file = {}; // the store's file, when writing it failed
         QString text() const;
     };

@@ -9,7 +9,7 @@
 #include <QTemporaryDir>
 #include <QThread>
 
-// brevomatrix-cli send against the local Kannel on a data folder that turns read-only in the middle
+// brevomatrix-cli send against the local Kannel on a data folder whose disk fills up in the middle
 // of the run: the message whose outcome cannot be written is the last one to go out, the run says
 // why and fails, and the next run delivers the rest. At most that one message reaches the gateway
 // twice.
@@ -66,15 +66,16 @@ private Q_SLOTS:
         if (!disk.available())
             QSKIP(qPrintable(disk.reason()));
         const QString dir = disk.path();
-        // Two parts a message and a pause between them: time to turn the folder read-only.
+        // Two parts a message and a pause between them: time to fill the disk.
         testenv::writeFile(
             dir + QStringLiteral("/settings.cfg"),
             "1.4\n[Kannel]\n#mode=HTTPGET\n#address=127.0.0.1\n#port=" +
                 QByteArray::number(m_kannel.sendsmsPort()) +
-                "\n#page=cgi-bin/sendsms\n#okstring=Accepted for delivery\n#chars=10\n#delay=300\n"
+                "\n#page=cgi-bin/sendsms\n#okstring=Accepted for delivery\n#chars=10\n#delay=20\n"
                 "username=<login>\npassword=<password>\nto=<natpref><numero>\n"
                 "charset=windows-1252\ntext=<testo>\n");
-        const int n = 8;
+        // More than a page of the journal's records: a full disk then refuses one of them.
+        const int n = 150;
         {
             RecordingPrompter prompter;
             CCodaStore store(dir);
@@ -100,26 +101,26 @@ private Q_SLOTS:
         t.start();
         while (recorded(dir, CCodaStore::kFileSent) < 1 && t.elapsed() < 30'000)
             QThread::msleep(5);
-        QVERIFY(disk.setReadOnly(true));
-        const int onDisk = recorded(dir, CCodaStore::kFileSent);
+        QVERIFY(disk.fill());
         QVERIFY(p.waitForFinished(60'000));
-        QVERIFY(disk.setReadOnly(false));
+        const int onDisk = recorded(dir, CCodaStore::kFileSent);
+        disk.drain();
         const QByteArray err = p.readAllStandardError();
         QCOMPARE(p.exitStatus(), QProcess::NormalExit);
         QCOMPARE(p.exitCode(), 1);
         QVERIFY2(err.contains("Invio interrotto"), err.constData());
-        QVERIFY2(err.contains("Read-only file system"), err.constData());
+        QVERIFY2(err.contains("No space left on device"), err.constData());
 
         // What the gateway got: the messages on disk as sent, and the one whose outcome was lost.
-        const int sentOnDisk = recorded(dir, CCodaStore::kFileSent);
-        QCOMPARE(sentOnDisk, onDisk);
+        const int sentOnDisk = onDisk;
         const qsizetype delivered =
             (m_kannel.waitForReceived(int(before) + 2 * (onDisk + 1)).size() - before) / 2;
         QThread::msleep(300);
         QCOMPARE((m_kannel.received().size() - before) / 2, qsizetype(onDisk + 1));
         QCOMPARE(recorded(dir, CCodaStore::kFilePending), n - onDisk);
-        qInfo("read-only after %d delivered: %lld delivered in the run, %d on disk as sent", onDisk,
-              qlonglong(delivered), sentOnDisk);
+        qInfo("disk full during the run: %lld delivered in the run, %d on disk as sent", qlonglong(delivered),
+              sentOnDisk);
+        QVERIFY(sentOnDisk < n - 1);
 
         // The next run, with the folder writable again, delivers the rest: one message twice in all.
         const Result again = cli(dir, {QStringLiteral("send")});

@@ -2,6 +2,8 @@
 #include "common/TestEnvironment.h"
 #include "records/CCodaStore.h"
 #include "records/Clock.h"
+#include "records/DiarioCoda.h"
+#include "records/ScritturaCode.h"
 
 #include <QDir>
 #include <QTemporaryDir>
@@ -25,66 +27,76 @@ QByteArrayList texts(const CListaSMS& l)
     return out;
 }
 
-// What a start of the program would find in the folder right now.
+// What a start of the program would find in the folder right now, journal folded.
 struct OnDisk
 {
     CListaSMS pending, sent;
+    QStringList boxes;
     explicit OnDisk(const QString& dir)
+    {
+        RecordingPrompter prompter;
+        CCodaStore store(dir);
+        store.CaricaCode(prompter, false);
+        pending = store.listaInAttesa;
+        sent = store.listaSpediti;
+        boxes = prompter.texts();
+    }
+};
+
+// The files alone, without the journal.
+struct Files
+{
+    CListaSMS pending, sent;
+    explicit Files(const QString& dir)
     {
         CCodaStore::leggiFile(QDir(dir).filePath(CCodaStore::kFilePending), pending);
         CCodaStore::leggiFile(QDir(dir).filePath(CCodaStore::kFileSent), sent);
     }
 };
 
+QByteArray journalOf(const QString& dir)
+{
+    return testenv::readFile(QDir(dir).filePath(DiarioCoda::kNomeFile));
+}
+
 } // namespace
 
-// The queue saved while the program runs: after every change, a delivery at once.
+// The queue saved while the program runs: every change in the journal at once, the files rewritten
+// now and then, and what a start finds after a kill at any moment.
 class TestSalvataggio : public QObject
 {
     Q_OBJECT
 
 private Q_SLOTS:
     void offByDefault();
-    void changesReachTheFilesAtTheNextTurn();
-    void aDeliveryIsOnDiskBeforeTheCallReturns();
-    void aKillBetweenTheTwoWritesKeepsTheMessageOnce_data();
-    void aKillBetweenTheTwoWritesKeepsTheMessageOnce();
-    void stateChangesAndRemovals();
+    void everyChangeIsOnDiskAtOnce();
+    void aDeliveryCostsAFewHundredBytes();
+    void identicalMessagesDeliveredTogetherStayTwo();
+    void aKillDuringARewrite_data();
+    void aKillDuringARewrite();
+    void aTornTailIsIgnoredAndSaid();
+    void aJournalForOtherFilesIsNotApplied();
+    void markedFilesOfEarlierVersions_data();
+    void markedFilesOfEarlierVersions();
+    void theJournalDoesNotGrowForEver();
+    void quietMomentsRewriteTheFiles();
+    void theExitLeavesNoJournal();
     void aFailingWriteIsToldOnce();
 };
 
 void TestSalvataggio::offByDefault()
 {
     QTemporaryDir dir;
-    RecordingPrompter prompter;
     CCodaStore store(dir.path());
     CSMS m = message(1, "a");
     store.AggiungiMessaggio(m);
     QCoreApplication::processEvents();
     QVERIFY(!QFile::exists(store.pendingPath()));
+    QVERIFY(!QFile::exists(store.diarioPath()));
     QVERIFY(!store.salvataggioInSospeso());
 }
 
-void TestSalvataggio::changesReachTheFilesAtTheNextTurn()
-{
-    QTemporaryDir dir;
-    RecordingPrompter prompter;
-    CCodaStore store(dir.path());
-    store.attivaSalvataggioContinuo(&prompter);
-    // Queued for many contacts in one go: one write at the end of the turn.
-    for (int i = 0; i < 200; ++i) {
-        CSMS m = message(i, QByteArray::number(i).constData());
-        store.AggiungiMessaggio(m);
-    }
-    QVERIFY(store.salvataggioInSospeso());
-    QVERIFY(!QFile::exists(store.pendingPath()));
-    QCoreApplication::processEvents();
-    QVERIFY(!store.salvataggioInSospeso());
-    QCOMPARE(OnDisk(dir.path()).pending.size(), size_t(200));
-    QVERIFY(prompter.boxes().isEmpty());
-}
-
-void TestSalvataggio::aDeliveryIsOnDiskBeforeTheCallReturns()
+void TestSalvataggio::everyChangeIsOnDiskAtOnce()
 {
     QTemporaryDir dir;
     RecordingPrompter prompter;
@@ -92,66 +104,217 @@ void TestSalvataggio::aDeliveryIsOnDiskBeforeTheCallReturns()
     ScopedClock scoped(clock);
     CCodaStore store(dir.path());
     store.attivaSalvataggioContinuo(&prompter);
-    for (const char* t : {"a", "b"}) {
-        CSMS m = message(1, t);
+    QCOMPARE(Files(dir.path()).pending.size(), size_t(0)); // written empty when switched on
+
+    // Queued for many contacts in one go, in time order with ties kept: no turn of the event loop.
+    for (int i = 0; i < 200; ++i) {
+        CSMS m = message(200 - i / 2, QByteArray::number(i).constData());
         store.AggiungiMessaggio(m);
     }
-    QCoreApplication::processEvents();
+    QVERIFY(!store.salvataggioInSospeso());
+    QCOMPARE(OnDisk(dir.path()).pending, store.listaInAttesa);
+
     store.SpostaInSpediti(store.listaInAttesa.begin(), prompter);
-    {
-        // No turn of the event loop: already there.
-        const OnDisk disk(dir.path());
-        QCOMPARE(texts(disk.sent), QByteArrayList{"a"});
-        QCOMPARE(disk.sent.back().orario, 5000);
-    }
-    // A start now finds it once, as delivered.
+    auto second = store.listaInAttesa.begin();
+    second->stato = CSMS::Fallito;
+    store.ModificatoMessaggio(second);
+    QVERIFY(store.Rimuovi(store.listaInAttesa, std::next(second)));
+    QVERIFY(store.Rimuovi(store.listaSpediti, store.listaSpediti.begin()));
+    CSMS late = message(150, "late");
+    store.AggiungiMessaggio(late);
+
+    const OnDisk disk(dir.path());
+    QCOMPARE(disk.pending, store.listaInAttesa);
+    QCOMPARE(disk.sent, store.listaSpediti);
+    QVERIFY(disk.boxes.isEmpty());
+    // The files themselves were not rewritten for any of it.
+    QCOMPARE(Files(dir.path()).pending.size(), size_t(0));
+    QVERIFY(prompter.boxes().isEmpty());
+
+    // A start now (the holder's load) folds the journal into the files and removes it.
     CCodaStore reloaded(dir.path());
     const auto loaded = reloaded.CaricaCode(prompter);
     QVERIFY(!loaded.damaged());
-    QCOMPARE(texts(reloaded.listaInAttesa), QByteArrayList{"b"});
-    QCOMPARE(texts(reloaded.listaSpediti), QByteArrayList{"a"});
+    QVERIFY(loaded.modificheRiprese > 200);
+    QCOMPARE(reloaded.listaInAttesa, store.listaInAttesa);
+    QCOMPARE(Files(dir.path()).pending, store.listaInAttesa);
+    QVERIFY(!QFile::exists(store.diarioPath()));
     QVERIFY(prompter.boxes().isEmpty());
-
-    // The orderly exit writes both files plainly.
-    QVERIFY(store.SalvaCode(prompter));
-    QCOMPARE(texts(OnDisk(dir.path()).pending), QByteArrayList{"b"});
 }
 
-void TestSalvataggio::aKillBetweenTheTwoWritesKeepsTheMessageOnce_data()
+void TestSalvataggio::aDeliveryCostsAFewHundredBytes()
+{
+    QTemporaryDir dir;
+    RecordingPrompter prompter;
+    CCodaStore store(dir.path());
+    for (int i = 0; i < 5000; ++i) {
+        CSMS m = message(1, "un messaggio di una certa lunghezza, come tanti altri");
+        store.AggiungiMessaggio(m);
+    }
+    store.attivaSalvataggioContinuo(&prompter);
+    const qint64 files = QFileInfo(store.pendingPath()).size();
+    QVERIFY(files > 300'000);
+    const qint64 before = journalOf(dir.path()).size();
+    for (int i = 0; i < 10; ++i)
+        store.SpostaInSpediti(store.listaInAttesa.begin(), prompter);
+    const qint64 perDelivery = (journalOf(dir.path()).size() - before) / 10;
+    QVERIFY2(perDelivery < 400, qPrintable(QString::number(perDelivery)));
+    QCOMPARE(QFileInfo(store.pendingPath()).size(), files);
+    QCOMPARE(OnDisk(dir.path()).sent.size(), size_t(10));
+}
+
+void TestSalvataggio::identicalMessagesDeliveredTogetherStayTwo()
+{
+    // A copy to the sender who is also a recipient: two messages equal in every field, delivered
+    // in the same second. The journal names them by number, so neither is taken for the other.
+    QTemporaryDir dir;
+    RecordingPrompter prompter;
+    FixedClock clock(9000);
+    ScopedClock scoped(clock);
+    {
+        CCodaStore store(dir.path());
+        store.attivaSalvataggioContinuo(&prompter);
+        for (int i = 0; i < 3; ++i) {
+            CSMS m = message(1, "uguale");
+            store.AggiungiMessaggio(m);
+        }
+        store.SpostaInSpediti(store.listaInAttesa.begin(), prompter);
+        store.SpostaInSpediti(store.listaInAttesa.begin(), prompter);
+        // killed here: no exit write
+    }
+    const OnDisk disk(dir.path());
+    QCOMPARE(texts(disk.sent), (QByteArrayList{"uguale", "uguale"}));
+    QCOMPARE(texts(disk.pending), QByteArrayList{"uguale"});
+}
+
+void TestSalvataggio::aKillDuringARewrite_data()
+{
+    QTest::addColumn<bool>("pendingWritten");
+    QTest::addColumn<bool>("sentWritten");
+    QTest::newRow("killed before either file") << false << false;
+    QTest::newRow("killed between the two files") << true << false;
+    QTest::newRow("killed before the journal started again") << true << true;
+}
+
+void TestSalvataggio::aKillDuringARewrite()
+{
+    QFETCH(bool, pendingWritten);
+    QFETCH(bool, sentWritten);
+    QTemporaryDir dir;
+    RecordingPrompter prompter;
+    CCodaStore store(dir.path());
+    store.attivaSalvataggioContinuo(&prompter);
+    for (const char* t : {"a", "b", "c", "d"}) {
+        CSMS m = message(1, t);
+        store.AggiungiMessaggio(m);
+    }
+    store.SpostaInSpediti(store.listaInAttesa.begin(), prompter);
+    QVERIFY(store.Rimuovi(store.listaInAttesa, std::prev(store.listaInAttesa.end())));
+    const auto path = [&](const QString& name) { return QDir(dir.path()).filePath(name); };
+    const QByteArray oldPending = testenv::readFile(store.pendingPath());
+    const QByteArray oldSent = testenv::readFile(store.sentPath());
+    const QByteArray oldJournal = journalOf(dir.path());
+
+    // What a rewrite leaves at each moment: the journal names the new files first.
+    const QByteArray newPending = scritturaCode::serializza(store.listaInAttesa);
+    const QByteArray newSent = scritturaCode::serializza(store.listaSpediti);
+    DiarioCoda::Voce checkpoint;
+    checkpoint.tipo = DiarioCoda::Checkpoint;
+    checkpoint.pending = DiarioCoda::impronta(newPending);
+    checkpoint.sent = DiarioCoda::impronta(newSent);
+    testenv::writeFile(store.pendingPath(), pendingWritten ? newPending : oldPending);
+    testenv::writeFile(store.sentPath(), sentWritten ? newSent : oldSent);
+    testenv::writeFile(path(DiarioCoda::kNomeFile), oldJournal + DiarioCoda::codifica(checkpoint));
+
+    const OnDisk disk(dir.path());
+    QCOMPARE(texts(disk.pending), (QByteArrayList{"b", "c"}));
+    QCOMPARE(texts(disk.sent), QByteArrayList{"a"});
+    QVERIFY2(disk.boxes.isEmpty(), qPrintable(disk.boxes.join(u'|')));
+}
+
+void TestSalvataggio::aTornTailIsIgnoredAndSaid()
+{
+    QTemporaryDir dir;
+    RecordingPrompter prompter;
+    {
+        CCodaStore store(dir.path());
+        store.attivaSalvataggioContinuo(&prompter);
+        for (const char* t : {"a", "b", "c"}) {
+            CSMS m = message(1, t);
+            store.AggiungiMessaggio(m);
+        }
+    }
+    const QString journal = QDir(dir.path()).filePath(DiarioCoda::kNomeFile);
+    QByteArray bytes = testenv::readFile(journal);
+    for (const QByteArray& damaged : {bytes.chopped(3), bytes.chopped(3) + QByteArray(40, 'x')}) {
+        QByteArray flipped = bytes;
+        flipped[flipped.size() - 5] = char(flipped[flipped.size() - 5] ^ 0x40);
+        for (const QByteArray& b : {damaged, flipped}) {
+            testenv::writeFile(journal, b);
+            const OnDisk disk(dir.path());
+            QCOMPARE(texts(disk.pending), (QByteArrayList{"a", "b"})); // never misapplied
+        }
+    }
+    CCodaStore store(dir.path());
+    store.CaricaCode(prompter);
+    QCOMPARE(texts(store.listaInAttesa), (QByteArrayList{"a", "b"}));
+    QCOMPARE(prompter.boxes().size(), 1);
+    QVERIFY2(prompter.texts().first().contains(QStringLiteral("incompleta")),
+             qPrintable(prompter.texts().first()));
+    QVERIFY(QFile::exists(journal + QStringLiteral(".damaged")));
+    QVERIFY(!QFile::exists(journal));
+}
+
+void TestSalvataggio::aJournalForOtherFilesIsNotApplied()
+{
+    QTemporaryDir dir;
+    RecordingPrompter prompter;
+    {
+        CCodaStore store(dir.path());
+        store.attivaSalvataggioContinuo(&prompter);
+        CSMS m = message(1, "dal registro");
+        store.AggiungiMessaggio(m);
+    }
+    // Someone put other files in place (a backup, another copy of the program).
+    CListaSMS other;
+    other.push_back(message(1, "altro"));
+    testenv::writeFile(QDir(dir.path()).filePath(CCodaStore::kFilePending), scritturaCode::serializza(other));
+    CCodaStore store(dir.path());
+    store.CaricaCode(prompter);
+    QCOMPARE(texts(store.listaInAttesa), QByteArrayList{"altro"});
+    QCOMPARE(prompter.boxes().size(), 1);
+    QVERIFY(prompter.texts().first().contains(QStringLiteral("non corrisponde")));
+    QVERIFY(QFile::exists(store.diarioPath() + QStringLiteral(".damaged")));
+}
+
+void TestSalvataggio::markedFilesOfEarlierVersions_data()
 {
     QTest::addColumn<bool>("sentWritten");
     QTest::newRow("killed before the sent file") << false;
     QTest::newRow("killed after the sent file") << true;
 }
 
-void TestSalvataggio::aKillBetweenTheTwoWritesKeepsTheMessageOnce()
+void TestSalvataggio::markedFilesOfEarlierVersions()
 {
+    // Earlier versions kept a delivered message in the pending file, marked delivered, until the sent
+    // file had it. Such files still load with the message once, as delivered.
     QFETCH(bool, sentWritten);
     QTemporaryDir dir;
     RecordingPrompter prompter;
-    // The files as the delivery's first write leaves them: the message still pending, marked
-    // delivered, and (or not yet) in the sent file.
     CListaSMS pending, sent;
     pending.push_back(message(1, "later"));
     CSMS delivered = message(1, "out");
     delivered.stato = CSMS::Spedito;
     delivered.orario = 777;
     pending.push_back(delivered);
-    sent.push_back([] {
-        CSMS m = message(1, "old");
-        m.stato = CSMS::Spedito;
-        return m;
-    }());
+    CSMS old = message(1, "old");
+    old.stato = CSMS::Spedito;
+    sent.push_back(old);
     if (sentWritten)
         sent.push_back(delivered);
-    const auto write = [](const QString& path, const CListaSMS& l) {
-        QFile f(path);
-        QVERIFY(f.open(QIODevice::WriteOnly));
-        ArchiveWriter w(f);
-        l.Serialize(w);
-    };
-    write(QDir(dir.path()).filePath(CCodaStore::kFilePending), pending);
-    write(QDir(dir.path()).filePath(CCodaStore::kFileSent), sent);
+    testenv::writeFile(QDir(dir.path()).filePath(CCodaStore::kFilePending),
+                       scritturaCode::serializza(pending));
+    testenv::writeFile(QDir(dir.path()).filePath(CCodaStore::kFileSent), scritturaCode::serializza(sent));
 
     CCodaStore store(dir.path());
     const auto loaded = store.CaricaCode(prompter);
@@ -162,28 +325,47 @@ void TestSalvataggio::aKillBetweenTheTwoWritesKeepsTheMessageOnce()
     QVERIFY(prompter.boxes().isEmpty());
 }
 
-void TestSalvataggio::stateChangesAndRemovals()
+void TestSalvataggio::theJournalDoesNotGrowForEver()
 {
     QTemporaryDir dir;
     RecordingPrompter prompter;
     CCodaStore store(dir.path());
     store.attivaSalvataggioContinuo(&prompter);
-    for (const char* t : {"a", "b"}) {
-        CSMS m = message(1, t);
+    // Well past the journal's bound: the files take the changes and the journal starts again.
+    for (int i = 0; i < 60'000; ++i) {
+        CSMS m = message(1, "un messaggio di una certa lunghezza, come tanti altri");
         store.AggiungiMessaggio(m);
     }
-    QCoreApplication::processEvents();
-    {
-        std::lock_guard lock(store.mutexCoda());
-        store.listaInAttesa.front().stato = CSMS::Fallito;
-        store.Modificato(CCodaStore::Urgenza::Immediata);
-    }
-    QCOMPARE(OnDisk(dir.path()).pending.front().stato, quint8(CSMS::Fallito));
+    QVERIFY(journalOf(dir.path()).size() < 5 * 1024 * 1024);
+    QVERIFY(Files(dir.path()).pending.size() > 10'000);
+    QCOMPARE(OnDisk(dir.path()).pending.size(), size_t(60'000));
+}
 
-    QVERIFY(store.Rimuovi(store.listaInAttesa, std::next(store.listaInAttesa.begin())));
-    QCOMPARE(OnDisk(dir.path()).pending.size(), size_t(2)); // at the next turn
-    QCoreApplication::processEvents();
-    QCOMPARE(texts(OnDisk(dir.path()).pending), QByteArrayList{"a"});
+void TestSalvataggio::quietMomentsRewriteTheFiles()
+{
+    QTemporaryDir dir;
+    RecordingPrompter prompter;
+    CCodaStore store(dir.path());
+    store.attivaSalvataggioContinuo(&prompter);
+    CSMS m = message(1, "a");
+    store.AggiungiMessaggio(m);
+    QCOMPARE(Files(dir.path()).pending.size(), size_t(0));
+    QTRY_COMPARE_WITH_TIMEOUT(Files(dir.path()).pending.size(), size_t(1), 8000);
+    QCOMPARE(OnDisk(dir.path()).pending.size(), size_t(1));
+}
+
+void TestSalvataggio::theExitLeavesNoJournal()
+{
+    QTemporaryDir dir;
+    RecordingPrompter prompter;
+    CCodaStore store(dir.path());
+    store.attivaSalvataggioContinuo(&prompter);
+    CSMS m = message(1, "a");
+    store.AggiungiMessaggio(m);
+    QVERIFY(QFile::exists(store.diarioPath()));
+    QVERIFY(store.SalvaCode(prompter));
+    QVERIFY(!QFile::exists(store.diarioPath()));
+    QCOMPARE(texts(Files(dir.path()).pending), QByteArrayList{"a"});
 }
 
 void TestSalvataggio::aFailingWriteIsToldOnce()
@@ -191,9 +373,10 @@ void TestSalvataggio::aFailingWriteIsToldOnce()
     QTemporaryDir dir;
     RecordingPrompter prompter;
     CCodaStore store(dir.path());
-    store.attivaSalvataggioContinuo(&prompter);
     // A folder where the file should be: no rename can replace it, not even for root.
     QVERIFY(QDir().mkpath(store.pendingPath() + QStringLiteral("/blocker")));
+    store.attivaSalvataggioContinuo(&prompter);
+    QVERIFY(store.salvataggioFallito());
     for (const char* t : {"a", "b", "c"}) {
         CSMS m = message(1, t);
         store.AggiungiMessaggio(m);
@@ -207,13 +390,12 @@ void TestSalvataggio::aFailingWriteIsToldOnce()
 
     QVERIFY(QDir(store.pendingPath()).removeRecursively());
     QVERIFY(store.scriviOra());
-    QCOMPARE(OnDisk(dir.path()).pending.size(), size_t(3));
+    QVERIFY(!store.salvataggioFallito());
+    QCOMPARE(Files(dir.path()).pending.size(), size_t(3));
     // A new failure after a success is told again.
     QVERIFY(QFile::remove(store.pendingPath()));
     QVERIFY(QDir().mkpath(store.pendingPath() + QStringLiteral("/blocker")));
-    CSMS m = message(1, "d");
-    store.AggiungiMessaggio(m);
-    QCoreApplication::processEvents();
+    store.Modificato(CCodaStore::Urgenza::Immediata);
     QCOMPARE(prompter.boxes().size(), 2);
 }
 
