@@ -1,5 +1,6 @@
 // The cut of any text, any subject and any maximum: the one-pass ranges must be the part-by-part
-// ones, every part must lie inside the text, hold no separator and follow the one before.
+// ones, every part must lie inside the text, hold no separator and follow the one before; delivery
+// cuts exactly those parts, never more than the count, and as many when the text goes out whole.
 #include "providers/CHttpProvider.h"
 #include "providers/CMailProvider.h"
 #include "records/CSMS.h"
@@ -9,10 +10,20 @@
 
 namespace {
 
-void check(const CProvider& p, const CSMS& m)
+template <typename Delivered>
+void check(const CProvider& p, const CSMS& m, const Delivered& delivered)
 {
     const std::vector<PartRange> all = p.AllParts(m);
     if (all != p.PartsOneByOne(m))
+        std::abort();
+    if (delivered.size() != all.size())
+        std::abort();
+    for (size_t i = 0; i < all.size(); ++i) {
+        if (delivered[i].range != all[i])
+            std::abort();
+    }
+    const int n = p.CountParts(m);
+    if (int(all.size()) > n || (p.DeliversWholeText(m) && int(all.size()) != n))
         std::abort();
     int previous = -1;
     for (const PartRange& r : all) {
@@ -44,10 +55,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     m.testo = cut < 0 ? input : input.mid(cut + 1);
 
     CHttpProvider http;
-    check(http, m);
+    check(http, m, http.DeliveryParts(m));
     CMailProvider mail;
     mail.countSubjectLength = data[0] & 8;
-    check(mail, m);
+    check(mail, m, mail.DeliveryParts(m));
 
     // Delivery cuts with the subject rendered for each part; its parts must lie in the text too.
     int previous = -1;

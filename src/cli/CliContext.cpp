@@ -104,18 +104,18 @@ QJsonValue contactJson(const Cellulare& c)
                        {QStringLiteral("number"), text(c.numero)}};
 }
 
-std::optional<qint32> timeArgument(const QString& arg)
+std::expected<qint32, TimeArgumentError> timeArgument(const QString& arg)
 {
     for (const char* format : {"yyyy-MM-dd HH:mm:ss", "yyyy-MM-dd HH:mm"}) {
         const QDateTime t = QDateTime::fromString(arg, QString::fromLatin1(format));
         if (t.isValid()) {
             const qint64 secs = t.toSecsSinceEpoch();
             if (secs < 0 || secs > 2147483647)
-                return std::nullopt;
+                return std::unexpected(TimeArgumentError::OutOfRange);
             return qint32(secs);
         }
     }
-    return std::nullopt;
+    return std::unexpected(TimeArgumentError::Format);
 }
 
 std::unique_ptr<BloccoCartella> lockDataFolder(CliContext& ctx)

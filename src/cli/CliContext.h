@@ -7,6 +7,7 @@
 #include <QJsonValue>
 #include <QString>
 
+#include <expected>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -61,8 +62,14 @@ QByteArray passwordFromStdin();
 std::optional<Cellulare> contactArgument(const QString& arg);
 QJsonValue contactJson(const Cellulare& c);
 QString text(const QByteArray& win1252);
-// "YYYY-MM-DD HH:MM[:SS]" in local time
-std::optional<qint32> timeArgument(const QString& arg);
+// "YYYY-MM-DD HH:MM[:SS]" in local time, as the files keep it: seconds since 1970 in 32 bits, so
+// from 1970-01-01 00:00:00 to 2038-01-19 03:14:07 UTC.
+enum class TimeArgumentError
+{
+    Format,
+    OutOfRange
+};
+std::expected<qint32, TimeArgumentError> timeArgument(const QString& arg);
 
 using CommandFn = std::function<int(CliContext&, const QStringList&)>;
 struct CommandGroup

@@ -52,7 +52,8 @@ int runDeliver(CliContext& ctx, const QStringList& args)
     if (!a.ok())
         return usage(ctx, a.error());
     messageOptions::Built built;
-    if (const auto failed = messageOptions::build(ctx, a, QStringLiteral("deliver"), built))
+    if (const auto failed =
+            messageOptions::build(ctx, a, QStringLiteral("deliver"), messageOptions::Use::Deliver, built))
         return *failed;
     CSMS& m = built.message;
     const CProvider* found = built.provider;

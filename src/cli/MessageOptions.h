@@ -13,11 +13,20 @@ struct CliContext;
 
 // The options that build one message as the composition page would, for a provider of
 // settings.cfg: --provider, --max, --subject, --to, --sender, --login, --password-stdin,
-// --no-space-break, --keep-leading-spaces and one TEXT.
+// --no-space-break, --keep-leading-spaces and one TEXT; for the queue also --contact and --at.
+// parts, deliver and queue add all build their message here, so they agree on its maximum (the
+// provider's limit unless --max is given) and on what is refused.
 namespace messageOptions {
 
 extern const QStringList kValued;
 extern const QStringList kFlags;
+
+enum class Use
+{
+    Show,    // parts: the page's count and colouring, whatever the text
+    Deliver, // deliver: sent at once
+    Queue,   // queue add: queued; a recipient (--to or --contact) is required
+};
 
 struct Built
 {
@@ -26,8 +35,11 @@ struct Built
     CSMS message;
 };
 
-// The message, or the exit code the command ends with (usage error, unknown provider, a subject
-// that leaves no room for text), the reason already told on stderr.
-std::optional<int> build(CliContext& ctx, const CliArgs& args, const QString& command, Built& out);
+// The message, or the exit code the command ends with, the reason already told on stderr: a usage
+// error; an unknown provider or contact; a subject that leaves no room for text. A message to
+// deliver or queue is also refused when it holds nothing to send, or when its parts cannot carry
+// the whole text (the maximum leaves no room for text, or some part none for its numbered
+// subject): delivered, it would send nothing or only some of it.
+std::optional<int> build(CliContext& ctx, const CliArgs& args, const QString& command, Use use, Built& out);
 
 } // namespace messageOptions

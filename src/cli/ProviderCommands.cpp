@@ -148,7 +148,8 @@ int runParts(CliContext& ctx, const QStringList& args)
     if (!a.ok())
         return usage(ctx, a.error());
     messageOptions::Built built;
-    if (const auto failed = messageOptions::build(ctx, a, QStringLiteral("parts"), built))
+    if (const auto failed =
+            messageOptions::build(ctx, a, QStringLiteral("parts"), messageOptions::Use::Show, built))
         return *failed;
     const CProvider* provider = built.provider;
     const CSMS& m = built.message;

@@ -1,13 +1,12 @@
 #include "cli/CliArgs.h"
 #include "cli/CliContext.h"
+#include "cli/MessageOptions.h"
 #include "records/BloccoCartella.h"
 #include "records/CCodaStore.h"
-#include "records/CRubrica.h"
 #include "records/Codec.h"
 #include "records/FileSicuro.h"
+#include "records/OraLocale.h"
 
-#include <QDateTime>
-#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonObject>
 
@@ -48,6 +47,7 @@ int list(CliContext& ctx, const CliArgs& a)
     const auto loaded = store.CaricaCode(ctx.prompter, false);
     const bool sent = a.has(QStringLiteral("--sent"));
     const CListaSMS& lista = sent ? store.listaSpediti : store.listaInAttesa;
+    const OraLocale ora; // the time zone once, not once per line
     if (a.has(QStringLiteral("--json"))) {
         QJsonArray out;
         for (const CSMS& m : lista)
@@ -55,13 +55,12 @@ int list(CliContext& ctx, const CliArgs& a)
         ctx.outJson(out);
     } else {
         for (const CSMS& m : lista) {
-            ctx.out(QStringList{
-                QDateTime::fromSecsSinceEpoch(m.orario).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")),
-                stateName(m.stato), text(m.destinatario.nome),
-                QStringLiteral("+%1-%2-%3")
-                    .arg(text(m.destinatario.prefissoInt), text(m.destinatario.prefissoOp),
-                         text(m.destinatario.numero)),
-                text(m.provider), text(m.testo)}
+            ctx.out(QStringList{ora.at(m.orario).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")),
+                                stateName(m.stato), text(m.destinatario.nome),
+                                QStringLiteral("+%1-%2-%3")
+                                    .arg(text(m.destinatario.prefissoInt), text(m.destinatario.prefissoOp),
+                                         text(m.destinatario.numero)),
+                                text(m.provider), text(m.testo)}
                         .join(u'\t'));
         }
     }
@@ -70,54 +69,12 @@ int list(CliContext& ctx, const CliArgs& a)
 
 int add(CliContext& ctx, const CliArgs& a)
 {
-    const QStringList pos = a.positionals();
-    if (pos.size() != 1)
-        return usage(ctx, QStringLiteral("queue add: indicare un solo TESTO"));
-    if (!a.has(QStringLiteral("--provider")))
-        return usage(ctx, QStringLiteral("queue add: manca --provider"));
-    if (a.has(QStringLiteral("--to")) == a.has(QStringLiteral("--contact")))
-        return usage(ctx, QStringLiteral("queue add: indicare --to oppure --contact"));
-
-    CSMS m;
-    if (a.has(QStringLiteral("--to"))) {
-        const auto c = contactArgument(a.value(QStringLiteral("--to")));
-        if (!c)
-            return usage(ctx, QStringLiteral("queue add: --to vuole NOME,PREFINT,PREFOP,NUMERO"));
-        m.destinatario = *c;
-    } else {
-        CRubrica rubrica;
-        const QString book = ctx.path(QStringLiteral("Rubrica.dat"));
-        if (!fileSicuro::mancante(book) && !rubrica.CaricaRubrica(book, QStringLiteral("dat"), ctx.prompter))
-            return ExitFailed; // told already: a contact of the unread part may be the one asked for
-        const QString wanted = a.value(QStringLiteral("--contact"));
-        const auto it = std::find_if(rubrica.begin(), rubrica.end(), [&](const Cellulare& c) {
-            return text(c.nome).compare(wanted, Qt::CaseInsensitive) == 0;
-        });
-        if (it == rubrica.end()) {
-            ctx.err(QStringLiteral("queue add: nessun contatto di nome %1").arg(wanted));
-            return ExitFailed;
-        }
-        m.destinatario = *it;
-    }
-    if (a.has(QStringLiteral("--at"))) {
-        const auto t = timeArgument(a.value(QStringLiteral("--at")));
-        if (!t)
-            return usage(ctx, QStringLiteral("queue add: --at vuole \"AAAA-MM-GG HH:MM[:SS]\""));
-        m.orario = *t;
-    }
-    if (a.has(QStringLiteral("--max"))) {
-        bool ok = false;
-        m.caratteriMax = a.value(QStringLiteral("--max")).toInt(&ok);
-        if (!ok || m.caratteriMax <= 0)
-            return usage(ctx, QStringLiteral("queue add: --max vuole un numero positivo"));
-    }
-    m.provider = codec::toWin1252(a.value(QStringLiteral("--provider")));
-    m.argomento = codec::toWin1252(a.value(QStringLiteral("--subject")));
-    m.nomeMittente = codec::toWin1252(a.value(QStringLiteral("--sender")));
-    m.login = codec::toWin1252(a.value(QStringLiteral("--login")));
-    m.spezzaSuSpazi = !a.has(QStringLiteral("--no-space-break"));
-    m.eliminaSpaziIniziali = !a.has(QStringLiteral("--keep-leading-spaces"));
-    m.testo = textArgument(pos.first(), true);
+    // Built as parts and deliver build it: the provider's limit, the same refusals.
+    messageOptions::Built built;
+    if (const auto failed =
+            messageOptions::build(ctx, a, QStringLiteral("queue add"), messageOptions::Use::Queue, built))
+        return *failed;
+    CSMS& m = built.message;
 
     const auto lock = lockDataFolder(ctx);
     if (!lock)

@@ -20,20 +20,31 @@ int countWithOverhead(const CSMS& message, int h)
 
 int CHttpProvider::CountParts(const CSMS& message) const
 {
-    // The subject may number the parts, so the first count measures it with no number at all and
-    // the second, only when that changes its length, with the count just found.
+    // Delivery sends part k as "k of n" with the text keywords empty. A subject without numbers
+    // takes the same room in every part, and one pass with that room is what delivery cuts.
     const TemplateShape shape(message.argomento);
+    const SubjectMeasure delivered(shape, message, 0);
+    if (!shape.uses(TemplateShape::SubSms) && !shape.uses(TemplateShape::NofSms))
+        return countWithOverhead(message, delivered(0, 0));
+
+    // The first count measures the subject with no number at all and the second, only when that
+    // changes its length, with the count just found.
     const int h0 = SubjectOverheadLength(shape, message, 0, 0, 0);
     const int first = countWithOverhead(message, h0);
     const int h1 = SubjectOverheadLength(shape, message, message.testo.size(), first, 0);
-    if (h1 == h0)
-        return first;
-    return countWithOverhead(message, h1);
+    const int counted = h1 == h0 ? first : countWithOverhead(message, h1);
+    // Those passes measure every part as part 0 (and the text keywords as the whole text). Where
+    // each part still gets the room it was counted with, the count is what delivery cuts; otherwise
+    // the count delivery agrees with is searched from there.
+    if (delivered(counted, 1) == h1 && delivered(counted, qMax(counted, 1)) == h1)
+        return counted;
+    return settledPartCount(message, counted, delivered);
 }
 
 int CHttpProvider::GetPart(int& start, int& end, const CSMS& message, int k) const
 {
-    const int h = SubjectOverheadLength(message, message.testo.size(), CountParts(message), k);
+    // The room delivery leaves in part k, so the parts shown are the parts sent.
+    const int h = SubjectOverheadLength(message, 0, CountParts(message), k);
     return message.NextPart(start, end, h);
 }
 
@@ -41,7 +52,7 @@ std::vector<PartRange> CHttpProvider::AllParts(const CSMS& message) const
 {
     // GetPart recounts the whole text for every part; the count does not change between parts, so
     // one count and one walk give the same ranges.
-    const SubjectMeasure overhead(TemplateShape(message.argomento), message, message.testo.size());
+    const SubjectMeasure overhead(TemplateShape(message.argomento), message, 0);
     const int n = CountParts(message);
     return partRangesWith(
         message, [&](int& start, int& end, int k) { return message.NextPart(start, end, overhead(n, k)); });

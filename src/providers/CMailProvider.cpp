@@ -10,26 +10,44 @@
 
 int CMailProvider::CountParts(const CSMS& message) const
 {
+    if (!countSubjectLength)
+        return countPartsWith(message,
+                              [&](int& start, int& end, int) { return message.NextPart(start, end, 0); });
+    // Every mail carries its subject rendered as "k of n", with the login and the password. Without
+    // numbers it takes the same room in every mail, and one pass with that room is the count.
     const TemplateShape shape(message.argomento);
-    const int room0 = countSubjectLength ? SubjectOverheadLength(shape, message, 0, 0, 1) : 0;
+    const SubjectMeasure delivered(shape, message, 0);
+    if (!shape.uses(TemplateShape::SubSms) && !shape.uses(TemplateShape::NofSms)) {
+        const int room = delivered(0, 0);
+        return countPartsWith(message,
+                              [&](int& start, int& end, int) { return message.NextPart(start, end, room); });
+    }
+
+    const int room0 = SubjectOverheadLength(shape, message, 0, 0, 1);
     const int first = countPartsWith(
         message, [&](int& start, int& end, int) { return message.NextPart(start, end, room0); });
-    if (!countSubjectLength)
-        return first;
-    if (SubjectOverheadLength(shape, message, 0, first, 1) == room0)
-        return first;
-    // Second pass: every part measured as the last of its own count, and without the login and
-    // the password, which a mail subject has no business carrying.
-    const SubjectMeasure blank(shape, message, 0, true);
-    return countPartsWith(
-        message, [&](int& start, int& end, int k) { return message.NextPart(start, end, blank(k, k)); });
+    int counted = first;
+    if (SubjectOverheadLength(shape, message, 0, first, 1) == room0) {
+        // Every mail's subject as long as the one counted with: what delivery cuts.
+        if (delivered(first, 1) == room0 && delivered(first, qMax(first, 1)) == room0)
+            return first;
+    } else {
+        // Second pass: every part measured as the last of its own count, and without the login and
+        // the password.
+        const SubjectMeasure blank(shape, message, 0, true);
+        counted = countPartsWith(
+            message, [&](int& start, int& end, int k) { return message.NextPart(start, end, blank(k, k)); });
+    }
+    // Delivery writes the same n in every mail: the count it agrees with is searched from there.
+    return settledPartCount(message, counted, delivered);
 }
 
 int CMailProvider::GetPart(int& start, int& end, const CSMS& message, int k) const
 {
+    // The room delivery leaves in mail k, so the parts shown are the mails sent.
     int room = 0;
     if (countSubjectLength)
-        room = SubjectOverheadLength(message, message.testo.size(), CountParts(message), k);
+        room = SubjectOverheadLength(message, 0, CountParts(message), k);
     return message.NextPart(start, end, room);
 }
 
@@ -38,7 +56,7 @@ std::vector<PartRange> CMailProvider::AllParts(const CSMS& message) const
     if (!countSubjectLength)
         return partRangesWith(message,
                               [&](int& start, int& end, int) { return message.NextPart(start, end, 0); });
-    const SubjectMeasure overhead(TemplateShape(message.argomento), message, message.testo.size());
+    const SubjectMeasure overhead(TemplateShape(message.argomento), message, 0);
     const int n = CountParts(message);
     return partRangesWith(
         message, [&](int& start, int& end, int k) { return message.NextPart(start, end, overhead(n, k)); });

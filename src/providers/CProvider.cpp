@@ -1,6 +1,7 @@
 #include "providers/CProvider.h"
 
 #include "providers/PartLoop.h"
+#include "records/CSMS.h"
 
 int CProvider::GetPart(int&, int&, const CSMS&, int) const
 {
@@ -46,4 +47,18 @@ std::vector<PartRange> CProvider::PartsOneByOne(const CSMS& message) const
 {
     return partRangesWith(message,
                           [&](int& start, int& end, int k) { return GetPart(start, end, message, k); });
+}
+
+bool CProvider::DeliversWholeText(const CSMS& message) const
+{
+    const std::vector<PartRange> parts = AllParts(message);
+    if (qsizetype(parts.size()) != CountParts(message))
+        return false;
+    int start = parts.empty() ? 0 : parts.back().end + 1;
+    if (start >= message.testo.size())
+        return true;
+    // NextPart first skips what is never sent; anything left over is text that no part carries.
+    int end = -1;
+    message.NextPart(start, end, 0);
+    return start >= message.testo.size();
 }

@@ -50,4 +50,10 @@ public:
 
     // The part-by-part rule itself, for any provider.
     std::vector<PartRange> PartsOneByOne(const CSMS& message) const;
+
+    // Whether delivery sends the text whole, every part numbered with the count: the parts reach
+    // the end of the text (only separators and blanks that are never sent may follow) and there are
+    // as many as CountParts says. A subject that leaves some part no room fails this, as does a
+    // non-empty text that yields no part at all; an empty text passes.
+    bool DeliversWholeText(const CSMS& message) const;
 };

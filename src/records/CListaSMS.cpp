@@ -1,5 +1,7 @@
 #include "records/CListaSMS.h"
 
+#include "records/OraLocale.h"
+
 namespace {
 const QByteArray kStars(52, '*');
 }
@@ -28,8 +30,9 @@ ArchiveResult<void> CListaSMS::Serialize(ArchiveReader& in)
 
 QByteArray CListaSMS::testoEsportato() const
 {
+    const OraLocale ora; // one look-up of the time zone for the whole list
     QByteArray out;
     for (const CSMS& m : *this)
-        out += kStars + '\n' + m.testoLeggibile() + '\n';
+        out += kStars + '\n' + m.testoLeggibile(ora) + '\n';
     return out + kStars;
 }

@@ -1,6 +1,7 @@
 #include "records/CSMS.h"
 
 #include "records/Clock.h"
+#include "records/OraLocale.h"
 
 #include <QDateTime>
 
@@ -87,10 +88,18 @@ ArchiveResult<void> CSMS::leggiNuovo(ArchiveReader& in)
 
 QByteArray CSMS::testoLeggibile() const
 {
-    const QByteArray when = QDateTime::fromSecsSinceEpoch(orario)
-                                .toString(QStringLiteral("dd/MM/yy 'alle' HH:mm:ss"))
-                                .toLatin1() +
-                            '\n';
+    return testoLeggibile(QDateTime::fromSecsSinceEpoch(orario));
+}
+
+QByteArray CSMS::testoLeggibile(const OraLocale& ora) const
+{
+    return testoLeggibile(ora.at(orario));
+}
+
+QByteArray CSMS::testoLeggibile(const QDateTime& orarioLocale) const
+{
+    const QByteArray when =
+        orarioLocale.toString(QStringLiteral("dd/MM/yy 'alle' HH:mm:ss")).toLatin1() + '\n';
 
     QByteArray recipient = "Destinatario: " + destinatario.nome;
     if (!destinatario.descrizione.isEmpty())

@@ -5,6 +5,9 @@
 
 #include <QByteArray>
 
+class OraLocale;
+class QDateTime;
+
 // One message: the whole text for one recipient through one provider, with the cutting rules that
 // were in force when it was queued. Texts are Windows-1252 bytes.
 class CSMS
@@ -47,6 +50,8 @@ public:
 
     // The readable block of the queue's text export; LF line ends, local time.
     QByteArray testoLeggibile() const;
+    // The same with the local time zone looked up once by the caller, for many records in a row.
+    QByteArray testoLeggibile(const OraLocale& ora) const;
     int ScriviTesto(ArchiveWriter& out) const;
     int ScriviTesto(ArchiveReader&) const { return 0; }
 
@@ -57,4 +62,7 @@ public:
     int NextPart(int& start, int& end, int overhead) const;
 
     friend bool operator==(const CSMS&, const CSMS&) = default;
+
+private:
+    QByteArray testoLeggibile(const QDateTime& orarioLocale) const;
 };

@@ -358,6 +358,7 @@ void TestCliHostile::notARegularFile()
 void TestCliHostile::linkedFilesAreWrittenAtTheirTarget()
 {
     QTemporaryDir dir;
+    testenv::writeFile(dir.filePath(QStringLiteral("settings.cfg")), settings().toUtf8());
     QDir().mkpath(dir.filePath(QStringLiteral("sincronizzata")));
     const QString target = dir.filePath(QStringLiteral("sincronizzata/coda.dat"));
     testenv::writeFile(target, queueOf(2, "in attesa"));
@@ -381,6 +382,7 @@ void TestCliHostile::linkedFilesAreWrittenAtTheirTarget()
 void TestCliHostile::damagedQueueIsNotChanged()
 {
     QTemporaryDir dir;
+    testenv::writeFile(dir.filePath(QStringLiteral("settings.cfg")), settings().toUtf8());
     QByteArray bytes = queueOf(3, "in attesa");
     bytes[0] = 2; // a count lower than the records: the third would be lost
     testenv::writeFile(dir.filePath(QStringLiteral("codaSMS.dat")), bytes);
@@ -423,6 +425,7 @@ void TestCliHostile::lockFile()
             QSKIP(qPrintable(disk->reason()));
         dir = disk->path();
     }
+    testenv::writeFile(dir + QStringLiteral("/settings.cfg"), settings().toUtf8());
     testenv::writeFile(dir + QStringLiteral("/codaSMS.dat"), queueOf(1, "in attesa"));
     const QString lock = dir + QStringLiteral("/.brevomatrix.lock");
     if (kind == u"empty")

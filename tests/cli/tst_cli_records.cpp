@@ -2,12 +2,15 @@
 #include "common/TestEnvironment.h"
 #include "records/BloccoCartella.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
 #include <QTemporaryDir>
+
+#include <ctime>
 
 namespace {
 
@@ -34,6 +37,12 @@ private Q_SLOTS:
     void queueAddFromStdinAndContact();
     void loadCheckReportsDamageWithoutWriting();
     void changesWaitForTheFolder();
+    void refusedMessages_data();
+    void refusedMessages();
+    void acceptedMessages_data();
+    void acceptedMessages();
+    void localTimes_data();
+    void localTimes();
 
 private:
     Run cli(const QStringList& args, const QByteArray& input = {});
@@ -44,6 +53,8 @@ private:
 void TestCliRecords::init()
 {
     m_dir = std::make_unique<QTemporaryDir>();
+    QFile::copy(testenv::sourcePath(QStringLiteral("tests/cli/data/settings.cfg")),
+                path(QStringLiteral("settings.cfg")));
 }
 
 Run TestCliRecords::cli(const QStringList& args, const QByteArray& input)
@@ -263,10 +274,225 @@ void TestCliRecords::changesWaitForTheFolder()
         QCOMPARE(r.code, 1);
         QVERIFY2(r.err.contains(QStringLiteral("già in uso")), qPrintable(r.err));
     }
-    QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files), QStringList{});
+    QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files), QStringList{QStringLiteral("settings.cfg")});
     // reading needs no lock
     QCOMPARE(cli({QStringLiteral("queue"), QStringLiteral("list")}).code, 0);
     QCOMPARE(cli({QStringLiteral("phonebook"), QStringLiteral("list")}).code, 0);
+}
+
+void TestCliRecords::refusedMessages_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<int>("code");
+    QTest::addColumn<QString>("message"); // on stderr
+
+    const QString fit = QStringLiteral("Attenzione: Argomento troppo lungo o lunghezza massima del messaggio "
+                                       "troppo piccola...\nFai tu... ");
+    const QString empty = QStringLiteral("Attenzione: Testo vuoto");
+    for (const QString& command : {QStringLiteral("queue add"), QStringLiteral("deliver")}) {
+        const QStringList base =
+            command.split(u' ') + QStringList{QStringLiteral("--to=Anna,39,347,1234567")};
+        const auto row = [&](const char* name, const QStringList& more, int code, const QString& message) {
+            QTest::addRow("%s: %s", qPrintable(command), name) << base + more << code << message;
+        };
+        row("provider not in settings.cfg", {QStringLiteral("--provider=Verde"), QStringLiteral("x")}, 1,
+            command + QStringLiteral(": nessun gestore di nome Verde"));
+        row("subject longer than the maximum",
+            {QStringLiteral("--provider=Corto"), QStringLiteral("--subject=") + QString(31, u's'),
+             QStringLiteral("x")},
+            1, fit);
+        // It fits, but leaves the text no character.
+        row("subject as long as the maximum",
+            {QStringLiteral("--provider=Corto"), QStringLiteral("--subject=") + QString(30, u's'),
+             QStringLiteral("testo")},
+            1, fit);
+        row("maximum read as 0", {QStringLiteral("--provider=Zero"), QStringLiteral("abc")}, 1, fit);
+        // "k/n" takes 3 of 5 up to part nine, 4 or 5 from part ten on: the text never goes out whole.
+        row("numbered subject leaves part ten no room",
+            {QStringLiteral("--provider=Blu"), QStringLiteral("--max=5"),
+             QStringLiteral("--subject=<subsms>/<nofsms>"), QString(20, u'x')},
+            1, fit);
+        row("empty text", {QStringLiteral("--provider=Blu"), QString()}, 1, empty);
+        row("only separators and blanks", {QStringLiteral("--provider=Blu"), QStringLiteral("\\\\ \\")}, 1,
+            empty);
+    }
+    const QStringList queue{QStringLiteral("queue"), QStringLiteral("add"),
+                            QStringLiteral("--to=A,39,347,1")};
+    QTest::newRow("queue add: mail subject counted as long as the maximum")
+        << queue + QStringList{QStringLiteral("--provider=Posta"),
+                               QStringLiteral("--subject=") + QString(20, u's'), QStringLiteral("x")}
+        << 1 << fit;
+    const QString range = QStringLiteral("queue add: --at è fuori dall'intervallo di date che i file possono "
+                                         "contenere (dal 1970-01-01 00:00:00 al 2038-01-19 03:14:07 UTC)");
+    // 04:14:08 in Rome is one second past the last the files hold.
+    QTest::newRow("queue add: --at after 2038")
+        << queue + QStringList{QStringLiteral("--provider=Blu"), QStringLiteral("--at=2038-01-19 04:14:08"),
+                               QStringLiteral("x")}
+        << 2 << range;
+    QTest::newRow("queue add: --at before 1970")
+        << queue + QStringList{QStringLiteral("--provider=Blu"), QStringLiteral("--at=1970-01-01 00:59:59"),
+                               QStringLiteral("x")}
+        << 2 << range;
+    QTest::newRow("queue add: --at not a date")
+        << queue + QStringList{QStringLiteral("--provider=Blu"), QStringLiteral("--at=2038-02-30 10:00"),
+                               QStringLiteral("x")}
+        << 2 << QStringLiteral("queue add: --at vuole \"AAAA-MM-GG HH:MM[:SS]\"");
+    QTest::newRow("queue add: no recipient")
+        << QStringList{QStringLiteral("queue"), QStringLiteral("add"), QStringLiteral("--provider=Blu"),
+                       QStringLiteral("x")}
+        << 2 << QStringLiteral("queue add: indicare --to oppure --contact");
+}
+
+void TestCliRecords::refusedMessages()
+{
+    QFETCH(QStringList, args);
+    QFETCH(int, code);
+    QFETCH(QString, message);
+    const Run r = cli(args);
+    QCOMPARE(r.code, code);
+    QVERIFY2(r.err.contains(message), qPrintable(r.err));
+    QCOMPARE(r.out, QString());
+    // Refused before anything was written or sent.
+    QVERIFY(!QFile::exists(path(QStringLiteral("codaSMS.dat"))));
+    QVERIFY(!r.err.contains(QStringLiteral("non consegnato")));
+}
+
+void TestCliRecords::acceptedMessages_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<QString>("provider"); // as settings.cfg writes it
+    QTest::addColumn<int>("max");
+    QTest::addColumn<qint64>("orario"); // -1: not checked
+
+    QTest::newRow("the provider's limit")
+        << QStringList{QStringLiteral("--provider=Corto"), QStringLiteral("x")} << QStringLiteral("Corto")
+        << 30 << qint64(-1);
+    QTest::newRow("--max over the provider's limit")
+        << QStringList{QStringLiteral("--provider=corto"), QStringLiteral("--max=100"), QStringLiteral("x")}
+        << QStringLiteral("Corto") << 100 << qint64(-1);
+    // Sent as "k/13 ", thirteen parts of a numbered subject that still leaves every part room.
+    QTest::newRow("numbered subject that fits")
+        << QStringList{QStringLiteral("--provider=Blu"), QStringLiteral("--max=10"),
+                       QStringLiteral("--subject=<subsms>/<nofsms> "), QString(60, u'x')}
+        << QStringLiteral("Blu") << 10 << qint64(-1);
+    QTest::newRow("the last second the files hold")
+        << QStringList{QStringLiteral("--provider=Blu"), QStringLiteral("--at=2038-01-19 04:14:07"),
+                       QStringLiteral("x")}
+        << QStringLiteral("Blu") << 160 << qint64(2147483647);
+    QTest::newRow("the first second")
+        << QStringList{QStringLiteral("--provider=Blu"), QStringLiteral("--at=1970-01-01 01:00"),
+                       QStringLiteral("x")}
+        << QStringLiteral("Blu") << 160 << qint64(0);
+}
+
+void TestCliRecords::acceptedMessages()
+{
+    QFETCH(QStringList, args);
+    QFETCH(QString, provider);
+    QFETCH(int, max);
+    QFETCH(qint64, orario);
+    const Run add =
+        cli(QStringList{QStringLiteral("queue"), QStringLiteral("add"), QStringLiteral("--to=A,39,347,1")} +
+            args);
+    QCOMPARE(add.code, 0);
+    QCOMPARE(add.err, QString());
+    const QJsonArray list =
+        QJsonDocument::fromJson(
+            cli({QStringLiteral("queue"), QStringLiteral("list"), QStringLiteral("--json")}).out.toUtf8())
+            .array();
+    QCOMPARE(list.size(), 1);
+    const QJsonObject m = list[0].toObject();
+    QCOMPARE(m[QStringLiteral("provider")].toString(), provider);
+    QCOMPARE(m[QStringLiteral("caratteriMax")].toInt(), max);
+    if (orario >= 0)
+        QCOMPARE(m[QStringLiteral("orario")].toInteger(), orario);
+}
+
+void TestCliRecords::localTimes_data()
+{
+    QTest::addColumn<QByteArray>("tz"); // empty: TZ unset, the machine's own zone
+    QTest::addColumn<QStringList>("times");
+
+    // Queued in Rome: 15 January 2000 at noon, the last second of winter time on 26 March 2000 and
+    // the first of summer time, 15 July 2000 at noon, the last second of 2037.
+    QTest::newRow("Rome") << QByteArray("Europe/Rome")
+                          << QStringList{
+                                 QStringLiteral("2000-01-15 12:00:00"), QStringLiteral("2000-03-26 01:59:59"),
+                                 QStringLiteral("2000-03-26 03:00:00"), QStringLiteral("2000-07-15 12:00:00"),
+                                 QStringLiteral("2037-12-31 23:59:59")};
+    QTest::newRow("New York") << QByteArray("America/New_York")
+                              << QStringList{QStringLiteral("2000-01-15 06:00:00"),
+                                             QStringLiteral("2000-03-25 19:59:59"),
+                                             QStringLiteral("2000-03-25 20:00:00"),
+                                             QStringLiteral("2000-07-15 06:00:00"),
+                                             QStringLiteral("2037-12-31 17:59:59")};
+    // A rule rather than a zone name, with today's American dates: summer time from 12 March 2000.
+    QTest::newRow("rule") << QByteArray("EST5EDT,M3.2.0,M11.1.0")
+                          << QStringList{
+                                 QStringLiteral("2000-01-15 06:00:00"), QStringLiteral("2000-03-25 20:59:59"),
+                                 QStringLiteral("2000-03-25 21:00:00"), QStringLiteral("2000-07-15 06:00:00"),
+                                 QStringLiteral("2037-12-31 17:59:59")};
+    QTest::newRow("UTC") << QByteArray("UTC")
+                         << QStringList{
+                                QStringLiteral("2000-01-15 11:00:00"), QStringLiteral("2000-03-26 00:59:59"),
+                                QStringLiteral("2000-03-26 01:00:00"), QStringLiteral("2000-07-15 10:00:00"),
+                                QStringLiteral("2037-12-31 22:59:59")};
+    // The expected times are then the C library's, asked by this test in the same zone.
+    QTest::newRow("unset") << QByteArray() << QStringList{};
+    QTest::newRow("zone the system does not know") << QByteArray("Nowhere/Else") << QStringList{};
+}
+
+void TestCliRecords::localTimes()
+{
+    QFETCH(QByteArray, tz);
+    QFETCH(QStringList, times);
+    const QList<qint64> queued = {947934000, 954032399, 954032400, 963655200, 2145913199};
+    for (const char* at : {"2000-01-15 12:00", "2000-03-26 01:59:59", "2000-03-26 03:00", "2000-07-15 12:00",
+                           "2037-12-31 23:59:59"})
+        QCOMPARE(cli({QStringLiteral("queue"), QStringLiteral("add"), QStringLiteral("--provider=Blu"),
+                      QStringLiteral("--to=A,39,347,1"), QStringLiteral("--at"), QString::fromLatin1(at),
+                      QStringLiteral("x")})
+                     .code,
+                 0);
+
+    // The tool's zone, set in its environment; this process goes back to Rome afterwards.
+    const QByteArray rome = qgetenv("TZ");
+    const auto restore = qScopeGuard([&] {
+        qputenv("TZ", rome);
+        tzset();
+    });
+    if (tz.isEmpty())
+        qunsetenv("TZ");
+    else
+        qputenv("TZ", tz);
+    tzset();
+    if (times.isEmpty()) {
+        // Whatever the machine's zone is, the tool shows what the C library makes of it.
+        for (const qint64 t : queued)
+            times << QDateTime::fromSecsSinceEpoch(t).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    }
+    const Run list = cli({QStringLiteral("queue"), QStringLiteral("list")});
+    QCOMPARE(list.code, 0);
+    QStringList shown;
+    for (const QString& line : list.out.split(u'\n', Qt::SkipEmptyParts))
+        shown << line.section(u'\t', 0, 0);
+    QCOMPARE(shown, times);
+
+    QCOMPARE(cli({QStringLiteral("queue"), QStringLiteral("export"), QStringLiteral("--pending"),
+                  QStringLiteral("p.txt")})
+                 .code,
+             0);
+    const QByteArray due = "Messaggio non ancora spedito: data/ora prevista: ";
+    QStringList exported;
+    for (const QByteArray& line : testenv::readFile(path(QStringLiteral("p.txt"))).split('\n')) {
+        if (line.startsWith(due))
+            exported << QString::fromLatin1(line.mid(due.size()));
+    }
+    QStringList expected;
+    for (const QString& t : times)
+        expected << QDateTime::fromString(t, QStringLiteral("yyyy-MM-dd HH:mm:ss"))
+                        .toString(QStringLiteral("dd/MM/yy 'alle' HH:mm:ss"));
+    QCOMPARE(exported, expected);
 }
 
 BREVO_TEST_MAIN(TestCliRecords)

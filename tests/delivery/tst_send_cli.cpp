@@ -102,7 +102,12 @@ private Q_SLOTS:
         QVERIFY(
             queue(dir, QStringLiteral("dopo"), QStringLiteral("Kannel"), QStringLiteral("2037-01-01 10:00")));
         QVERIFY(queue(dir, QStringLiteral("due")));
+        // A message whose provider has since gone from settings.cfg.
+        const QString settings = dir + QStringLiteral("/settings.cfg");
+        const QByteArray withoutIt = testenv::readFile(settings);
+        testenv::writeFile(settings, withoutIt + "[Sparito]\n#mode=HTTPGET\n");
         QVERIFY(queue(dir, QStringLiteral("orfano"), QStringLiteral("Sparito")));
+        testenv::writeFile(settings, withoutIt);
 
         const Result r = cli(dir, {QStringLiteral("send"), QStringLiteral("--json")});
         QCOMPARE(r.code, 1); // a provider was missing

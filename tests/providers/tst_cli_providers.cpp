@@ -6,6 +6,8 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QRandomGenerator>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 namespace {
@@ -34,6 +36,7 @@ private Q_SLOTS:
     void passwordFromStdin();
     void subjectThatDoesNotFit();
     void oneCharacterIsCountedNotColoured();
+    void numberedSubjectsCountWhatIsListed();
 
 private:
     Run cli(const QStringList& args, const QByteArray& input = {});
@@ -242,6 +245,91 @@ void TestCliProviders::oneCharacterIsCountedNotColoured()
     QCOMPARE(r.json().value(QStringLiteral("count")).toInt(), 1);
     QCOMPARE(r.json().value(QStringLiteral("ranges")).toArray(), QJsonArray());
     QCOMPARE(r.json().value(QStringLiteral("parts")).toArray().size(), 1);
+}
+
+void TestCliProviders::numberedSubjectsCountWhatIsListed()
+{
+    // 300 random messages whose subject numbers the parts, through the web gateway and the mail
+    // gateway that counts the subject: the count is the number of parts listed, and every part's
+    // subject says "k/n" (or "[k]") with k its place and n the count.
+    struct Case
+    {
+        QStringList args;
+        QString subject;
+    };
+    const QStringList subjects = {QStringLiteral("<subsms>/<nofsms> "), QStringLiteral("(<subsms>/<nofsms>)"),
+                                  QStringLiteral("[<subsms>]"),
+                                  QStringLiteral("<mittente> <subsms>/<nofsms>: ")};
+    const char alphabet[] = "abcdefgh   \\";
+    QRandomGenerator rng(300);
+    QList<Case> cases;
+    for (int i = 0; i < 300; ++i) {
+        QString text;
+        const int len = 1 + int(rng.bounded(i % 10 == 0 ? 3000 : 700));
+        for (int j = 0; j < len; ++j)
+            text += QLatin1Char(alphabet[rng.bounded(int(sizeof alphabet - 1))]);
+        // A third in small parts, where the part numbers soon take two or three of the characters;
+        // the "Ada k/n: " subject only where even three digits leave room.
+        const int max = i % 3 == 0   ? 12 + int(rng.bounded(8))
+                        : i % 3 == 1 ? 20 + int(rng.bounded(30))
+                                     : 16 + int(rng.bounded(145));
+        const QString subject = subjects[int(rng.bounded(i % 3 == 0 ? 3 : int(subjects.size())))];
+        cases.append({{QStringLiteral("parts"), QStringLiteral("--provider"),
+                       i % 2 ? QStringLiteral("Posta") : QStringLiteral("Rosso"), QStringLiteral("--max"),
+                       QString::number(max), QStringLiteral("--subject"), subject, QStringLiteral("--sender"),
+                       QStringLiteral("Ada"), QStringLiteral("--json"), text},
+                      subject});
+    }
+
+    // Eight tools at a time, each bounded like runCli.
+    QList<CliRun> runs(cases.size());
+    for (qsizetype first = 0; first < cases.size(); first += 8) {
+        std::vector<std::unique_ptr<QProcess>> batch;
+        for (qsizetype i = first; i < qMin(first + 8, cases.size()); ++i) {
+            auto p = std::make_unique<QProcess>();
+            p->start(QStringLiteral(BREVO_CLI),
+                     QStringList{QStringLiteral("--dir"), m_dir->path()} + cases[i].args);
+            batch.push_back(std::move(p));
+        }
+        for (size_t j = 0; j < batch.size(); ++j) {
+            QProcess& p = *batch[j];
+            if (!p.waitForFinished(20000)) {
+                p.kill();
+                p.waitForFinished();
+            }
+            CliRun& r = runs[first + qsizetype(j)];
+            r.code = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+            r.out = p.readAllStandardOutput();
+            r.err = p.readAllStandardError();
+        }
+    }
+
+    const QRegularExpression numbers(QStringLiteral("(\\d+)(?:/(\\d+))?"));
+    int twoDigits = 0;
+    int threeDigits = 0;
+    for (qsizetype i = 0; i < cases.size(); ++i) {
+        const QByteArray what =
+            "case " + QByteArray::number(i) + ": " + cases[i].args.join(u' ').left(120).toUtf8();
+        QVERIFY2(runs[i].code == 0, what + runs[i].err);
+        const QJsonObject o = runs[i].json();
+        const int count = o.value(QStringLiteral("count")).toInt();
+        const QJsonArray parts = o.value(QStringLiteral("parts")).toArray();
+        QVERIFY2(parts.size() == count, what);
+        if (parts.size() > 1)
+            QVERIFY2(o.value(QStringLiteral("ranges")).toArray().size() == count, what);
+        for (qsizetype k = 0; k < parts.size(); ++k) {
+            const QRegularExpressionMatch m =
+                numbers.match(parts[k].toObject().value(QStringLiteral("subject")).toString());
+            QVERIFY2(m.hasMatch() && m.captured(1).toInt() == k + 1, what);
+            if (cases[i].subject.contains(QStringLiteral("<nofsms>")))
+                QVERIFY2(m.captured(2).toInt() == count, what);
+        }
+        twoDigits += count >= 10;
+        threeDigits += count >= 100;
+    }
+    // The draw reaches the counts where the numbers gain digits.
+    QVERIFY2(twoDigits > 100, qPrintable(QString::number(twoDigits)));
+    QVERIFY2(threeDigits > 10, qPrintable(QString::number(threeDigits)));
 }
 
 BREVO_TEST_MAIN(TestCliProviders)
