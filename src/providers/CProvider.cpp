@@ -1,6 +1,7 @@
 #include "providers/CProvider.h"
 
 #include "providers/PartLoop.h"
+#include "records/CSMS.h"
 
 int CProvider::GetPart(int&, int&, const CSMS&, int) const
 {
@@ -46,4 +47,19 @@ std::vector<PartRange> CProvider::PartsOneByOne(const CSMS& message) const
 {
     return partRangesWith(message,
                           [&](int& start, int& end, int k) { return GetPart(start, end, message, k); });
+}
+
+QString CProvider::motivoSenzaParte(const CSMS& message, int from, int parte, int overhead)
+{
+    if (from == 0 && !restaDaInviare(message, 0))
+        return QStringLiteral("Il testo contiene solo separatori e spazi: non c'è nulla da spedire.");
+    if (message.caratteriMax <= 0)
+        return QStringLiteral("La lunghezza massima del messaggio è %1: nessun carattere del testo entra "
+                              "in un SMS. Nulla è stato spedito.")
+            .arg(message.caratteriMax);
+    return QStringLiteral("L'argomento della parte %1 occupa %2 dei %3 caratteri di un SMS e non lascia "
+                          "spazio al testo. Nulla è stato spedito.")
+        .arg(parte)
+        .arg(overhead)
+        .arg(message.caratteriMax);
 }
