@@ -332,6 +332,7 @@ int runPrefs(CliContext& ctx, const QStringList& args)
         {"hm", qint64(p.hm)},
         {"CurVer", text(p.CurVer)},
         {"EnhancedSend", p.EnhancedSend},
+        {"tempoMassimoParte", qint64(p.tempoMassimoParte)},
     };
     if (a.has(QStringLiteral("--json"))) {
         QJsonObject o;
