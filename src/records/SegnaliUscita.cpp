@@ -56,6 +56,13 @@ void SegnaliUscita::installa()
     }
     // Even without the socket the signal is noted, and the program still stops in order.
     disposizione(onSignal);
+    // The launcher of the command-line tool holds these back until now: let them through, to the
+    // handlers just set.
+    sigset_t held;
+    sigemptyset(&held);
+    for (int sig : kSegnali)
+        sigaddset(&held, sig);
+    ::sigprocmask(SIG_UNBLOCK, &held, nullptr);
 }
 
 void SegnaliUscita::ripristina()

@@ -18,8 +18,9 @@ public:
     explicit SegnaliUscita(QObject* parent = nullptr);
     ~SegnaliUscita() override;
 
-    // Puts the handlers in place; safe to call again. A program calls it before it opens any of
-    // its files, even before the application object exists.
+    // Puts the handlers in place and lets the three signals through if they were held back (by a
+    // launcher, across its exec); safe to call again. A program calls it before it opens any of its
+    // files, even before the application object exists.
     static void installa();
     // The default dispositions again (for work that wants a signal to end it at once).
     static void ripristina();

@@ -85,15 +85,17 @@ class TestSendSignals : public QObject
         return out;
     }
 
-    // The signals this process catches, from /proc: a handler of our own is in place for sig.
-    static bool catches(qint64 pid, int sig)
+    // Whether the process holds sig back (the launcher's mask, kept across its exec) or catches it
+    // (the tool's own handler): from then on the signal can no longer end it outright.
+    static bool heldOrCaught(qint64 pid, int sig)
     {
+        quint64 mask = 0;
         for (const QByteArray& line :
              testenv::readFile(QStringLiteral("/proc/%1/status").arg(pid)).split('\n')) {
-            if (line.startsWith("SigCgt:"))
-                return (line.mid(7).trimmed().toULongLong(nullptr, 16) >> (sig - 1)) & 1u;
+            if (line.startsWith("SigBlk:") || line.startsWith("SigCgt:"))
+                mask |= line.mid(7).trimmed().toULongLong(nullptr, 16);
         }
-        return false;
+        return (mask >> (sig - 1)) & 1u;
     }
 
     // Waits until the message is out: the gateway has the request, or the mail program runs.
@@ -219,25 +221,25 @@ private Q_SLOTS:
         QCOMPARE(pendingStates(f.dir), QList<int>{CSMS::InAttesa});
     }
 
-    // Signals in the first moments, from the instant the program's handlers are in place (before
-    // that the program runs none of its own code): never death by the signal, never a lock file
-    // left, the message never lost nor marked.
+    // Signals in the first moments, from the instant the process holds them back (its first
+    // instructions: before those nothing of the program runs): never death by the signal, never a
+    // lock file left, the message never lost nor marked.
     void signalsInTheFirstMoments()
     {
         const Folder f = folder("Muto");
         QRandomGenerator random(QRandomGenerator::global()->generate());
         const int kinds[] = {SIGTERM, SIGINT, SIGHUP};
-        qint64 longestToHandlers = 0, longestToExit = 0;
+        qint64 longestToHeld = 0, longestToExit = 0;
         for (int i = 0; i < 20; ++i) {
             std::unique_ptr<QProcess> p(start(f));
             QVERIFY(p->waitForStarted());
             const qint64 pid = p->processId();
             QElapsedTimer t;
             t.start();
-            while (!catches(pid, SIGTERM) && t.elapsed() < 5000 && p->state() == QProcess::Running)
-                QThread::usleep(200);
-            longestToHandlers = qMax(longestToHandlers, t.elapsed());
-            QVERIFY2(catches(pid, SIGTERM), "the handlers never came");
+            while (!heldOrCaught(pid, SIGTERM) && t.elapsed() < 5000 && p->state() == QProcess::Running)
+                QThread::usleep(100);
+            longestToHeld = qMax(longestToHeld, t.nsecsElapsed() / 1000);
+            QVERIFY2(heldOrCaught(pid, SIGTERM), "the signals were never held back");
             QThread::msleep(random.bounded(51));
             const int sig = kinds[random.bounded(3)];
             t.restart();
@@ -249,8 +251,8 @@ private Q_SLOTS:
             QVERIFY(!QFile::exists(f.dir + u'/' + BloccoCartella::kNomeFile));
             QCOMPARE(pendingStates(f.dir), QList<int>{CSMS::InAttesa});
         }
-        qInfo("handlers in place at most %lld ms after the start; exit at most %lld ms after the signal",
-              longestToHandlers, longestToExit);
+        qInfo("signals held back at most %lld us after the start; exit at most %lld ms after the signal",
+              longestToHeld, longestToExit);
     }
 };
 
