@@ -258,12 +258,16 @@ private Q_SLOTS:
         }
 
         const qsizetype arrived = m_kannel.received().size();
-        const Result r = cli(dir, {QStringLiteral("send")});
+        const Result r = cli(dir, {QStringLiteral("send"), QStringLiteral("--json")});
         QCOMPARE(r.code, 1);
-        const QList<QByteArray> lines = r.out.trimmed().split('\n');
-        QCOMPARE(lines.size(), 2);
-        for (const QByteArray& line : lines)
-            QVERIFY2(line.contains("\tChiuso\tfallito\t") && line.contains(reason), line.constData());
+        const QJsonArray out = QJsonDocument::fromJson(r.out).array();
+        QCOMPARE(out.size(), 2);
+        for (const auto& v : out) {
+            const QJsonObject o = v.toObject();
+            QCOMPARE(o[u"provider"].toString(), QStringLiteral("Chiuso"));
+            QCOMPARE(o[u"esito"].toString(), QStringLiteral("fallito"));
+            QVERIFY2(o[u"motivo"].toString().contains(QString::fromUtf8(reason)), r.out.constData());
+        }
         // Told once for the run, not once per message.
         QCOMPARE(r.err.count(reason), 1);
         QVERIFY(!r.out.contains("spedito"));
