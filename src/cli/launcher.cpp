@@ -1,4 +1,4 @@
-// What `brevomatrix-cli` is: a program of a few kilobytes, linked statically, that holds SIGTERM,
+// What `brevomatrix-cli` is: a small program, linked statically, that holds SIGTERM,
 // SIGINT and SIGHUP back and becomes the tool itself (brevomatrix-cli-bin, beside it). The tool
 // needs some fifty shared libraries, and while the system loads them (milliseconds) it can catch no
 // signal: one arriving then would end it outright, half-started. Held back, a signal waits across
