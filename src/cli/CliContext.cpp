@@ -126,3 +126,25 @@ std::unique_ptr<BloccoCartella> lockDataFolder(CliContext& ctx)
     ctx.err(lock->messaggioOccupata());
     return nullptr;
 }
+
+std::optional<int> partTimeoutMs(CliContext& ctx, const QString* optionValue, quint32 preferenceSeconds)
+{
+    QString given;
+    QString from;
+    if (optionValue) {
+        given = *optionValue;
+        from = QStringLiteral("--part-timeout");
+    } else if (qEnvironmentVariableIsSet(kPartTimeoutEnvironment)) {
+        given = qEnvironmentVariable(kPartTimeoutEnvironment);
+        from = QString::fromLatin1(kPartTimeoutEnvironment);
+    } else {
+        return int(qMin<quint32>(preferenceSeconds, 3600) * 1000);
+    }
+    bool ok = false;
+    const double seconds = given.toDouble(&ok);
+    if (!ok || !(seconds >= 0.1 && seconds <= 3600)) {
+        ctx.err(QStringLiteral("%1 vuole un numero di secondi tra 0.1 e 3600, non \"%2\"").arg(from, given));
+        return std::nullopt;
+    }
+    return int(seconds * 1000);
+}

@@ -71,6 +71,13 @@ enum class TimeArgumentError
 };
 std::expected<qint32, TimeArgumentError> timeArgument(const QString& arg);
 
+// The longest one part may take with its gateway or mail program, in milliseconds: the value of
+// --part-timeout when given (optionValue not null), else BREVOMATRIX_PART_TIMEOUT, else the
+// preference (seconds). Nothing, the reason told, for a value that is not a number of seconds from
+// 0.1 to 3600.
+std::optional<int> partTimeoutMs(CliContext& ctx, const QString* optionValue, quint32 preferenceSeconds);
+inline constexpr const char* kPartTimeoutEnvironment = "BREVOMATRIX_PART_TIMEOUT";
+
 using CommandFn = std::function<int(CliContext&, const QStringList&)>;
 struct CommandGroup
 {

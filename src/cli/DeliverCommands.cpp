@@ -10,6 +10,8 @@
 #include "providers/SubjectOverhead.h"
 #include "records/CSMS.h"
 #include "records/Codec.h"
+#include "records/Registry.h"
+#include "shell/CPreferenze.h"
 
 namespace {
 
@@ -24,10 +26,14 @@ int usage(CliContext& ctx, const QString& why)
 // so nothing outlives the prompter it points at.
 struct InstalledServices
 {
-    explicit InstalledServices(Prompter& prompter)
+    InstalledServices(Prompter& prompter, int partTimeoutMs)
     {
-        setHttpClient(std::make_shared<CurlHttpClient>());
-        setMailTransport(std::make_shared<SendmailTransport>());
+        CurlHttpClient::Limits limits;
+        limits.totalTimeoutMs = partTimeoutMs;
+        setHttpClient(std::make_shared<CurlHttpClient>(limits));
+        auto mail = std::make_shared<SendmailTransport>();
+        mail->setTimeoutMs(partTimeoutMs);
+        setMailTransport(mail);
         setSenderPrompter(&prompter);
     }
     ~InstalledServices()
@@ -46,7 +52,7 @@ struct InstalledServices
 // without the queue.
 int runDeliver(CliContext& ctx, const QStringList& args)
 {
-    const CliArgs a(args, messageOptions::kValued,
+    const CliArgs a(args, messageOptions::kValued + QStringList{QStringLiteral("--part-timeout")},
                     messageOptions::kFlags +
                         QStringList{QStringLiteral("--silent"), QStringLiteral("--debug")});
     if (!a.ok())
@@ -58,12 +64,21 @@ int runDeliver(CliContext& ctx, const QStringList& args)
     CSMS& m = built.message;
     const CProvider* found = built.provider;
 
-    const InstalledServices services(ctx.prompter);
+    const QString timeoutOption = a.value(QStringLiteral("--part-timeout"));
+    const std::optional<int> partTimeout =
+        partTimeoutMs(ctx, a.has(QStringLiteral("--part-timeout")) ? &timeoutOption : nullptr,
+                      CPreferenze::LeggiTempoMassimoParte(CPreferenze::kChiave, Registry()));
+    if (!partTimeout)
+        return ExitUsage;
+
+    const InstalledServices services(ctx.prompter, *partTimeout);
     // As the dispatcher does: a copy of the provider for this one message.
     const std::unique_ptr<CProvider> provider = found->Clone();
     provider->Connect();
     if (!provider->Send(m, a.has(QStringLiteral("--silent")), a.has(QStringLiteral("--debug")))) {
-        ctx.err(QStringLiteral("deliver: messaggio non consegnato"));
+        ctx.err(provider->motivoFallimento.isEmpty()
+                    ? QStringLiteral("deliver: messaggio non consegnato")
+                    : QStringLiteral("deliver: messaggio non consegnato: ") + provider->motivoFallimento);
         return ExitFailed;
     }
     return ExitOk;

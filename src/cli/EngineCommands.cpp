@@ -21,6 +21,9 @@
 #include <QJsonArray>
 #include <QJsonObject>
 
+#include <csignal>
+#include <mutex>
+
 namespace {
 
 int usage(CliContext& ctx, const QString& why)
@@ -45,18 +48,38 @@ QString outcomeName(TentativoInvio::Esito e)
         return QStringLiteral("fallito");
     case TentativoInvio::ProviderMancante:
         return QStringLiteral("provider mancante");
+    case TentativoInvio::Interrotto:
+        return QStringLiteral("interrotto");
     }
     return {};
+}
+
+QString signalName(int sig)
+{
+    switch (sig) {
+    case SIGTERM:
+        return QStringLiteral("SIGTERM");
+    case SIGINT:
+        return QStringLiteral("SIGINT");
+    case SIGHUP:
+        return QStringLiteral("SIGHUP");
+    default:
+        return QString::number(sig);
+    }
 }
 
 // The senders' services for one run; emptied again on the way out, so nothing outlives the
 // prompter it points at.
 struct SenderServices
 {
-    explicit SenderServices(Prompter& prompter)
+    SenderServices(Prompter& prompter, int partTimeoutMs)
     {
-        setHttpClient(std::make_shared<CurlHttpClient>());
-        setMailTransport(std::make_shared<SendmailTransport>());
+        CurlHttpClient::Limits limits;
+        limits.totalTimeoutMs = partTimeoutMs;
+        setHttpClient(std::make_shared<CurlHttpClient>(limits));
+        auto mail = std::make_shared<SendmailTransport>();
+        mail->setTimeoutMs(partTimeoutMs);
+        setMailTransport(mail);
         setSenderPrompter(&prompter);
     }
     ~SenderServices()
@@ -73,9 +96,21 @@ struct SenderServices
 
 // send: one delivery run over the due messages, as the program's "Invia ora!" does, with both queue
 // files written after every change and at the end.
+//
+// SIGTERM, SIGINT and SIGHUP (noted from the first moment by main) stop it in order at any point:
+// before the run nothing is sent; during the run the request or mail in flight is given up and
+// its message stays pending; the files are written and the folder released in every case. With
+// messages due left behind, the exit is 1.
 int runSend(CliContext& ctx, const QStringList& args)
 {
-    const CliArgs a(args, {}, {QStringLiteral("--json")});
+    SegnaliUscita segnali;
+    const auto interrottoPrima = [&ctx] {
+        ctx.err(QStringLiteral("send: interrotto dal segnale %1 prima dell'invio: nulla è stato spedito")
+                    .arg(signalName(SegnaliUscita::ricevuto())));
+        return ExitFailed;
+    };
+
+    const CliArgs a(args, {QStringLiteral("--part-timeout")}, {QStringLiteral("--json")});
     if (!a.ok())
         return usage(ctx, a.error());
     if (!a.positionals().isEmpty())
@@ -87,15 +122,25 @@ int runSend(CliContext& ctx, const QStringList& args)
         ctx.err(blocco.messaggioOccupata());
         return ExitFailed;
     }
+    if (SegnaliUscita::ricevuto())
+        return interrottoPrima();
 
     Registry registro;
     CPreferenze preferenze;
     preferenze.Carica(CPreferenze::kChiave, registro, ctx.prompter);
+    const QString timeoutOption = a.value(QStringLiteral("--part-timeout"));
+    const std::optional<int> partTimeout =
+        partTimeoutMs(ctx, a.has(QStringLiteral("--part-timeout")) ? &timeoutOption : nullptr,
+                      preferenze.tempoMassimoParte);
+    if (!partTimeout)
+        return ExitUsage;
 
     CCodaStore coda(ctx.dir.absolutePath());
     const auto caricamento = coda.CaricaCode(ctx.prompter);
     if (caricamento.damaged())
         return ExitFailed; // told already; nothing is sent from a queue that could not be read whole
+    if (SegnaliUscita::ricevuto())
+        return interrottoPrima();
 
     // Every outcome reaches the files at once: a kill loses nothing and sends nothing twice.
     coda.attivaSalvataggioContinuo(&ctx.prompter);
@@ -116,7 +161,7 @@ int runSend(CliContext& ctx, const QStringList& args)
         o.timeout = preferenze.timeout;
         return o;
     });
-    const SenderServices services(dispatcher.prompterUi());
+    const SenderServices services(dispatcher.prompterUi(), *partTimeout);
 
     int failures = 0;
     QJsonArray results;
@@ -124,24 +169,29 @@ int runSend(CliContext& ctx, const QStringList& args)
         if (t.esito != TentativoInvio::Spedito)
             ++failures;
         if (json) {
-            results.append(
-                QJsonObject{{QStringLiteral("destinatario"), contactJson(t.messaggio.destinatario)},
-                            {QStringLiteral("provider"), text(t.messaggio.provider)},
-                            {QStringLiteral("esito"), outcomeName(t.esito)}});
+            QJsonObject o{{QStringLiteral("destinatario"), contactJson(t.messaggio.destinatario)},
+                          {QStringLiteral("provider"), text(t.messaggio.provider)},
+                          {QStringLiteral("esito"), outcomeName(t.esito)}};
+            if (!t.motivo.isEmpty())
+                o.insert(QStringLiteral("motivo"), t.motivo);
+            results.append(o);
         } else {
-            ctx.out(QStringList{recipient(t.messaggio.destinatario), text(t.messaggio.provider),
-                                outcomeName(t.esito)}
-                        .join(u'\t'));
+            QStringList line{recipient(t.messaggio.destinatario), text(t.messaggio.provider),
+                             outcomeName(t.esito)};
+            if (!t.motivo.isEmpty())
+                line << QString(t.motivo).replace(u'\t', u' ').replace(u'\n', u' ');
+            ctx.out(line.join(u'\t'));
         }
     });
     QObject::connect(&dispatcher, &CDispatcher::consegnato, &dispatcher, [&preferenze] { ++preferenze.hm; });
 
-    // A kill asks the run to stop after the message in delivery; the files are written below.
-    SegnaliUscita segnali;
+    // A signal gives up the message in flight at once and ends the run; the files are written below.
     QObject::connect(&segnali, &SegnaliUscita::uscitaRichiesta, &dispatcher,
                      [&dispatcher] { dispatcher.interrompi(); });
 
-    dispatcher.AvviaInvio();
+    // A signal that came while the files were read starts no run at all.
+    if (!SegnaliUscita::ricevuto())
+        dispatcher.AvviaInvio();
     while (!dispatcher.attendiFine(60'000)) {
     }
     // The outcomes reported by the worker are queued behind the end of the run.
@@ -151,6 +201,22 @@ int runSend(CliContext& ctx, const QStringList& args)
     preferenze.SalvaContatori(CPreferenze::kChiave, registro);
     if (json)
         ctx.outJson(results);
+
+    if (const int sig = SegnaliUscita::ricevuto()) {
+        int left = 0;
+        {
+            const qint32 now = Clock::current().now();
+            std::lock_guard lock(coda.mutexCoda());
+            for (const CSMS& m : coda.listaInAttesa)
+                left += m.stato == CSMS::InAttesa && m.orario <= now ? 1 : 0;
+        }
+        if (left > 0) {
+            ctx.err(QStringLiteral("send: interrotto dal segnale %1: %2 messaggi da spedire restano in coda")
+                        .arg(signalName(sig))
+                        .arg(left));
+            return ExitFailed;
+        }
+    }
     return failures == 0 && saved && !dispatcher.fermatoPerSalvataggio() ? ExitOk : ExitFailed;
 }
 
@@ -266,6 +332,7 @@ int runPrefs(CliContext& ctx, const QStringList& args)
         {"hm", qint64(p.hm)},
         {"CurVer", text(p.CurVer)},
         {"EnhancedSend", p.EnhancedSend},
+        {"tempoMassimoParte", qint64(p.tempoMassimoParte)},
     };
     if (a.has(QStringLiteral("--json"))) {
         QJsonObject o;

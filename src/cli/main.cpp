@@ -1,9 +1,11 @@
 #include "cli/CliArgs.h"
 #include "cli/CliContext.h"
+#include "records/SegnaliUscita.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
 
+#include <csignal>
 #include <cstdio>
 
 namespace {
@@ -33,9 +35,9 @@ const CommandGroup kGroups[] = {
     {"deliver",
      "deliver --provider P [--max N] [--subject S] [--to NAME,INTPREF,OPPREF,NUMBER] [--sender NAME]\n"
      "          [--login L] [--password-stdin] [--no-space-break] [--keep-leading-spaces] [--silent]\n"
-     "          [--debug] TEXT",
+     "          [--debug] [--part-timeout S] TEXT",
      runDeliver},
-    {"send", "send [--json]", runSend},
+    {"send", "send [--part-timeout S] [--json]", runSend},
     {"credentials",
      "credentials set PROVIDER --login L [--password-stdin] | credentials list [--json]\n"
      "  credentials delete PROVIDER",
@@ -49,7 +51,11 @@ void printHelp(std::FILE* to)
         "Uso: brevomatrix-cli [--dir DIR] COMANDO ...\n\n"
         "Lavora sui file della cartella DIR (la cartella corrente se non indicata), gli stessi\n"
         "del programma. Testi in UTF-8; \"-\" come TESTO legge lo standard input.\n"
-        "Esce con 0 se il comando riesce, 1 se fallisce, 2 per un errore d'uso.\n\nComandi:\n";
+        "Esce con 0 se il comando riesce, 1 se fallisce, 2 per un errore d'uso.\n"
+        "--part-timeout S: secondi al massimo per lo scambio di una parte con il gestore (anche\n"
+        "BREVOMATRIX_PART_TIMEOUT; altrimenti la preferenza tempoMassimoParte, 180). send si ferma in\n"
+        "ordine con SIGTERM, SIGINT e SIGHUP: il messaggio in corso resta in coda, e se restano\n"
+        "messaggi da spedire esce con 1.\n\nComandi:\n";
     for (const CommandGroup& g : kGroups)
         help += QByteArray("  ") + g.usage + '\n';
     std::fputs(help.constData(), to);
@@ -59,6 +65,9 @@ void printHelp(std::FILE* to)
 
 int main(int argc, char** argv)
 {
+    // Before anything else, so that no signal can end a run half-way: send stops in order on
+    // SIGTERM, SIGINT and SIGHUP (see runSend).
+    SegnaliUscita::installa();
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("brevomatrix-cli"));
     QCoreApplication::setApplicationVersion(QStringLiteral(BREVO_VERSION));
@@ -94,6 +103,14 @@ int main(int argc, char** argv)
         return ExitUsage;
     }
     const QString command = args.takeFirst();
+    // The other commands are short and keep the default: a signal ends them where they are (their
+    // files are replaced whole, never written in place). One that came meanwhile ends it now,
+    // before any file is touched.
+    if (command != QLatin1String("send")) {
+        SegnaliUscita::ripristina();
+        if (const int sig = SegnaliUscita::ricevuto())
+            ::raise(sig);
+    }
     for (const CommandGroup& g : kGroups) {
         if (command == QLatin1String(g.name))
             return g.run(ctx, args);

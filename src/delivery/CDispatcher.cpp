@@ -2,6 +2,8 @@
 
 #include "delivery/LineaCommutata.h"
 #include "providers/Credenziali.h"
+#include "providers/HttpClient.h"
+#include "providers/MailTransport.h"
 #include "records/Clock.h"
 
 #include <QCoreApplication>
@@ -11,6 +13,7 @@
 #include <QThread>
 
 #include <algorithm>
+#include <map>
 #include <system_error>
 #include <vector>
 
@@ -52,9 +55,21 @@ CDispatcher::CDispatcher(CCodaStore& coda, Prompter& prompter, const Clock& cloc
 CDispatcher::~CDispatcher()
 {
     m_chiusura = true;
+    // A closing program does not wait for a gateway: the run in flight gives up its request.
+    if (m_invioInCorso)
+        interrompi();
     m_interrompi = true;
     if (m_worker.joinable())
         m_worker.join();
+}
+
+void CDispatcher::interrompi()
+{
+    m_interrompi = true;
+    if (const std::shared_ptr<HttpClient> client = httpClient())
+        client->interrompi();
+    if (const std::shared_ptr<MailTransport> transport = mailTransport())
+        transport->interrompi();
 }
 
 void CDispatcher::impostaProvider(const ProviderList& providers)
@@ -130,6 +145,10 @@ void CDispatcher::AvviaInvio()
         m_worker.join(); // the previous run has handed over its end already
     m_interrompi = false;
     m_fermatoPerSalvataggio = false;
+    if (const std::shared_ptr<HttpClient> client = httpClient())
+        client->riprendi();
+    if (const std::shared_ptr<MailTransport> transport = mailTransport())
+        transport->riprendi();
     try {
         m_worker = std::thread([this] { CicloInvio(); });
     } catch (const std::system_error&) {
@@ -151,6 +170,12 @@ void CDispatcher::CicloInvio()
     };
 
     Fine fine;
+    struct Credenziale
+    {
+        QByteArray password;
+        QString errore;
+    };
+    std::map<QByteArray, Credenziale> credenziali; // by the definition's name, for this run only
     {
         std::lock_guard lock(m_coda.mutexCoda());
         m_rimossi.clear();
@@ -227,20 +252,42 @@ void CDispatcher::CicloInvio()
                     kErrore, Prompter::Icon::Stop, Prompter::Buttons::Ok);
                 post([this, n, copia] {
                     Q_EMIT immagineMessaggio(n, kImmagineFallito);
-                    Q_EMIT tentativo({copia, TentativoInvio::ProviderMancante});
+                    Q_EMIT tentativo({copia, TentativoInvio::ProviderMancante, {}});
                 });
                 continue;
             }
             post([this, n] { Q_EMIT immagineMessaggio(n, kImmagineInInvio); });
 
+            // The stored password, read once per provider in a run. One that is stored but cannot be
+            // opened fails the message: sending it without would only be refused by the gateway,
+            // and the user would never learn that the key is the trouble.
+            QString senzaPassword;
             if (copia.password.isEmpty() && provider->needsLogin && m_credenziali) {
-                QByteArray login, password;
-                if (m_credenziali->LeggiCredenziali(provider->name, login, password))
-                    copia.password = password;
+                auto [it, nuovo] = credenziali.try_emplace(provider->name);
+                if (nuovo) {
+                    QString why;
+                    if (const auto coppia = m_credenziali->leggi(provider->name, &why))
+                        it->second.password = coppia->password;
+                    it->second.errore = why;
+                    if (!why.isEmpty() && !opzioni.NoFinestreErrore)
+                        m_prompterUi.ask(why, kErrore, Prompter::Icon::Stop, Prompter::Buttons::Ok);
+                }
+                copia.password = it->second.password;
+                senzaPassword = it->second.errore;
             }
-            provider->Connect();
-            const bool ok = provider->Send(copia, opzioni.NoFinestreErrore, opzioni.ModalitaDebug) != 0;
+
+            bool ok = false;
+            QString motivo = senzaPassword;
+            if (senzaPassword.isEmpty()) {
+                provider->Connect();
+                ok = provider->Send(copia, opzioni.NoFinestreErrore, opzioni.ModalitaDebug) != 0;
+                if (!ok)
+                    motivo = provider->motivoFallimento;
+            }
             provider.reset();
+            // Given up because the run was asked to stop: pending again, as if the program had been
+            // killed at that moment; the next run sends it from its first part.
+            const bool interrotto = !ok && senzaPassword.isEmpty() && m_interrompi;
 
             {
                 std::lock_guard lock(m_coda.mutexCoda());
@@ -249,18 +296,21 @@ void CDispatcher::CicloInvio()
                     // keep a message in delivery): the user hears of it.
                     m_coda.SpostaInSpediti(rimosso(&*n) ? std::nullopt : std::optional(n), m_prompterUi);
                 } else if (!rimosso(&*n)) {
-                    n->stato = CSMS::Fallito;
+                    n->stato = interrotto ? CSMS::InAttesa : CSMS::Fallito;
                     // An outcome: on disk before the next message goes out.
                     m_coda.ModificatoMessaggio(n, &m_prompterUi);
                 }
             }
-            post([this, n, copia, ok] {
-                if (ok) {
+            const TentativoInvio::Esito esito = ok           ? TentativoInvio::Spedito
+                                                : interrotto ? TentativoInvio::Interrotto
+                                                             : TentativoInvio::Fallito;
+            post([this, n, copia, esito, motivo] {
+                if (esito == TentativoInvio::Spedito)
                     Q_EMIT consegnato();
-                } else {
-                    Q_EMIT immagineMessaggio(n, kImmagineFallito);
-                }
-                Q_EMIT tentativo({copia, ok ? TentativoInvio::Spedito : TentativoInvio::Fallito});
+                else
+                    Q_EMIT immagineMessaggio(n, esito == TentativoInvio::Interrotto ? kImmagineInAttesa
+                                                                                    : kImmagineFallito);
+                Q_EMIT tentativo({copia, esito, esito == TentativoInvio::Spedito ? QString() : motivo});
             });
         }
         if (fermato)

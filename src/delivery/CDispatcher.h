@@ -36,10 +36,12 @@ struct TentativoInvio
     {
         Spedito,
         Fallito,
-        ProviderMancante
+        ProviderMancante,
+        Interrotto // the run was asked to stop while it was out: pending again, as after a kill
     };
     CSMS messaggio;
     Esito esito = Fallito;
+    QString motivo; // why it failed or was not sent, for the user; empty when delivered
 };
 Q_DECLARE_METATYPE(TentativoInvio)
 
@@ -55,6 +57,7 @@ class CDispatcher : public QObject
     Q_OBJECT
 public:
     // The state images of the queue tree that the run sets.
+    static constexpr int kImmagineInAttesa = 1;
     static constexpr int kImmagineFallito = 3;
     static constexpr int kImmagineInInvio = 4;
     // A timer takes a signed 32-bit count of milliseconds: a longer wait is covered in steps.
@@ -93,8 +96,11 @@ public:
 
     // Waits (processing events) until no run is in progress; false on time-out.
     bool attendiFine(int timeoutMs);
-    // Asks the run in progress to stop after the message being delivered.
-    void interrompi() { m_interrompi = true; }
+    // Asks the run in progress to stop: the request or mail in flight is given up at once, its
+    // message stays pending (as after a kill), and no further message is tried. The next run
+    // starts afresh.
+    void interrompi();
+    bool interrotto() const { return m_interrompi.load(); }
     // The last run stopped because the queue files could not be written while it ran.
     bool fermatoPerSalvataggio() const { return m_fermatoPerSalvataggio; }
 

@@ -106,9 +106,16 @@ bool CurlHttpClient::open()
     if (m_handle)
         return true;
     CURL* h = curl_easy_init();
-    if (!h)
+    CURLM* multi = curl_multi_init();
+    if (!h || !multi) {
+        if (h)
+            curl_easy_cleanup(h);
+        if (multi)
+            curl_multi_cleanup(multi);
         return false;
+    }
     m_handle = h;
+    m_multi = multi;
     curl_easy_setopt(h, CURLOPT_USERAGENT, kUserAgent);
     curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
     // Only web gateways: a rendered address can never make us read a local file or speak another
@@ -120,6 +127,7 @@ bool CurlHttpClient::open()
     curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, m_limits.connectTimeoutMs);
     curl_easy_setopt(h, CURLOPT_LOW_SPEED_LIMIT, m_limits.lowSpeedBytesPerSecond);
     curl_easy_setopt(h, CURLOPT_LOW_SPEED_TIME, m_limits.lowSpeedSeconds);
+    curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, m_limits.totalTimeoutMs);
     curl_easy_setopt(h, CURLOPT_SSL_VERIFYPEER, 1L);
     curl_easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 2L);
     if (!m_caFile.isEmpty())
@@ -139,9 +147,13 @@ bool CurlHttpClient::isOpen() const
 void CurlHttpClient::close()
 {
     std::lock_guard lock(m_mutex);
+    // The connections live in the multi handle's cache: the easy handle goes first.
     if (m_handle)
         curl_easy_cleanup(handle(m_handle));
+    if (m_multi)
+        curl_multi_cleanup(static_cast<CURLM*>(m_multi));
     m_handle = nullptr;
+    m_multi = nullptr;
 }
 
 void CurlHttpClient::setCaFile(const QString& path)
@@ -245,16 +257,62 @@ HttpClient::Result CurlHttpClient::post(const PostRequest& request, const LineSi
 
 HttpClient::Result CurlHttpClient::perform(const LineSink& sink)
 {
+    m_status = 0;
+    const auto interrupted = [] {
+        return Error{CURLE_ABORTED_BY_CALLBACK, false, QStringLiteral("Invio interrotto"), true};
+    };
+    if (m_interrotto)
+        return interrupted(); // nothing goes out once the program is asked to stop
+
     CURL* h = handle(m_handle);
+    auto* multi = static_cast<CURLM*>(m_multi);
     Reading reading;
     reading.sink = &sink;
     reading.handle = h;
     char detail[CURL_ERROR_SIZE] = {};
     curl_easy_setopt(h, CURLOPT_WRITEDATA, &reading);
     curl_easy_setopt(h, CURLOPT_ERRORBUFFER, detail);
-    const CURLcode rc = curl_easy_perform(h);
+
+    // The multi interface instead of curl_easy_perform: the wait for the gateway is cut into short
+    // slices, between which a stop request is seen, whatever the gateway does meanwhile.
+    CURLcode rc = CURLE_OK;
+    bool stopped = false;
+    if (curl_multi_add_handle(multi, h) != CURLM_OK) {
+        rc = CURLE_FAILED_INIT;
+    } else {
+        for (;;) {
+            int running = 0;
+            if (curl_multi_perform(multi, &running) != CURLM_OK) {
+                rc = CURLE_FAILED_INIT;
+                break;
+            }
+            if (running == 0) {
+                int queued = 0;
+                while (CURLMsg* msg = curl_multi_info_read(multi, &queued)) {
+                    if (msg->msg == CURLMSG_DONE && msg->easy_handle == h)
+                        rc = msg->data.result;
+                }
+                break;
+            }
+            if (m_interrotto) {
+                stopped = true;
+                break;
+            }
+            if (curl_multi_poll(multi, nullptr, 0, kControlloInterruzioneMs, nullptr) != CURLM_OK) {
+                rc = CURLE_FAILED_INIT;
+                break;
+            }
+        }
+        // Taken out in the middle of a transfer, the handle's connection is closed, not reused.
+        curl_multi_remove_handle(multi, h);
+    }
+    long status = 0;
+    curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &status);
+    m_status = int(status);
     curl_easy_setopt(h, CURLOPT_ERRORBUFFER, nullptr);
     curl_easy_setopt(h, CURLOPT_WRITEDATA, nullptr);
+    if (stopped)
+        return interrupted();
     if (rc == CURLE_WRITE_ERROR && reading.stopped)
         return std::nullopt; // we stopped reading on purpose
     if (rc != CURLE_OK) {

@@ -4,6 +4,7 @@
 
 #include <QString>
 
+#include <atomic>
 #include <mutex>
 
 // The gateway session over libcurl. One easy handle lives as long as the session, so that parts and
@@ -20,6 +21,9 @@ public:
         long lowSpeedBytesPerSecond = 1; // below this ...
         long lowSpeedSeconds = 30;       // ... for this long fails the request
         long maxRedirects = 10;
+        // One request's whole exchange, redirects included: a gateway that drips a few bytes a
+        // second keeps above any speed limit, but not past this.
+        long totalTimeoutMs = 180'000;
     };
 
     static constexpr const char* kUserAgent = "Mozilla/4.0 (compatible; MSIE 5.0; Windows 98; DigExt)";
@@ -35,6 +39,13 @@ public:
     void close() override;
     Result get(const QByteArray& url, const LineSink& sink) override;
     Result post(const PostRequest& request, const LineSink& sink) override;
+    int lastStatus() const override { return m_status.load(); }
+    void interrompi() override { m_interrotto = true; }
+    void riprendi() override { m_interrotto = false; }
+    bool interrotto() const override { return m_interrotto.load(); }
+
+    // How often a request in progress looks for interrompi(), at the latest.
+    static constexpr int kControlloInterruzioneMs = 100;
 
     // A CA bundle to trust instead of the system's store (a test's own CA). Empty: the system store.
     void setCaFile(const QString& path);
@@ -53,5 +64,8 @@ private:
     Limits m_limits;
     QByteArray m_caFile;
     void* m_handle = nullptr; // CURL*
+    void* m_multi = nullptr;  // CURLM*: drives m_handle, so that a request can be given up at once
     mutable std::mutex m_mutex;
+    std::atomic<int> m_status{0};
+    std::atomic<bool> m_interrotto{false};
 };

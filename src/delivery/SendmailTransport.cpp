@@ -1,8 +1,15 @@
 #include "delivery/SendmailTransport.h"
 
 #include <QDateTime>
+#include <QDeadlineTimer>
 #include <QFileInfo>
 #include <QProcess>
+#include <QStringList>
+
+#include <algorithm>
+#include <csignal>
+#include <sys/types.h>
+#include <unistd.h>
 
 #ifndef BREVO_CONTACT_ADDRESS
 #define BREVO_CONTACT_ADDRESS "brevomatrix@localhost"
@@ -10,8 +17,6 @@
 
 namespace {
 
-// A mail program that neither finishes nor fails must not hold the delivery run for ever.
-constexpr int kProgramTimeoutMs = 120'000;
 constexpr int kLineLimit = 76; // quoted-printable line length, soft break included
 
 const char kHex[] = "0123456789ABCDEF";
@@ -38,8 +43,57 @@ SendmailTransport::SendmailTransport(const QString& configuredProgram)
 
 bool SendmailTransport::loaded() const
 {
+    return unavailableReason().isEmpty();
+}
+
+QString SendmailTransport::unavailableReason() const
+{
     const QFileInfo info(m_program);
-    return info.isFile() && info.isExecutable();
+    if (!info.exists())
+        return QStringLiteral("Il programma di posta \"%1\" non esiste.").arg(m_program);
+    if (!info.isFile())
+        return QStringLiteral("\"%1\" non è un programma di posta: non è un file.").arg(m_program);
+    if (!info.isExecutable())
+        return QStringLiteral("Il programma di posta \"%1\" non è eseguibile.").arg(m_program);
+    return {};
+}
+
+QString SendmailTransport::exitMeaning(int code)
+{
+    switch (code) {
+    case 64:
+        return QStringLiteral("uso errato del programma");
+    case 65:
+        return QStringLiteral("dati del messaggio non validi");
+    case 66:
+        return QStringLiteral("messaggio non ricevuto");
+    case 67:
+        return QStringLiteral("destinatario sconosciuto");
+    case 68:
+        return QStringLiteral("dominio del destinatario sconosciuto");
+    case 69:
+        return QStringLiteral("servizio non disponibile");
+    case 70:
+        return QStringLiteral("errore interno del programma di posta");
+    case 71:
+        return QStringLiteral("errore del sistema");
+    case 72:
+        return QStringLiteral("file di sistema mancante");
+    case 73:
+        return QStringLiteral("impossibile creare un file");
+    case 74:
+        return QStringLiteral("errore di lettura o scrittura");
+    case 75:
+        return QStringLiteral("errore temporaneo, riprovare più tardi");
+    case 76:
+        return QStringLiteral("errore di protocollo con il server di posta");
+    case 77:
+        return QStringLiteral("permesso negato");
+    case 78:
+        return QStringLiteral("configurazione errata");
+    default:
+        return {};
+    }
 }
 
 QByteArray SendmailTransport::oneLine(const QByteArray& value)
@@ -142,24 +196,87 @@ QByteArray SendmailTransport::buildMessage(const Mail& mail, const QByteArray& o
     return m;
 }
 
-bool SendmailTransport::send(const Mail& mail)
+namespace {
+
+// The last lines the mail program wrote on its error output: where it says why (a refused
+// recipient, a server that cannot be reached). At most a few hundred characters.
+QString lastWords(const QByteArray& err)
 {
+    QStringList lines;
+    for (const QByteArray& line : err.split('\n')) {
+        const QString l = QString::fromLocal8Bit(line).trimmed();
+        if (!l.isEmpty())
+            lines << l;
+    }
+    QString out = lines.mid(qMax<qsizetype>(0, lines.size() - 3)).join(QStringLiteral(" / "));
+    if (out.size() > 400)
+        out = out.right(400);
+    return out;
+}
+
+} // namespace
+
+MailTransport::Result SendmailTransport::send(const Mail& mail)
+{
+    if (m_interrotto)
+        return QStringLiteral("Invio interrotto.");
     const QByteArray message = buildMessage(mail, QByteArrayLiteral(BREVO_CONTACT_ADDRESS));
-    if (message.isEmpty() || !loaded())
-        return false;
+    if (message.isEmpty())
+        return QStringLiteral("L'indirizzo \"%1\" non è un solo indirizzo di posta.")
+            .arg(QString::fromLatin1(oneLine(mail.recipient)));
+    if (const QString why = unavailableReason(); !why.isEmpty())
+        return why;
     QProcess p;
-    p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    p.setProcessChannelMode(QProcess::SeparateChannels);
     p.setStandardOutputFile(QProcess::nullDevice());
+    // A group of its own: whatever the mail program starts can be ended with it, and a Ctrl+C at
+    // the terminal reaches us, which stops it in order, rather than it alone.
+    p.setChildProcessModifier([] { ::setpgid(0, 0); });
     // -t: the recipients are read from the headers; -oi: a line of a single dot is text, not the end.
     p.start(m_program, {QStringLiteral("-t"), QStringLiteral("-oi")});
     if (!p.waitForStarted())
-        return false;
+        return QStringLiteral("Il programma di posta \"%1\" non si avvia: %2.")
+            .arg(m_program, p.errorString());
+    const auto pid = pid_t(p.processId());
     p.write(message);
     p.closeWriteChannel();
-    if (!p.waitForFinished(kProgramTimeoutMs)) {
-        p.kill();
-        p.waitForFinished();
-        return false;
+
+    QByteArray err;
+    QDeadlineTimer deadline(m_timeoutMs);
+    bool finished = false;
+    while (!finished && !m_interrotto && !deadline.hasExpired()) {
+        finished =
+            p.waitForFinished(int(std::clamp<qint64>(deadline.remainingTime(), 1, kControlloInterruzioneMs)));
+        err += p.readAllStandardError();
+        if (err.size() > 64 * 1024)
+            err = err.right(16 * 1024);
     }
-    return p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+    if (!finished) {
+        // The whole group: a script that hangs in a child of its own leaves nothing behind.
+        if (pid > 0)
+            ::kill(-pid, SIGKILL);
+        p.waitForFinished(5000);
+        if (m_interrotto)
+            return QStringLiteral("Invio interrotto.");
+        return QStringLiteral(
+                   "Il programma di posta \"%1\" non ha finito entro %2 secondi ed è stato fermato.")
+            .arg(m_program)
+            .arg(m_timeoutMs / 1000.0);
+    }
+    err += p.readAllStandardError();
+    const QString said = lastWords(err);
+    const QString tail = said.isEmpty() ? QStringLiteral(".") : QStringLiteral(": ") + said;
+    if (p.exitStatus() != QProcess::NormalExit)
+        return QStringLiteral("Il programma di posta \"%1\" si è interrotto in modo anomalo%2")
+            .arg(m_program, tail);
+    if (p.exitCode() != 0) {
+        const QString meaning = exitMeaning(p.exitCode());
+        return QStringLiteral(
+                   "Il programma di posta \"%1\" non ha accettato il messaggio (codice di uscita %2%3)%4")
+            .arg(m_program)
+            .arg(p.exitCode())
+            .arg(meaning.isEmpty() ? QString() : QStringLiteral(", ") + meaning)
+            .arg(tail);
+    }
+    return std::nullopt;
 }

@@ -5,6 +5,8 @@
 #include <QByteArray>
 #include <QString>
 
+#include <atomic>
+
 // Mails go to the system's sendmail program ("sendmail -t -oi"), which every Unix mail system
 // provides (msmtp, Postfix, Exim...). The recipient travels in the message's headers only, never on
 // the command line, so no rendered text can become an option of the program.
@@ -19,7 +21,23 @@ public:
 
     QString program() const { return m_program; }
     bool loaded() const override;
-    bool send(const Mail& mail) override;
+    QString unavailableReason() const override;
+    Result send(const Mail& mail) override;
+    void interrompi() override { m_interrotto = true; }
+    void riprendi() override { m_interrotto = false; }
+    bool interrotto() const override { return m_interrotto.load(); }
+
+    // The longest one mail may take: a mail program that neither finishes nor fails is stopped
+    // after this, with everything it started.
+    void setTimeoutMs(int ms) { m_timeoutMs = ms; }
+    int timeoutMs() const { return m_timeoutMs; }
+    static constexpr int kDefaultTimeoutMs = 180'000;
+    // How often a hand-off in progress looks for interrompi(), at the latest.
+    static constexpr int kControlloInterruzioneMs = 100;
+
+    // The meaning of a sendmail exit status (the sysexits codes every mail program uses); empty
+    // for a code without one.
+    static QString exitMeaning(int code);
 
     // The whole message as handed to sendmail (LF line ends, as sendmail expects on its input).
     // Empty when the recipient is not one plain mail address.
@@ -36,4 +54,6 @@ public:
 
 private:
     QString m_program;
+    int m_timeoutMs = kDefaultTimeoutMs;
+    std::atomic<bool> m_interrotto{false};
 };

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QString>
 
 #include <memory>
 #include <vector>
@@ -31,6 +32,10 @@ public:
     QByteArray name;
     int chars = 120; // characters of one SMS, subject included
 
+    // Why the last Send of this copy failed, a sentence for the user; empty after a success. The
+    // dispatcher hands it on with the outcome, so that "failed" never comes without a reason.
+    QString motivoFallimento;
+
     // Part k (1-based) of the message from start on; start and end as CSMS::NextPart leaves them.
     // Returns the part's length, 0 when there is none.
     virtual int GetPart(int& start, int& end, const CSMS& message, int k) const;
@@ -56,4 +61,10 @@ public:
     // as many as CountParts says. A subject that leaves some part no room fails this, as does a
     // non-empty text that yields no part at all; an empty text passes.
     bool DeliversWholeText(const CSMS& message) const;
+
+protected:
+    // Why a text that still has characters to send from `from` on yields no part `parte`, whose
+    // subject takes `overhead` characters: a message is never called delivered while any of its
+    // text stayed behind.
+    static QString motivoSenzaParte(const CSMS& message, int from, int parte, int overhead);
 };

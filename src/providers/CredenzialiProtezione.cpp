@@ -64,7 +64,12 @@ std::expected<QByteArray, QString> CredenzialiProtezione::leggiChiave() const
     if (f.fd < 0) {
         if (errno == ELOOP)
             return std::unexpected(rifiutata(m_keyPath, QStringLiteral("è un collegamento simbolico")));
-        return std::unexpected(QString()); // absent (or unreadable): the caller decides
+        if (errno != ENOENT) {
+            // There, but closed to us: the user must hear why, not that it is missing.
+            return std::unexpected(rifiutata(
+                m_keyPath, QStringLiteral("non si riesce a leggerla (%1)").arg(qt_error_string(errno))));
+        }
+        return std::unexpected(QString()); // absent: the caller decides
     }
     struct stat st
     {

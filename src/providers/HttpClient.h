@@ -22,6 +22,7 @@ public:
         int code = 0;
         bool cannotConnect = false;
         QString text;
+        bool interrupted = false; // stopped by interrompi(): nobody is to be told in a box
     };
 
     struct PostRequest
@@ -49,6 +50,14 @@ public:
     // GET of a URL exactly as rendered; the transport escapes only what cannot stand in a URL.
     virtual Result get(const QByteArray& url, const LineSink& sink) = 0;
     virtual Result post(const PostRequest& request, const LineSink& sink) = 0;
+    // The HTTP status of the last reply that came (0 when none did).
+    virtual int lastStatus() const = 0;
+
+    // From any thread: the request in progress ends at once with an interrupted error, and so does
+    // every later one until riprendi(). A program asked to quit must not wait for a gateway.
+    virtual void interrompi() = 0;
+    virtual void riprendi() = 0;
+    virtual bool interrotto() const = 0;
 };
 
 // The process-wide session of the senders; empty until one is installed.

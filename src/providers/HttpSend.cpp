@@ -1,13 +1,17 @@
 #include "providers/CHttpProvider.h"
 #include "providers/HttpClient.h"
+#include "providers/PartLoop.h"
 #include "records/CSMS.h"
+#include "records/Codec.h"
 #include "records/Prompter.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QThread>
 #include <QtDebug>
 
+#include <algorithm>
 #include <atomic>
 #include <mutex>
 
@@ -137,16 +141,50 @@ int CHttpProvider::Disconnect()
     return 0;
 }
 
+namespace {
+
+// The pause between parts, cut short when the run is asked to stop. True when it ran its course.
+bool pausa(const HttpClient& client, int ms)
+{
+    QDeadlineTimer deadline(ms);
+    while (!deadline.hasExpired()) {
+        if (client.interrotto())
+            return false;
+        QThread::msleep(ulong(std::clamp<qint64>(deadline.remainingTime(), 1, 50)));
+    }
+    return !client.interrotto();
+}
+
+} // namespace
+
 int CHttpProvider::Send(CSMS& message, bool silent, bool debug)
 {
-    if (mode != 1 && mode != 3)
+    motivoFallimento.clear();
+    if (mode != 1 && mode != 3) {
+        motivoFallimento = QStringLiteral("Il gestore ha una modalità di invio sconosciuta (%1).").arg(mode);
         return 0;
+    }
     const std::shared_ptr<HttpClient> client = httpClient();
-    if (!client || (!client->isOpen() && !Connect()))
+    if (!client || (!client->isOpen() && !Connect())) {
+        motivoFallimento = QStringLiteral("Non è possibile aprire una sessione HTTP.");
         return 0;
+    }
 
     const int n = CountParts(message);
-    for (const DeliveryPart& part : DeliveryParts(message)) {
+    const std::vector<DeliveryPart> parts = DeliveryParts(message);
+    // Every part is found before the first goes out: a text that cannot be sent whole is not
+    // sent at all, rather than cut short and called delivered.
+    const int covered = parts.empty() ? 0 : parts.back().range.end + 1;
+    if ((parts.empty() && !message.testo.isEmpty()) || restaDaInviare(message, covered)) {
+        const int k = int(parts.size()) + 1;
+        motivoFallimento = motivoSenzaParte(message, covered, k, int(subjectOfPart(message, n, k).size()));
+        return 0;
+    }
+
+    for (size_t i = 0; i < parts.size(); ++i) {
+        const DeliveryPart& part = parts[i];
+        const QString which =
+            parts.size() > 1 ? QStringLiteral("Parte %1 di %2: ").arg(i + 1).arg(parts.size()) : QString();
         bool delivered = false;
         std::optional<DebugDump> dump;
         if (debug)
@@ -176,20 +214,43 @@ int CHttpProvider::Send(CSMS& message, bool silent, bool debug)
             failed = client->post({address, port, page, reference, part.request, tls}, sink);
         }
         if (failed) {
-            if (!silent) {
+            if (!silent && !failed->interrupted) {
                 report(mode == 3 && failed->cannotConnect
                            ? QStringLiteral("Impossibile stabilire una connessione")
                            : failed->text);
             }
+            motivoFallimento =
+                which + (failed->interrupted ? QStringLiteral("Invio interrotto.") : failed->text);
             return 0;
         }
         if (dump)
             dump->open(); // a reply without a single line still leaves its (empty) dump
-        if (!delivered)
+        // A gateway that answers with an error status has not taken the part, whatever its page
+        // says: some echo the submitted form, success text included, on their error pages.
+        const int status = client->lastStatus();
+        if (status >= 400) {
+            motivoFallimento =
+                which + QStringLiteral("Il gestore ha risposto con lo stato HTTP %1.").arg(status);
             return 0;
-        // Gateways that throttle want a pause after every part, the last one included.
-        if (n > 1 && delay > 0)
-            QThread::msleep(ulong(delay));
+        }
+        if (!delivered) {
+            motivoFallimento =
+                which + (okString.isEmpty() && !debug
+                             ? QStringLiteral("Il gestore non ha un testo di conferma "
+                                              "(#okstring): la consegna non si può verificare.")
+                             : QStringLiteral("La risposta del gestore non contiene il testo "
+                                              "di conferma \"%1\".")
+                                   .arg(codec::fromWin1252(okString)));
+            return 0;
+        }
+        // Gateways that throttle want a pause after every part, the last one included. A stop asked
+        // for during the pause leaves the rest of the message unsent; after the last part, it is all
+        // out already.
+        if (n > 1 && delay > 0 && !pausa(*client, delay) && i + 1 < parts.size()) {
+            motivoFallimento =
+                QStringLiteral("Invio interrotto dopo la parte %1 di %2.").arg(i + 1).arg(parts.size());
+            return 0;
+        }
     }
     return 1;
 }

@@ -1,6 +1,10 @@
 #include "providers/CMailProvider.h"
 #include "providers/MailTransport.h"
+#include "providers/PartLoop.h"
+#include "providers/RenderTemplate.h"
 #include "records/CSMS.h"
+
+#include <climits>
 
 #include <mutex>
 
@@ -36,15 +40,45 @@ int CMailProvider::Disconnect()
 }
 
 // One mail per part; the two flags mean nothing here: this sender shows no windows and keeps no dumps.
+// Why a message failed still reaches the caller, in motivoFallimento.
 int CMailProvider::Send(CSMS& message, bool, bool)
 {
+    motivoFallimento.clear();
     const std::shared_ptr<MailTransport> transport = mailTransport();
-    if (!transport || !transport->loaded())
+    if (!transport) {
+        motivoFallimento = QStringLiteral("Nessun programma di posta è disponibile.");
         return 0;
-    for (const DeliveryPart& part : DeliveryParts(message)) {
+    }
+    if (!transport->loaded()) {
+        motivoFallimento = transport->unavailableReason();
+        return 0;
+    }
+    const std::vector<DeliveryPart> parts = DeliveryParts(message);
+    // All mails are cut before the first goes: a text that cannot go whole does not go at all.
+    const int covered = parts.empty() ? 0 : parts.back().range.end + 1;
+    if ((parts.empty() && !message.testo.isEmpty()) || restaDaInviare(message, covered)) {
+        const int k = int(parts.size()) + 1;
+        const int room =
+            countSubjectLength
+                ? int(qMin<qsizetype>(RenderTemplate(message.argomento, message.destinatario, QByteArray(),
+                                                     CountParts(message), k, message.nomeMittente,
+                                                     message.password, message.login)
+                                          .size(),
+                                      INT_MAX))
+                : 0;
+        motivoFallimento = motivoSenzaParte(message, covered, k, room);
+        return 0;
+    }
+    for (size_t i = 0; i < parts.size(); ++i) {
+        const DeliveryPart& part = parts[i];
         // A refused mail ends the message; the mails already handed over stay sent.
-        if (!transport->send({part.to, part.subject, part.body}))
+        if (const MailTransport::Result refused = transport->send({part.to, part.subject, part.body})) {
+            motivoFallimento =
+                (parts.size() > 1 ? QStringLiteral("Mail %1 di %2: ").arg(i + 1).arg(parts.size())
+                                  : QString()) +
+                *refused;
             return 0;
+        }
     }
     return 1;
 }

@@ -1,8 +1,10 @@
 #pragma once
 
 #include <QByteArray>
+#include <QString>
 
 #include <memory>
+#include <optional>
 
 // The hand-off of mails to the system's mail program. The mail provider only knows this interface;
 // the concrete one is installed by whoever builds the services (the program, the command line tool,
@@ -17,12 +19,22 @@ public:
         QByteArray body;      // Windows-1252, the part's text
     };
 
+    // Nothing when the mail system accepted the mail; otherwise why it did not, for the user.
+    using Result = std::optional<QString>;
+
     virtual ~MailTransport() = default;
 
     // Whether mails can be handed over at all (the mail program exists and can be run).
     virtual bool loaded() const = 0;
-    // True when the mail system accepted the mail.
-    virtual bool send(const Mail& mail) = 0;
+    // Why mails cannot be handed over; empty when they can.
+    virtual QString unavailableReason() const = 0;
+    virtual Result send(const Mail& mail) = 0;
+
+    // From any thread: the hand-off in progress is stopped at once (the mail program and whatever
+    // it started are ended), and every later one fails until riprendi().
+    virtual void interrompi() = 0;
+    virtual void riprendi() = 0;
+    virtual bool interrotto() const = 0;
 };
 
 // The process-wide mail hand-off of the senders; empty until one is installed.

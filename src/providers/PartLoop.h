@@ -97,3 +97,14 @@ int settledPartCount(const CSMS& message, int first, Room&& room)
     }
     return best;
 }
+
+// Whether the text from position `from` on still holds a character that a part would carry: the
+// separators, and with eliminaSpaziIniziali the blanks, that begin a part are never sent.
+inline bool restaDaInviare(const CSMS& message, int from)
+{
+    const QByteArray& t = message.testo;
+    qsizetype s = qMax(from, 0);
+    while (s < t.size() && (t[s] == '\\' || (message.eliminaSpaziIniziali && t[s] == ' ')))
+        ++s;
+    return s < t.size();
+}

@@ -2,6 +2,7 @@
 
 #include <QSocketNotifier>
 
+#include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <fcntl.h>
@@ -11,48 +12,79 @@
 namespace {
 
 int g_pipe[2] = {-1, -1};
+std::atomic<int> g_ricevuto{0};
+static_assert(std::atomic<int>::is_always_lock_free, "the handler may only touch lock-free atomics");
 
-// Only async-signal-safe work here: the number goes down the socket, the rest happens in Qt.
+constexpr int kSegnali[] = {SIGTERM, SIGINT, SIGHUP};
+
+// Only async-signal-safe work here: the number is noted and goes down the socket, the rest happens
+// in Qt.
 void onSignal(int sig)
 {
     const int saved = errno;
-    const unsigned char b = static_cast<unsigned char>(sig);
-    [[maybe_unused]] const ssize_t n = ::write(g_pipe[1], &b, 1);
+    g_ricevuto.store(sig);
+    if (g_pipe[1] >= 0) {
+        const unsigned char b = static_cast<unsigned char>(sig);
+        [[maybe_unused]] const ssize_t n = ::write(g_pipe[1], &b, 1);
+    }
     errno = saved;
+}
+
+void disposizione(void (*handler)(int))
+{
+    struct sigaction sa
+    {
+    };
+    sa.sa_handler = handler;
+    sigemptyset(&sa.sa_mask);
+    sa.sa_flags = handler == SIG_DFL ? 0 : SA_RESTART;
+    for (int sig : kSegnali)
+        ::sigaction(sig, &sa, nullptr);
 }
 
 } // namespace
 
-SegnaliUscita::SegnaliUscita(QObject* parent) : QObject(parent)
+void SegnaliUscita::installa()
 {
     if (g_pipe[0] < 0) {
-        if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, g_pipe) != 0)
-            return;
-        ::fcntl(g_pipe[1], F_SETFL, O_NONBLOCK);
+        int p[2];
+        if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, p) == 0) {
+            ::fcntl(p[1], F_SETFL, O_NONBLOCK);
+            g_pipe[0] = p[0];
+            g_pipe[1] = p[1];
+        }
     }
+    // Even without the socket the signal is noted, and the program still stops in order.
+    disposizione(onSignal);
+    // A mask inherited from whoever started the process would keep them from the handlers just set.
+    sigset_t held;
+    sigemptyset(&held);
+    for (int sig : kSegnali)
+        sigaddset(&held, sig);
+    ::sigprocmask(SIG_UNBLOCK, &held, nullptr);
+}
+
+void SegnaliUscita::ripristina()
+{
+    disposizione(SIG_DFL);
+}
+
+int SegnaliUscita::ricevuto()
+{
+    return g_ricevuto.load();
+}
+
+SegnaliUscita::SegnaliUscita(QObject* parent) : QObject(parent)
+{
+    installa();
+    if (g_pipe[0] < 0)
+        return;
     m_notifier = new QSocketNotifier(g_pipe[0], QSocketNotifier::Read, this);
     connect(m_notifier, &QSocketNotifier::activated, this, &SegnaliUscita::leggi);
-
-    struct sigaction sa
-    {
-    };
-    sa.sa_handler = onSignal;
-    sigemptyset(&sa.sa_mask);
-    sa.sa_flags = SA_RESTART;
-    for (int sig : {SIGTERM, SIGINT, SIGHUP})
-        ::sigaction(sig, &sa, nullptr);
+    // A signal that came before this object existed is passed on as soon as the loop runs.
 }
 
-SegnaliUscita::~SegnaliUscita()
-{
-    struct sigaction sa
-    {
-    };
-    sa.sa_handler = SIG_DFL;
-    sigemptyset(&sa.sa_mask);
-    for (int sig : {SIGTERM, SIGINT, SIGHUP})
-        ::sigaction(sig, &sa, nullptr);
-}
+SegnaliUscita::~SegnaliUscita() = default;
 
 void SegnaliUscita::leggi()
 {

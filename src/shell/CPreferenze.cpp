@@ -104,10 +104,17 @@ bool CPreferenze::Carica(const QByteArray& chiave, Registry& registro, Prompter&
     text("CurVer", CurVer);
     if (auto v = registro.readDword(chiave, "EnhancedSend"))
         EnhancedSend = qint32(*v);
+    tempoMassimoParte = LeggiTempoMassimoParte(chiave, registro);
 
     if (!IconaTaskBar && !IconaTrayBar)
         IconaTrayBar = 1; // a program with neither icon could not be found again
     return true;
+}
+
+quint32 CPreferenze::LeggiTempoMassimoParte(const QByteArray& chiave, const Registry& registro)
+{
+    const auto v = registro.readDword(chiave, "tempoMassimoParte");
+    return v && *v > 0 && *v <= kTempoMassimoParteLimite ? *v : kTempoMassimoParte;
 }
 
 bool CPreferenze::Salva(const QByteArray& chiave, Registry& registro, Prompter& prompter)

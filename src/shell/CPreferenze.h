@@ -54,6 +54,15 @@ public:
     quint32 hm = 0;        // messages delivered over the life of the installation
     QByteArray CurVer;
     qint32 EnhancedSend = 0; // only ever read
+    // Seconds one part may take with its gateway or mail program, all of it: a gateway that
+    // trickles a few bytes a second is given up after this. Only ever read ("tempoMassimoParte");
+    // 0 or a value above an hour keeps the start value.
+    static constexpr quint32 kTempoMassimoParte = 180;
+    static constexpr quint32 kTempoMassimoParteLimite = 3600;
+    quint32 tempoMassimoParte = kTempoMassimoParte;
+    // The same value alone, read without touching anything else (for a command that needs no
+    // other preference).
+    static quint32 LeggiTempoMassimoParte(const QByteArray& chiave, const Registry& registro);
 
     // Reads every stored value over the start values; a missing or oversized value keeps the
     // field. When the key cannot be opened the user is told, the start values are written and

@@ -174,6 +174,25 @@ QByteArray waitForFile(const QString& path, int timeoutMs)
     return {};
 }
 
+bool processAlive(qint64 pid)
+{
+    if (pid <= 0)
+        return false;
+    // "pid (comm) S ...": the state follows the last ")".
+    const QByteArray stat = testenv::readFile(QStringLiteral("/proc/%1/stat").arg(pid));
+    const qsizetype close = stat.lastIndexOf(')');
+    return close > 0 && close + 2 < stat.size() && stat[close + 2] != 'Z' && stat[close + 2] != 'X';
+}
+
+QString hangingSendmail(const QString& dir, const QString& pidFile)
+{
+    const QString path = dir + QStringLiteral("/sendmail-hangs");
+    testenv::writeFile(path, "#!/bin/sh\ncat >/dev/null\nsleep 300 &\necho $! > '" +
+                                 QFile::encodeName(pidFile) + "'\nwait\n");
+    QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    return path;
+}
+
 bool TestCa::make(const QString& dir)
 {
     caFile = dir + QStringLiteral("/ca.pem");
@@ -230,7 +249,7 @@ QList<QJsonObject> FormServer::requests() const
     return jsonLines(m_log);
 }
 
-bool SmtpSink::start(const QString& dir, const QList<int>& reject)
+bool SmtpSink::start(const QString& dir, const QList<int>& reject, const QStringList& refuseRecipients)
 {
     const QString ready = dir + QStringLiteral("/smtpsink.port");
     m_log = dir + QStringLiteral("/smtpsink.log");
@@ -239,6 +258,8 @@ bool SmtpSink::start(const QString& dir, const QList<int>& reject)
                      QStringLiteral("--ready"), ready, QStringLiteral("--log"), m_log};
     for (int n : reject)
         args << QStringLiteral("--reject") << QString::number(n);
+    for (const QString& a : refuseRecipients)
+        args << QStringLiteral("--refuse-rcpt") << a;
     if (!m_peer.start(kPython, args, dir, dir + QStringLiteral("/smtpsink.out")))
         return false;
     m_port = waitForFile(ready).toInt();

@@ -50,6 +50,13 @@ private:
 // Waits (bounded) until the file exists and is not empty; returns its content.
 QByteArray waitForFile(const QString& path, int timeoutMs = 10'000);
 
+// Whether a process of that pid is still there and not merely a zombie waiting to be reaped.
+bool processAlive(qint64 pid);
+
+// A sendmail program that never finishes: it starts a long sleep of its own (its pid written to
+// pidFile), then waits for it. What a stopped hand-off must leave behind: nothing.
+QString hangingSendmail(const QString& dir, const QString& pidFile);
+
 // Certificates made for one test by openssl: a CA and a server certificate for 127.0.0.1 it signed.
 struct TestCa
 {
@@ -77,7 +84,8 @@ private:
 class SmtpSink
 {
 public:
-    bool start(const QString& dir, const QList<int>& reject = {});
+    // reject: the mails (1-based) refused at DATA; refuseRecipients: addresses refused at RCPT.
+    bool start(const QString& dir, const QList<int>& reject = {}, const QStringList& refuseRecipients = {});
     int port() const { return m_port; }
     // The sendmail program to use: a script that runs msmtp for this server.
     QString sendmail() const { return m_sendmail; }

@@ -4,6 +4,11 @@
 
 #include <QElapsedTimer>
 #include <QTemporaryDir>
+#include <QThread>
+
+#include <atomic>
+#include <optional>
+#include <thread>
 
 #include <curl/curl.h>
 
@@ -203,6 +208,9 @@ private Q_SLOTS:
             << QByteArray("/slow?every=1500") << false << int(CURLE_OPERATION_TIMEDOUT) << false;
         QTest::newRow("redirect loop")
             << QByteArray("/loop") << false << int(CURLE_TOO_MANY_REDIRECTS) << false;
+        // Four bytes a second pass every speed limit: only the bound on the whole exchange ends it.
+        QTest::newRow("dripping past the whole-exchange bound")
+            << QByteArray("/drip") << false << int(CURLE_OPERATION_TIMEDOUT) << false;
     }
     void faults()
     {
@@ -220,7 +228,9 @@ private Q_SLOTS:
         } else {
             url = base() + path;
         }
-        CurlHttpClient client(shortLimits());
+        CurlHttpClient::Limits limits = shortLimits();
+        limits.totalTimeoutMs = 4000;
+        CurlHttpClient client(limits);
         QVERIFY(client.open());
         QElapsedTimer t;
         t.start();
@@ -238,6 +248,57 @@ private Q_SLOTS:
             QVERIFY(post);
             QCOMPARE(post->code, curlCode);
         }
+    }
+
+    // interrompi(), from another thread, ends the request in flight within a fraction of a second
+    // in every phase (connecting, waiting for the reply, reading a trickle), and every later request
+    // at once without sending it, until riprendi().
+    void interruptedFromAnotherThread_data()
+    {
+        QTest::addColumn<QByteArray>("path"); // empty: a port that never answers the connection
+        QTest::newRow("connecting") << QByteArray();
+        QTest::newRow("silent gateway") << QByteArray("/silent");
+        QTest::newRow("dripping gateway") << QByteArray("/drip");
+    }
+    void interruptedFromAnotherThread()
+    {
+        QFETCH(QByteArray, path);
+        std::optional<peers::BlackHole> hole;
+        QByteArray url = base() + path;
+        if (path.isEmpty()) {
+            hole.emplace();
+            url = "http://127.0.0.1:" + QByteArray::number(hole->port()) + "/";
+        }
+        CurlHttpClient::Limits limits; // the real ones: only the stop can end these requests early
+        CurlHttpClient client(limits);
+        QVERIFY(client.open());
+        QElapsedTimer clock;
+        clock.start();
+        std::atomic<qint64> stoppedAt{-1};
+        std::thread stopper([&] {
+            QThread::msleep(500);
+            stoppedAt = clock.elapsed();
+            client.interrompi();
+        });
+        QByteArrayList lines;
+        const HttpClient::Result got = client.get(url, collect(lines));
+        const qint64 ms = clock.elapsed() - stoppedAt;
+        stopper.join();
+        qInfo("request ended %lld ms after the stop", ms);
+        QVERIFY(got);
+        QVERIFY(got->interrupted);
+        QVERIFY2(ms < 1000, qPrintable(QString::number(ms)));
+
+        const qsizetype before = m_server.requests().size();
+        const HttpClient::Result later = client.get(base() + "/ok", collect(lines));
+        QVERIFY(later && later->interrupted);
+        QThread::msleep(200);
+        QCOMPARE(m_server.requests().size(), before);
+        client.riprendi();
+        lines.clear();
+        QVERIFY(!client.get(base() + "/ok", collect(lines)));
+        QCOMPARE(lines.size(), 3);
+        QCOMPARE(client.lastStatus(), 200);
     }
 
     // A gateway that is slow but above the limit is waited for; a redirect is followed.

@@ -83,6 +83,22 @@ private Q_SLOTS:
         }
     }
 
+    // A subject that leaves no room for text: refused, not "delivered" with nothing sent.
+    void noRoomForText()
+    {
+        const qsizetype requests = m_form.requests().size();
+        QProcess p;
+        p.start(QStringLiteral(BREVO_CLI),
+                {QStringLiteral("--dir"), m_data.path(), QStringLiteral("deliver"),
+                 QStringLiteral("--provider"), QStringLiteral("Modulo"), QStringLiteral("--subject"),
+                 QStringLiteral("Avviso: "), QStringLiteral("--max"), QStringLiteral("8"),
+                 QStringLiteral("ciao")});
+        QVERIFY(p.waitForFinished(30'000));
+        QCOMPARE(p.exitCode(), 1);
+        QVERIFY(!p.readAllStandardError().isEmpty());
+        QCOMPARE(m_form.requests().size(), requests);
+    }
+
     // --silent keeps the box away; the verdict and the exit code stay.
     void silent()
     {

@@ -57,6 +57,7 @@ public:
         m_log->sent << m;
         m_log->via << name;
         m_log->silent = silent;
+        motivoFallimento = m_log->fail ? QStringLiteral("rifiutato dal gestore finto") : QString();
         return m_log->fail ? 0 : 1;
     }
     int Connect() override
@@ -179,6 +180,10 @@ private Q_SLOTS:
     void providerFoundIgnoringCaseFirstDefinitionWins();
     void passwordFromTheCredentialStore_data();
     void passwordFromTheCredentialStore();
+    void unreadablePasswordFailsTheMessage_data();
+    void unreadablePasswordFailsTheMessage();
+    void stopLeavesTheMessageInFlightPending_data();
+    void stopLeavesTheMessageInFlightPending();
     void hangUpRule_data();
     void hangUpRule();
     void closeAfterTheRun_data();
@@ -253,7 +258,12 @@ void TestDispatcher::failedMessagesAreSkippedLater()
     Fixture f;
     f.add(at(9, 0));
     f.log->fail = true;
+    QSignalSpy outcomes(&f.d, &CDispatcher::tentativo);
     QVERIFY(f.run());
+    // The sender's reason travels with the outcome.
+    QCOMPARE(outcomes.size(), 1);
+    QCOMPARE(outcomes.first().first().value<TentativoInvio>().motivo,
+             QStringLiteral("rifiutato dal gestore finto"));
     QCOMPARE(f.pendingStates(), QList<quint8>{CSMS::Fallito});
     QCOMPARE(f.images.last().at(1).toInt(), CDispatcher::kImmagineFallito);
     QCOMPARE(f.delivered.count(), 0);
@@ -323,6 +333,110 @@ void TestDispatcher::passwordFromTheCredentialStore()
     n->password = own;
     QVERIFY(f.run());
     QCOMPARE(f.log->snapshot().first().password, expected);
+}
+
+void TestDispatcher::unreadablePasswordFailsTheMessage_data()
+{
+    QTest::addColumn<QString>("damage");
+    QTest::addColumn<bool>("silent"); // NoFinestreErrore
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("key readable by the group")
+        << QStringLiteral("chmod") << false << QStringLiteral("è accessibile ad altri utenti");
+    QTest::newRow("key readable by the group, no error boxes")
+        << QStringLiteral("chmod") << true << QStringLiteral("è accessibile ad altri utenti");
+    QTest::newRow("key gone") << QStringLiteral("delete") << false << QStringLiteral("non esiste più");
+    QTest::newRow("sealed value altered") << QStringLiteral("tamper") << false << QStringLiteral("alterata");
+}
+
+// A password that is stored but cannot be unsealed fails every message of its provider with the
+// reason, and nothing is sent; the store is read (and the user told) once per provider in a run.
+void TestDispatcher::unreadablePasswordFailsTheMessage()
+{
+    QFETCH(QString, damage);
+    QFETCH(bool, silent);
+    QFETCH(QString, reason);
+    Fixture f;
+    const QString keyPath = f.dir.filePath(QStringLiteral("key/secret.key"));
+    Registry registry(f.dir.filePath(QStringLiteral("registry.ini")));
+    CredenzialiProtezione protection(keyPath);
+    Credenziali store(registry, protection);
+    QVERIFY(store.memorizza("Blu", "mario", "segreta") == std::nullopt);
+    if (damage == QLatin1String("chmod")) {
+        QVERIFY(QFile::setPermissions(keyPath, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup));
+    } else if (damage == QLatin1String("delete")) {
+        QVERIFY(QFile::remove(keyPath));
+    } else {
+        const QByteArray key = Credenziali::kChiave + "Blu";
+        auto v = registry.enumValue(key, 0, 1024);
+        QVERIFY(v);
+        v->data[v->data.size() - 1] = char(v->data.back() ^ 1);
+        QVERIFY(registry.setBinary(key, v->name, v->data));
+    }
+    f.d.impostaCredenziali(&store);
+    ProviderList list;
+    list.emplace_back(std::make_unique<FakeProvider>("Blu", f.log, true));
+    f.d.impostaProvider(list);
+    f.opzioni.NoFinestreErrore = silent;
+    QSignalSpy outcomes(&f.d, &CDispatcher::tentativo);
+
+    f.add(at(9, 0));
+    f.add(at(9, 1));
+    QVERIFY(f.run());
+    QVERIFY(f.log->snapshot().isEmpty());
+    QCOMPARE(f.log->connects, 0);
+    QCOMPARE(f.pendingStates(), (QList<quint8>{CSMS::Fallito, CSMS::Fallito}));
+    QCOMPARE(outcomes.size(), 2);
+    for (const QList<QVariant>& o : outcomes) {
+        const auto t = o.first().value<TentativoInvio>();
+        QCOMPARE(t.esito, TentativoInvio::Fallito);
+        QVERIFY2(t.motivo.contains(reason), qPrintable(t.motivo));
+    }
+    QCOMPARE(f.prompter.boxes().size(), silent ? 0 : 1);
+    if (!silent) {
+        QVERIFY(f.prompter.boxes().first().text.contains(reason));
+        QCOMPARE(f.prompter.boxes().first().caption, QStringLiteral("Errore"));
+    }
+}
+
+void TestDispatcher::stopLeavesTheMessageInFlightPending_data()
+{
+    QTest::addColumn<bool>("givenUp"); // the sender gave up the message when told to stop
+    QTest::newRow("given up in flight: pending again") << true;
+    QTest::newRow("already through: delivered") << false;
+}
+
+// A stop during a run: the message in flight stays pending (as after a kill) unless it went
+// through, and no further message is tried.
+void TestDispatcher::stopLeavesTheMessageInFlightPending()
+{
+    QFETCH(bool, givenUp);
+    Fixture f;
+    QSemaphore gate;
+    f.log->gate = &gate;
+    f.log->fail = givenUp;
+    f.add(at(9, 0), CSMS::InAttesa, "Blu", "first");
+    f.add(at(9, 1), CSMS::InAttesa, "Blu", "second");
+    QSignalSpy outcomes(&f.d, &CDispatcher::tentativo);
+    f.d.AvviaInvio();
+    QTRY_VERIFY_WITH_TIMEOUT(f.log->entered.available() > 0, 5000);
+    f.d.interrompi();
+    gate.release(2);
+    QVERIFY(f.d.attendiFine(10'000));
+    QCOMPARE(f.sentTexts(), QList<QByteArray>{"first"});
+    QCOMPARE(outcomes.size(), 1);
+    const auto t = outcomes.first().first().value<TentativoInvio>();
+    QCOMPARE(t.esito, givenUp ? TentativoInvio::Interrotto : TentativoInvio::Spedito);
+    QCOMPARE(f.pendingStates(),
+             givenUp ? (QList<quint8>{CSMS::InAttesa, CSMS::InAttesa}) : QList<quint8>{CSMS::InAttesa});
+    QCOMPARE(f.images.last().at(1).toInt(),
+             givenUp ? CDispatcher::kImmagineInAttesa : CDispatcher::kImmagineInInvio);
+    QCOMPARE(f.delivered.count(), givenUp ? 0 : 1);
+
+    // The next run starts afresh.
+    f.log->gate = nullptr;
+    f.log->fail = false;
+    QVERIFY(f.run());
+    QCOMPARE(f.coda.listaInAttesa.size(), size_t(0));
 }
 
 void TestDispatcher::hangUpRule_data()

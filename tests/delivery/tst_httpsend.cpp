@@ -9,6 +9,10 @@
 #include <QElapsedTimer>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QThread>
+
+#include <atomic>
+#include <thread>
 
 // The HTTP sender against real gateways: Kannel for GET, the form/fault server for POST, faults,
 // debug dumps and https.
@@ -194,6 +198,122 @@ private Q_SLOTS:
                               QStringLiteral("/p2?num=3471234567&testo=due&from=Mario%20Rossi")}));
     }
 
+    // A text that still holds characters to send but yields no part, or not all of them, is never
+    // called delivered: Send fails before the first request, with the reason, and no box.
+    void noPart_data()
+    {
+        QTest::addColumn<QByteArray>("text");
+        QTest::addColumn<QByteArray>("subject");
+        QTest::addColumn<int>("max");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("maximum equal to the subject") << QByteArray("ciao") << QByteArray("Avviso: ") << 8
+                                                      << QStringLiteral("occupa 8 dei 8 caratteri");
+        QTest::newRow("maximum 0 (#chars=abc)") << QByteArray("ciao") << QByteArray() << 0
+                                                << QStringLiteral("lunghezza massima del messaggio è 0");
+        QTest::newRow("negative maximum") << QByteArray("ciao") << QByteArray() << -3
+                                          << QStringLiteral("lunghezza massima del messaggio è -3");
+        QTest::newRow("only separators")
+            << QByteArray("\\\\\\") << QByteArray() << 160 << QStringLiteral("solo separatori");
+        QTest::newRow("separators and leading blanks")
+            << QByteArray("\\ \\  ") << QByteArray() << 160 << QStringLiteral("solo separatori");
+        // Parts 1 to 9 have one character of room, part 10 none: the last letter would be dropped.
+        QTest::newRow("no room from part 10 on")
+            << QByteArray("abcdefghij") << QByteArray("<subsms>") << 2 << QStringLiteral("parte 10 occupa 2");
+    }
+    void noPart()
+    {
+        QFETCH(QByteArray, text);
+        QFETCH(QByteArray, subject);
+        QFETCH(int, max);
+        QFETCH(QString, reason);
+        const qsizetype before = m_form.requests().size();
+        for (const int mode : {1, 3}) {
+            CHttpProvider p = formProvider(mode, "ok");
+            CSMS m = message(text, subject, max);
+            QCOMPARE(p.Send(m, false, false), 0);
+            QVERIFY2(p.motivoFallimento.contains(reason), qPrintable(p.motivoFallimento));
+        }
+        QCOMPARE(m_form.requests().size(), before);
+        QVERIFY(m_prompter.boxes().isEmpty());
+    }
+
+    // An error status fails the part even when the page carries the success text; the reason
+    // names the status. No box: like a reply without the success text.
+    void httpStatus_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<int>("sent");
+        QTest::newRow("200") << 200 << 1;
+        QTest::newRow("202") << 202 << 1;
+        QTest::newRow("299") << 299 << 1;
+        QTest::newRow("400") << 400 << 0;
+        QTest::newRow("403") << 403 << 0;
+        QTest::newRow("404") << 404 << 0;
+        QTest::newRow("500") << 500 << 0;
+        QTest::newRow("503") << 503 << 0;
+    }
+    void httpStatus()
+    {
+        QFETCH(int, status);
+        QFETCH(int, sent);
+        for (const bool debug : {false, true}) {
+            for (const int mode : {1, 3}) {
+                CHttpProvider p = formProvider(mode, "status-" + QByteArray::number(status));
+                CSMS m = message("ciao");
+                QCOMPARE(p.Send(m, false, debug), sent);
+                QCOMPARE(m_client->lastStatus(), status);
+                if (!sent)
+                    QVERIFY2(p.motivoFallimento.contains(QStringLiteral("stato HTTP %1").arg(status)),
+                             qPrintable(p.motivoFallimento));
+            }
+        }
+        QVERIFY(m_prompter.boxes().isEmpty());
+    }
+
+    // A stop asked for from another thread ends the part in flight at once, without a box; the
+    // pause between parts is cut short too, and the parts after it are not sent.
+    void interrupted_data()
+    {
+        QTest::addColumn<QByteArray>("page");
+        QTest::addColumn<int>("delay");
+        QTest::addColumn<int>("requests"); // that reached the gateway
+        QTest::newRow("silent gateway") << QByteArray("silent") << 0 << 1;
+        QTest::newRow("dripping gateway") << QByteArray("drip") << 0 << 1;
+        QTest::newRow("pause between parts") << QByteArray("ok") << 60'000 << 1;
+    }
+    void interrupted()
+    {
+        QFETCH(QByteArray, page);
+        QFETCH(int, delay);
+        QFETCH(int, requests);
+        const qsizetype before = m_form.requests().size();
+        CHttpProvider p = formProvider(1, page);
+        p.delay = delay;
+        CSMS m = message("uno\\due");
+        QElapsedTimer clock;
+        clock.start();
+        std::atomic<qint64> stoppedAt{-1};
+        std::thread stopper([&] {
+            QThread::msleep(400);
+            stoppedAt = clock.elapsed();
+            m_client->interrompi();
+        });
+        QCOMPARE(p.Send(m, false, false), 0);
+        const qint64 ms = clock.elapsed() - stoppedAt;
+        stopper.join();
+        qInfo("%s: Send returned %lld ms after the stop", page.constData(), ms);
+        QVERIFY2(ms < 1000, qPrintable(QString::number(ms)));
+        QVERIFY(p.motivoFallimento.contains(QStringLiteral("interrott")));
+        QVERIFY(m_prompter.boxes().isEmpty());
+        // Until the stop is lifted, nothing more goes out.
+        CHttpProvider ok = formProvider(1, "ok");
+        CSMS next = message("tre");
+        QCOMPARE(ok.Send(next, false, false), 0);
+        QCOMPARE(m_form.requests().size(), before + requests);
+        m_client->riprendi();
+        QCOMPARE(ok.Send(next, false, false), 1);
+    }
+
     // Errors reach the user in a stop box titled "Errore", unless the silent flag is set; a POST
     // that cannot reach its server says so in Italian, everything else in libcurl's words.
     void errors_data()
@@ -337,8 +457,6 @@ private Q_SLOTS:
         CHttpProvider p = formProvider(3, "ok");
         CSMS empty = message("");
         QCOMPARE(p.Send(empty, false, false), 1);
-        CSMS separators = message("\\\\");
-        QCOMPARE(p.Send(separators, false, false), 1);
 
         CSMS m = message("ciao");
         p.mode = 2;

@@ -4,8 +4,15 @@
 #include "providers/CMailProvider.h"
 #include "records/CSMS.h"
 
+#include <QElapsedTimer>
 #include <QJsonArray>
 #include <QTemporaryDir>
+
+#include <QScopeGuard>
+
+#include <atomic>
+#include <csignal>
+#include <thread>
 
 // The mail sender through a real mail program: msmtp as sendmail, delivering to aiosmtpd.
 class TestMailSend : public QObject
@@ -44,9 +51,9 @@ private:
     {
         QTemporaryDir dir;
         peers::SmtpSink sink;
-        bool start(const QList<int>& reject = {})
+        bool start(const QList<int>& reject = {}, const QStringList& refuse = {})
         {
-            if (!sink.start(dir.path(), reject))
+            if (!sink.start(dir.path(), reject, refuse))
                 return false;
             qputenv(SendmailTransport::kEnvironment, QFile::encodeName(sink.sendmail()));
             setMailTransport(std::make_shared<SendmailTransport>());
@@ -168,12 +175,17 @@ private Q_SLOTS:
 
         const QString notExecutable = m_dir.filePath(QStringLiteral("sendmail.txt"));
         testenv::writeFile(notExecutable, "#!/bin/sh\nexit 0\n");
-        for (const QString& program :
-             {m_dir.filePath(QStringLiteral("missing")), notExecutable, m_dir.path()}) {
+        const QList<std::pair<QString, QString>> programs{
+            {m_dir.filePath(QStringLiteral("missing")), QStringLiteral("non esiste")},
+            {notExecutable, QStringLiteral("non è eseguibile")},
+            {m_dir.path(), QStringLiteral("non è un file")}};
+        for (const auto& [program, reason] : programs) {
             qputenv(SendmailTransport::kEnvironment, QFile::encodeName(program));
             setMailTransport(std::make_shared<SendmailTransport>());
             QCOMPARE(p.Connect(), 0);
             QCOMPARE(p.Send(m, false, false), 0);
+            QVERIFY2(p.motivoFallimento.contains(reason) && p.motivoFallimento.contains(program),
+                     qPrintable(p.motivoFallimento));
         }
 
         // A program that fails is a failed mail.
@@ -188,6 +200,146 @@ private Q_SLOTS:
         QCOMPARE(p.Send(empty, false, false), 1);
         setMailTransport(nullptr);
         qunsetenv(SendmailTransport::kEnvironment);
+    }
+
+    // A mail program that takes the mail and fails says why: its exit status with what it means,
+    // and its own last words (a refused recipient, the server's refusal).
+    void failuresSayWhy_data()
+    {
+        QTest::addColumn<QByteArray>("script"); // empty: msmtp to the sink
+        QTest::addColumn<QStringList>("refuse");
+        QTest::addColumn<QList<int>>("reject");
+        QTest::addColumn<QStringList>("reason");
+        QTest::newRow("exit status") << QByteArray("cat >/dev/null\necho 'coda piena' >&2\nexit 75\n")
+                                     << QStringList() << QList<int>()
+                                     << QStringList{QStringLiteral("codice di uscita 75, errore temporaneo"),
+                                                    QStringLiteral("coda piena")};
+        QTest::newRow("killed by a signal") << QByteArray("cat >/dev/null\nkill -9 $$\n") << QStringList()
+                                            << QList<int>() << QStringList{QStringLiteral("in modo anomalo")};
+        QTest::newRow("refused recipient")
+            << QByteArray() << QStringList{QStringLiteral("3471234567@sms.example")} << QList<int>()
+            << QStringList{QStringLiteral("codice di uscita 65"),
+                           QStringLiteral("3471234567@sms.example not accepted by the server"),
+                           QStringLiteral("550 5.1.1")};
+        QTest::newRow("mail refused by the server")
+            << QByteArray() << QStringList() << QList<int>{1}
+            << QStringList{QStringLiteral("codice di uscita"), QStringLiteral("554 5.7.1")};
+    }
+    void failuresSayWhy()
+    {
+        QFETCH(QByteArray, script);
+        QFETCH(QStringList, refuse);
+        QFETCH(QList<int>, reject);
+        QFETCH(QStringList, reason);
+        Setup s;
+        QVERIFY(s.start(reject, refuse));
+        if (!script.isEmpty()) {
+            const QString program = s.dir.filePath(QStringLiteral("sendmail-fails"));
+            testenv::writeFile(program, "#!/bin/sh\n" + script);
+            QFile::setPermissions(program, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+            qputenv(SendmailTransport::kEnvironment, QFile::encodeName(program));
+            setMailTransport(std::make_shared<SendmailTransport>());
+        }
+        CMailProvider p = provider();
+        CSMS m = message("ciao");
+        QCOMPARE(p.Send(m, false, false), 0);
+        for (const QString& r : reason)
+            QVERIFY2(p.motivoFallimento.contains(r), qPrintable(p.motivoFallimento));
+        QVERIFY(s.sink.mails().isEmpty());
+    }
+
+    // A mail program that never finishes is stopped after the bound, and a stop asked for from
+    // another thread stops it at once: either way with everything it started.
+    void hangingProgram_data()
+    {
+        QTest::addColumn<bool>("stop");
+        QTest::newRow("past the bound") << false;
+        QTest::newRow("stopped from another thread") << true;
+    }
+    void hangingProgram()
+    {
+        QFETCH(bool, stop);
+        QTemporaryDir dir;
+        const QString pidFile = dir.filePath(QStringLiteral("child.pid"));
+        qputenv(SendmailTransport::kEnvironment,
+                QFile::encodeName(peers::hangingSendmail(dir.path(), pidFile)));
+        auto transport = std::make_shared<SendmailTransport>();
+        transport->setTimeoutMs(stop ? 60'000 : 1500);
+        setMailTransport(transport);
+        QElapsedTimer clock;
+        clock.start();
+        std::atomic<qint64> stoppedAt{-1};
+        std::thread stopper([&] {
+            if (!stop)
+                return;
+            peers::waitForFile(pidFile);
+            stoppedAt = clock.elapsed();
+            transport->interrompi();
+        });
+        CMailProvider p = provider();
+        CSMS m = message("ciao");
+        QCOMPARE(p.Send(m, false, false), 0);
+        const qint64 ended = clock.elapsed();
+        stopper.join();
+        const qint64 child = peers::waitForFile(pidFile).trimmed().toLongLong();
+        QVERIFY(child > 0);
+        if (stop) {
+            qInfo("the hand-off ended %lld ms after the stop", ended - stoppedAt);
+            QVERIFY2(ended - stoppedAt < 1000, qPrintable(QString::number(ended - stoppedAt)));
+            QVERIFY2(p.motivoFallimento.contains(QStringLiteral("interrotto")),
+                     qPrintable(p.motivoFallimento));
+        } else {
+            qInfo("the hand-off ended %lld ms after it began (bound 1500 ms)", ended);
+            QVERIFY2(ended >= 1500 && ended < 4000, qPrintable(QString::number(ended)));
+            QVERIFY2(p.motivoFallimento.contains(QStringLiteral("non ha finito entro 1.5 secondi")),
+                     qPrintable(p.motivoFallimento));
+        }
+        // The mail program's own child went with it. (Should it not have, it goes now, by its pid.)
+        const auto cleanup = qScopeGuard([child] {
+            if (peers::processAlive(child))
+                ::kill(pid_t(child), SIGKILL);
+        });
+        QTRY_VERIFY_WITH_TIMEOUT(!peers::processAlive(child), 1000);
+        // Until the stop is lifted nothing more is handed over.
+        if (stop) {
+            QVERIFY(transport->send({"a@sms.example", "s", "b"}).has_value());
+            transport->riprendi();
+        }
+        setMailTransport(nullptr);
+        qunsetenv(SendmailTransport::kEnvironment);
+    }
+
+    // A text that still holds characters to send but yields no mail is never called delivered.
+    void noPart_data()
+    {
+        QTest::addColumn<QByteArray>("text");
+        QTest::addColumn<QByteArray>("subject");
+        QTest::addColumn<int>("max");
+        QTest::addColumn<bool>("countSubject");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("maximum 0") << QByteArray("ciao") << QByteArray("Avviso") << 0 << false
+                                   << QStringLiteral("lunghezza massima del messaggio è 0");
+        QTest::newRow("subject takes it all")
+            << QByteArray("ciao") << QByteArray("Avviso") << 6 << true << QStringLiteral("occupa 6 dei 6");
+        QTest::newRow("only separators") << QByteArray("\\\\") << QByteArray("Avviso") << 160 << false
+                                         << QStringLiteral("solo separatori");
+    }
+    void noPart()
+    {
+        QFETCH(QByteArray, text);
+        QFETCH(QByteArray, subject);
+        QFETCH(int, max);
+        QFETCH(bool, countSubject);
+        QFETCH(QString, reason);
+        Setup s;
+        QVERIFY(s.start());
+        CMailProvider p = provider();
+        p.countSubjectLength = countSubject;
+        CSMS m = message(text, subject);
+        m.caratteriMax = max;
+        QCOMPARE(p.Send(m, false, false), 0);
+        QVERIFY2(p.motivoFallimento.contains(reason), qPrintable(p.motivoFallimento));
+        QVERIFY(s.sink.mails().isEmpty());
     }
 
     // Which program is run: the environment first, then the configured path, then the default.

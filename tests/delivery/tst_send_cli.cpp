@@ -1,14 +1,19 @@
 #include "Peers.h"
 #include "common/RecordingPrompter.h"
 #include "common/TestEnvironment.h"
+#include "providers/Credenziali.h"
+#include "providers/CredenzialiProtezione.h"
 #include "records/BloccoCartella.h"
 #include "records/CCodaStore.h"
+#include "records/Registry.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include <csignal>
 
@@ -169,7 +174,7 @@ private Q_SLOTS:
         QCOMPARE(m_kannel.received().size(), arrived);
     }
 
-    void terminationStopsAfterTheMessageInFlight()
+    void terminationStopsTheRun()
     {
         const QString dir = folder();
         const int n = 300;
@@ -197,13 +202,83 @@ private Q_SLOTS:
         ::kill(pid_t(p.processId()), SIGTERM);
         QVERIFY(p.waitForFinished(30'000));
         QCOMPARE(p.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(p.exitCode(), 1); // messages due are left
+        QVERIFY(p.readAllStandardError().contains("interrotto dal segnale SIGTERM"));
         const QStringList sent = texts(list(dir, true));
         const QStringList pending = texts(list(dir, false));
         QVERIFY2(sent.size() < n, "the run should have been cut short");
         QCOMPARE(sent.size() + pending.size(), n);
-        // Exactly what reached the gateway is marked sent.
+        // What reached the gateway is marked sent, but for the one message whose request was given
+        // up in flight: it stays pending, as after a kill.
         m_kannel.waitForReceived(int(before) + int(sent.size()));
-        QCOMPARE(m_kannel.received().size() - before, sent.size());
+        QThread::msleep(200);
+        const qsizetype arrived = m_kannel.received().size() - before;
+        QVERIFY2(arrived == sent.size() || arrived == sent.size() + 1,
+                 qPrintable(QStringLiteral("%1 arrived, %2 marked sent").arg(arrived).arg(sent.size())));
+    }
+
+    // A stored password that cannot be unsealed fails the messages of its provider with the
+    // reason, and nothing goes to the gateway: never an empty password and "spedito".
+    void unreadablePassword_data()
+    {
+        QTest::addColumn<bool>("tamper"); // false: the key file made readable by the group
+        QTest::addColumn<QByteArray>("reason");
+        QTest::newRow("key file 0640") << false << QByteArray("accessibile ad altri utenti");
+        QTest::newRow("sealed value altered") << true << QByteArray("alterata");
+    }
+    void unreadablePassword()
+    {
+        QFETCH(bool, tamper);
+        QFETCH(QByteArray, reason);
+        const QString dir = folder();
+        const QByteArray settings = testenv::readFile(dir + QStringLiteral("/settings.cfg"));
+        testenv::writeFile(dir + QStringLiteral("/settings.cfg"),
+                           QByteArray(settings).replace("[Kannel]", "[Chiuso]"));
+        QCOMPARE(cli(m_peers.path(),
+                     {QStringLiteral("credentials"), QStringLiteral("set"), QStringLiteral("Chiuso"),
+                      QStringLiteral("--login"), QString::fromLatin1(peers::Kannel::kUser),
+                      QStringLiteral("--password-stdin")},
+                     QByteArray(peers::Kannel::kPassword) + '\n')
+                     .code,
+                 0);
+        QVERIFY(queue(dir, QStringLiteral("uno"), QStringLiteral("Chiuso")));
+        QVERIFY(queue(dir, QStringLiteral("due"), QStringLiteral("Chiuso")));
+
+        const QString key = CredenzialiProtezione::defaultKeyPath();
+        const QFile::Permissions mode = QFile::permissions(key);
+        const auto restore = qScopeGuard([&] {
+            QFile::setPermissions(key, mode);
+            cli(m_peers.path(),
+                {QStringLiteral("credentials"), QStringLiteral("delete"), QStringLiteral("Chiuso")});
+        });
+        if (tamper) {
+            Registry registry;
+            const QByteArray k = Credenziali::kChiave + "Chiuso";
+            auto v = registry.enumValue(k, 0, 1024);
+            QVERIFY(v);
+            v->data[v->data.size() - 1] = char(v->data.back() ^ 1);
+            QVERIFY(registry.setBinary(k, v->name, v->data));
+        } else {
+            QVERIFY(QFile::setPermissions(key, mode | QFile::ReadGroup));
+        }
+
+        const qsizetype arrived = m_kannel.received().size();
+        const Result r = cli(dir, {QStringLiteral("send"), QStringLiteral("--json")});
+        QCOMPARE(r.code, 1);
+        const QJsonArray out = QJsonDocument::fromJson(r.out).array();
+        QCOMPARE(out.size(), 2);
+        for (const auto& v : out) {
+            const QJsonObject o = v.toObject();
+            QCOMPARE(o[u"provider"].toString(), QStringLiteral("Chiuso"));
+            QCOMPARE(o[u"esito"].toString(), QStringLiteral("fallito"));
+            QVERIFY2(o[u"motivo"].toString().contains(QString::fromUtf8(reason)), r.out.constData());
+        }
+        // Told once for the run, not once per message.
+        QCOMPARE(r.err.count(reason), 1);
+        QVERIFY(!r.out.contains("spedito"));
+        QThread::msleep(300);
+        QCOMPARE(m_kannel.received().size(), arrived);
+        QCOMPARE(texts(list(dir, false)), (QStringList{QStringLiteral("uno"), QStringLiteral("due")}));
     }
 };
 

@@ -129,11 +129,14 @@ void TestCredenziali::refusedKeys_data()
     QTest::newRow("others readable") << QStringLiteral("0604");
     QTest::newRow("symbolic link") << QStringLiteral("link");
     QTest::newRow("wrong size") << QStringLiteral("short");
+    QTest::newRow("unreadable") << QStringLiteral("0000");
 }
 
 void TestCredenziali::refusedKeys()
 {
     QFETCH(QString, how);
+    if (how == QLatin1String("0000") && ::geteuid() == 0)
+        QSKIP("root reads a file of mode 0000 all the same");
     auto f = fixture();
     QVERIFY(f->store.memorizza("Blu", "mario", "segreta") == std::nullopt);
     const QByteArray path = QFile::encodeName(f->protection.keyPath());
@@ -153,6 +156,11 @@ void TestCredenziali::refusedKeys()
     QVERIFY(f->store.memorizza("Blu", "luigi", "nuova").has_value());
     QByteArray login, password;
     QVERIFY(!f->store.LeggiCredenziali("Blu", login, password));
+    // The reader learns why: the key's state, never "no password".
+    QString why;
+    QVERIFY(!f->store.leggi("Blu", &why));
+    QVERIFY2(why.contains(f->protection.keyPath()) && !why.contains(QStringLiteral("non esiste")),
+             qPrintable(why));
     QCOMPARE(f->registry.valueNames(kRoot + "Blu"), QByteArrayList{"mario"});
     // Nothing ever falls back to clear text.
     QVERIFY(!f->registry.path().isEmpty());

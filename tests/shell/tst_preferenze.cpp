@@ -31,6 +31,8 @@ private Q_SLOTS:
     void texts_data();
     void texts();
     void salvaWritesTypedValuesAndKeepsEnhancedSend();
+    void partBoundOnlyRead_data();
+    void partBoundOnlyRead();
     void roundTripOfEveryField();
     void failureBoxes();
 };
@@ -189,6 +191,36 @@ void TestPreferenze::salvaWritesTypedValuesAndKeepsEnhancedSend()
         QCOMPARE(v->type, type);
     }
     QCOMPARE(r->valueNames(kKey).size(), kinds.size() + 1);
+}
+
+void TestPreferenze::partBoundOnlyRead_data()
+{
+    QTest::addColumn<int>("stored"); // -1: no value
+    QTest::addColumn<quint32>("seconds");
+    QTest::newRow("absent") << -1 << 180u;
+    QTest::newRow("30 s") << 30 << 30u;
+    QTest::newRow("an hour") << 3600 << 3600u;
+    QTest::newRow("0 would mean no bound") << 0 << 180u;
+    QTest::newRow("beyond an hour") << 3601 << 180u;
+}
+
+// The bound on one part is read like EnhancedSend: the user may set it, the program never writes it.
+void TestPreferenze::partBoundOnlyRead()
+{
+    QFETCH(int, stored);
+    QFETCH(quint32, seconds);
+    auto r = store();
+    if (stored >= 0)
+        QVERIFY(r->setDword(kKey, "tempoMassimoParte", quint32(stored)));
+    RecordingPrompter prompter;
+    CPreferenze p;
+    QVERIFY(p.Carica(kKey, *r, prompter));
+    QCOMPARE(p.tempoMassimoParte, seconds);
+    QCOMPARE(CPreferenze::LeggiTempoMassimoParte(kKey, *r), seconds);
+    p.tempoMassimoParte = 77;
+    QVERIFY(p.Salva(kKey, *r, prompter));
+    QCOMPARE(r->readDword(kKey, "tempoMassimoParte"),
+             stored >= 0 ? std::optional<quint32>(quint32(stored)) : std::nullopt);
 }
 
 void TestPreferenze::roundTripOfEveryField()

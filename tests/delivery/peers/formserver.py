@@ -123,6 +123,21 @@ class Handler(BaseHTTPRequestHandler):
             except OSError:
                 self.close_connection = True
             self.record(bytes_sent=sent)
+        elif route == "/drip":
+            # Four bytes a second and never the success text, until the hold ends: fast enough for
+            # any low-speed limit, so only a bound on the whole exchange ends it.
+            self.head()
+            deadline = time.monotonic() + HOLD_SECONDS
+            try:
+                while time.monotonic() < deadline:
+                    self.wfile.write(b".")
+                    self.wfile.flush()
+                    time.sleep(0.25)
+            except OSError:
+                self.close_connection = True
+        elif route.startswith("/status-"):
+            # The success text with the status of the path: an error page that echoes the form.
+            self.reply(b"<html>\nstato: " + SUCCESS + b"\n</html>", int(route[len("/status-"):]))
         elif route == "/loop":
             self.reply(b"", 302, [("Location", "/loop")])
         elif route == "/redirect-ok":

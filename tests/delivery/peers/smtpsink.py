@@ -3,7 +3,8 @@
 
 Every accepted mail is written as one JSON line: envelope sender and recipients, the decoded
 subject, the raw header block and the decoded body as latin-1 text (so Windows-1252 bytes come back
-unchanged). --reject N answers the N-th mail (1-based) with a permanent error instead.
+unchanged). --reject N answers the N-th mail (1-based) with a permanent error instead; --refuse-rcpt
+ADDRESS refuses that recipient at RCPT time.
 """
 import argparse
 import asyncio
@@ -18,10 +19,17 @@ from aiosmtpd.smtp import SMTP
 
 
 class Sink:
-    def __init__(self, log_path, reject):
+    def __init__(self, log_path, reject, refuse_rcpt):
         self.log_path = log_path
         self.reject = set(reject)
+        self.refuse_rcpt = set(a.lower() for a in refuse_rcpt)
         self.count = 0
+
+    async def handle_RCPT(self, server, session, envelope, address, rcpt_options):
+        if address.lower() in self.refuse_rcpt:
+            return "550 5.1.1 <%s>: recipient refused by the test" % address
+        envelope.rcpt_tos.append(address)
+        return "250 OK"
 
     async def handle_DATA(self, server, session, envelope):
         self.count += 1
@@ -48,7 +56,7 @@ class Sink:
 
 
 async def serve(args):
-    sink = Sink(args.log, args.reject)
+    sink = Sink(args.log, args.reject, args.refuse_rcpt)
     loop = asyncio.get_running_loop()
     server = await loop.create_server(lambda: SMTP(sink, hostname="sink.test"), "127.0.0.1", 0)
     port = server.sockets[0].getsockname()[1]
@@ -66,6 +74,7 @@ def main():
     ap.add_argument("--ready", required=True)
     ap.add_argument("--log", required=True)
     ap.add_argument("--reject", type=int, action="append", default=[])
+    ap.add_argument("--refuse-rcpt", action="append", default=[])
     args = ap.parse_args()
     try:
         asyncio.run(serve(args))
