@@ -20,7 +20,7 @@ namespace {
 
 constexpr int kMessages = 1000;
 constexpr int kRounds = 3;
-constexpr double kGoal = 1.5;
+constexpr double kGoal = 1.2;
 
 class CountingPrompter : public Prompter
 {
