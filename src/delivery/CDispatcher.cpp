@@ -279,6 +279,19 @@ void CDispatcher::CicloInvio()
             bool ok = false;
             QString motivo = senzaPassword;
             if (senzaPassword.isEmpty()) {
+                {
+                    // Taken up where a killed run left it, and every part recorded as it goes.
+                    std::lock_guard lock(m_coda.mutexCoda());
+                    if (const auto fatte = m_coda.partiConsegnate(n)) {
+                        provider->primaParte = fatte->first + 1;
+                        provider->partiAttese = fatte->second;
+                    }
+                }
+                provider->parteConsegnata = [this, n](int k, int tot) {
+                    std::lock_guard lock(m_coda.mutexCoda());
+                    if (!rimosso(&*n))
+                        m_coda.ParteConsegnata(n, k, tot);
+                };
                 provider->Connect();
                 ok = provider->Send(copia, opzioni.NoFinestreErrore, opzioni.ModalitaDebug) != 0;
                 if (!ok)

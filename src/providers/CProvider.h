@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QString>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -35,6 +36,14 @@ public:
     // Why the last Send of this copy failed, a sentence for the user; empty after a success. The
     // dispatcher hands it on with the outcome, so that "failed" never comes without a reason.
     QString motivoFallimento;
+
+    // A message taken up again after the program was killed in the middle of it: the parts before
+    // primaParte went through then and are not sent again, as long as the message still cuts into
+    // partiAttese parts (the numbering and the count are those of the whole message).
+    int primaParte = 1;
+    int partiAttese = 0;
+    // Told after each part that went through (k of n), before the next one is tried.
+    std::function<void(int k, int n)> parteConsegnata;
 
     // Part k (1-based) of the message from start on; start and end as CSMS::NextPart leaves them.
     // Returns the part's length, 0 when there is none.

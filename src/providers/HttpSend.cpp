@@ -181,7 +181,8 @@ int CHttpProvider::Send(CSMS& message, bool silent, bool debug)
         return 0;
     }
 
-    for (size_t i = 0; i < parts.size(); ++i) {
+    const size_t prima = primaParte > 1 && partiAttese == int(parts.size()) ? size_t(primaParte - 1) : 0;
+    for (size_t i = prima; i < parts.size(); ++i) {
         const DeliveryPart& part = parts[i];
         const QString which =
             parts.size() > 1 ? QStringLiteral("Parte %1 di %2: ").arg(i + 1).arg(parts.size()) : QString();
@@ -243,6 +244,8 @@ int CHttpProvider::Send(CSMS& message, bool silent, bool debug)
                                    .arg(codec::fromWin1252(okString)));
             return 0;
         }
+        if (parteConsegnata)
+            parteConsegnata(int(i + 1), int(parts.size()));
         // Gateways that throttle want a pause after every part, the last one included. A stop asked
         // for during the pause leaves the rest of the message unsent; after the last part, it is all
         // out already.

@@ -69,7 +69,8 @@ int CMailProvider::Send(CSMS& message, bool, bool)
         motivoFallimento = motivoSenzaParte(message, covered, k, room);
         return 0;
     }
-    for (size_t i = 0; i < parts.size(); ++i) {
+    const size_t prima = primaParte > 1 && partiAttese == int(parts.size()) ? size_t(primaParte - 1) : 0;
+    for (size_t i = prima; i < parts.size(); ++i) {
         const DeliveryPart& part = parts[i];
         // A refused mail ends the message; the mails already handed over stay sent.
         if (const MailTransport::Result refused = transport->send({part.to, part.subject, part.body})) {
@@ -79,6 +80,8 @@ int CMailProvider::Send(CSMS& message, bool, bool)
                 *refused;
             return 0;
         }
+        if (parteConsegnata)
+            parteConsegnata(int(i + 1), int(parts.size()));
     }
     return 1;
 }

@@ -85,6 +85,7 @@ CCodaStore::Caricamento CCodaStore::CaricaCode(Prompter& prompter, bool keepCopi
 {
     std::lock_guard lock(m_mutex);
     Caricamento esito;
+    m_parti.clear();
 
     // A file that was not read whole is written again only once its bytes are kept elsewhere;
     // one that could not be read at all is never written.
@@ -204,6 +205,8 @@ struct CCodaStore::Ripristino
     std::unordered_map<quint64, Nodo> nodi;
     bool pieno = false;
     int applicate = 0;
+    // Parts delivered of pending messages, by number.
+    std::unordered_map<quint64, std::pair<int, int>> parti;
 
     Ripristino(CListaSMS& l, bool p, quint64 primo, quint64 quanti) : lista(l), pending(p)
     {
@@ -225,6 +228,13 @@ struct CCodaStore::Ripristino
     }
     void applica(const DiarioCoda::Voce& v)
     {
+        if (pending) {
+            if (v.tipo == DiarioCoda::Parte)
+                parti[v.id] = {int(v.k), int(v.n)};
+            else if (v.tipo == DiarioCoda::Rimozione || v.tipo == DiarioCoda::Spedizione ||
+                     (v.tipo == DiarioCoda::Sostituzione && v.messaggio.stato != CSMS::InAttesa))
+                parti.erase(v.id);
+        }
         if (!pieno) {
             const auto it = dovId.find(v.id);
             switch (v.tipo) {
@@ -362,6 +372,10 @@ void CCodaStore::applicaDiario(const QByteArray& bytesPending, bool pendingEsist
             return;
         }
         esito.modificheRiprese += r.applicate;
+        for (const auto& [id, fatte] : r.parti) {
+            if (const auto it = r.nodi.find(id); it != r.nodi.end())
+                m_parti[&*it->second] = fatte;
+        }
     };
     ripristina(listaInAttesa, true, DiarioCoda::impronta(bytesPending, pendingEsiste), kFilePending);
     ripristina(listaSpediti, false, DiarioCoda::impronta(bytesSent, sentEsiste), kFileSent);
@@ -437,7 +451,8 @@ bool CCodaStore::checkpoint(bool sincronizza, bool nuovoDiario, Prompter* prompt
     m_bytesFile = bytesPending.size() + bytesSent.size();
     m_diario.chiudi();
     numera();
-    if (nuovoDiario) {
+    // Parts of a message cut short by a kill are in no file: a journal keeps them, even at exit.
+    if (nuovoDiario || !m_parti.empty()) {
         DiarioCoda::Voce inizio;
         inizio.tipo = DiarioCoda::Inizio;
         inizio.basePending = quint32(listaInAttesa.size());
@@ -451,6 +466,16 @@ bool CCodaStore::checkpoint(bool sincronizza, bool nuovoDiario, Prompter* prompt
             fallimento(QStringLiteral("Impossibile salvare le modifiche della coda: ") + errore, prompter);
             return false;
         }
+        for (const auto& [nodo, fatte] : m_parti) {
+            DiarioCoda::Voce v;
+            v.tipo = DiarioCoda::Parte;
+            v.id = idDi(*nodo);
+            v.k = quint32(fatte.first);
+            v.n = quint32(fatte.second);
+            (void)m_diario.aggiungi(v);
+        }
+        if (!nuovoDiario)
+            m_diario.chiudi();
     } else {
         ::unlink(QFile::encodeName(diarioPath()).constData());
     }
@@ -559,6 +584,7 @@ void CCodaStore::SpostaInSpediti(std::optional<Nodo> nodo, Prompter& prompter)
     const quint64 id = idDi(**nodo);
     Q_EMIT messaggioInRimozione(*nodo);
     m_ids.erase(&**nodo);
+    m_parti.erase(&**nodo);
     listaInAttesa.erase(*nodo);
     copia.stato = CSMS::Spedito;
     copia.orario = Clock::current().now();
@@ -585,6 +611,7 @@ bool CCodaStore::Rimuovi(CListaSMS& lista, Nodo nodo)
     v.id = idDi(*nodo);
     Q_EMIT messaggioInRimozione(nodo);
     m_ids.erase(&*nodo);
+    m_parti.erase(&*nodo);
     lista.erase(nodo);
     registra(v, nullptr);
     return true;
@@ -621,11 +648,34 @@ void CCodaStore::Modificato(Urgenza urgenza, Prompter* prompter)
 void CCodaStore::ModificatoMessaggio(Nodo nodo, Prompter* prompter)
 {
     std::lock_guard lock(m_mutex);
+    // Failed, switched off or edited: a resend starts from the first part.
+    if (nodo->stato != CSMS::InAttesa)
+        m_parti.erase(&*nodo);
     DiarioCoda::Voce v;
     v.tipo = DiarioCoda::Sostituzione;
     v.id = idDi(*nodo);
     v.messaggio = *nodo;
     registra(v, prompter);
+}
+
+void CCodaStore::ParteConsegnata(Nodo nodo, int k, int n)
+{
+    std::lock_guard lock(m_mutex);
+    m_parti[&*nodo] = {k, n};
+    DiarioCoda::Voce v;
+    v.tipo = DiarioCoda::Parte;
+    v.id = idDi(*nodo);
+    v.k = quint32(k);
+    v.n = quint32(n);
+    registra(v, nullptr);
+}
+
+std::optional<std::pair<int, int>> CCodaStore::partiConsegnate(Nodo nodo) const
+{
+    const auto it = m_parti.find(&*nodo);
+    if (it == m_parti.end())
+        return std::nullopt;
+    return it->second;
 }
 
 void CCodaStore::programmaScrittura()

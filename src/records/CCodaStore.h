@@ -98,6 +98,12 @@ public:
     void Modificato(Urgenza urgenza = Urgenza::Differita, Prompter* prompter = nullptr);
     // One message was changed in place (its state set by the queue page or by a run): recorded at once.
     void ModificatoMessaggio(Nodo nodo, Prompter* prompter = nullptr);
+    // Part k of the n parts of a pending message went through: recorded at once, so that after a
+    // kill the message goes on from part k + 1 instead of being sent again whole.
+    void ParteConsegnata(Nodo nodo, int k, int n);
+    // The parts of a pending message already delivered (the last one, and how many there are), as
+    // recorded before the program was killed; none once the message fails, is changed or goes.
+    std::optional<std::pair<int, int>> partiConsegnate(Nodo nodo) const;
     // A change is not yet on disk (in the journal or the files): a rewrite of the files is due.
     bool salvataggioInSospeso() const { return m_dovuto; }
     // Rewrites the files now if a rewrite is due; true when nothing is left unwritten.
@@ -152,6 +158,8 @@ private:
     DiarioCoda m_diario;
     // The journal's names of the messages in the lists, by node; the next free name.
     std::unordered_map<const CSMS*, quint64> m_ids;
+    // Parts delivered of messages still pending, by node: the last part and the count.
+    std::unordered_map<const CSMS*, std::pair<int, int>> m_parti;
     quint64 m_prossimoId = 0;
     qint64 m_bytesFile = 0;             // of both files at the last rewrite
     qint64 m_vociDalCheckpoint = 0;     // records in the journal since then

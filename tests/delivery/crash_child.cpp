@@ -82,7 +82,10 @@ int main(int argc, char** argv)
             m.destinatario.prefissoOp = "347";
             m.destinatario.numero = "1234567";
             m.login = "tester";
-            m.testo = prefix + QByteArray::number(added++);
+            // Two parts ("T" and "bis-T"), so that a kill can fall between them.
+            m.caratteriMax = 14;
+            const QByteArray t = prefix + QByteArray::number(added++).rightJustified(2, '0');
+            m.testo = t + " bis-" + t;
             coda.AggiungiMessaggio(m);
             unacknowledged << m.testo;
         }

@@ -75,7 +75,7 @@ private Q_SLOTS:
         testenv::writeFile(m_data + QStringLiteral("/settings.cfg"),
                            "1.4\n[Kannel]\n#mode=HTTPGET\n#address=127.0.0.1\n#port=" +
                                QByteArray::number(m_kannel.sendsmsPort()) +
-                               "\n#page=cgi-bin/sendsms\n#okstring=Accepted for delivery\n"
+                               "\n#page=cgi-bin/sendsms\n#okstring=Accepted for delivery\n#chars=14\n"
                                "username=<login>\npassword=<password>\nto=<natpref><numero>\ntext=<testo>\n");
         Registry registry;
         CredenzialiProtezione protection;
@@ -116,28 +116,42 @@ private Q_SLOTS:
             if (final)
                 QVERIFY(p.isEmpty());
             // What the gateway got is in its log a moment later.
-            m_kannel.waitForReceived(int(s.size()), 5000);
+            m_kannel.waitForReceived(2 * int(s.size()), 5000);
             QThread::msleep(100);
             const QHash<QString, int> arrived = arrivals();
+            // A message "T bis-T" arrives as the two SMS "T" and "bis-T".
+            const auto partsOf = [](const QString& x) {
+                return QStringList{x.section(u' ', 0, 0), x.section(u' ', 1)};
+            };
             int inFlight = 0;
-            for (const QString& x : s)
-                QVERIFY2(arrived.value(x) >= 1,
-                         qPrintable(QStringLiteral("marked sent, never arrived: ") + x));
-            for (const QString& x : p)
-                inFlight += arrived.value(x) > 0 ? 1 : 0;
+            for (const QString& x : s) {
+                for (const QString& part : partsOf(x))
+                    QVERIFY2(arrived.value(part) >= 1,
+                             qPrintable(QStringLiteral("marked sent, never arrived: ") + part));
+            }
+            for (const QString& x : p) {
+                const QStringList parts = partsOf(x);
+                inFlight += arrived.value(parts[0]) + arrived.value(parts[1]) > 0 ? 1 : 0;
+            }
             QVERIFY2(inFlight <= 1, "more than the message in flight was delivered without being marked");
-            // Each kill may cost one repeat: the message it caught in flight (which may be the same
-            // message again when the next process is killed while it resends it).
-            int repeats = 0;
+            // Each kill may cost one repeated part: the one it caught in flight, whose success was
+            // not yet recorded (which may be the same part again when the next process is killed
+            // while it resends it). A message is never sent again whole.
+            int repeatedParts = 0, repeatedMessages = 0;
             for (auto it = arrived.begin(); it != arrived.end(); ++it)
-                repeats += it.value() - 1;
-            QVERIFY2(repeats <= kills,
-                     qPrintable(QStringLiteral("%1 repeats after %2 kills").arg(repeats).arg(kills)));
+                repeatedParts += it.value() - 1;
+            for (const QString& x : s) {
+                const QStringList parts = partsOf(x);
+                repeatedMessages += arrived.value(parts[0]) > 1 && arrived.value(parts[1]) > 1 ? 1 : 0;
+            }
+            QVERIFY2(
+                repeatedParts <= kills,
+                qPrintable(QStringLiteral("%1 repeated parts after %2 kills").arg(repeatedParts).arg(kills)));
             if (final)
                 qInfo(
-                    "%d kills, %lld messages acknowledged, %lld delivered, %d deliveries repeated (each the "
-                    "message in flight at a kill), none lost",
-                    kills, qint64(acked.size()), qint64(s.size()), repeats);
+                    "%d kills, %lld messages acknowledged, %lld delivered (two parts each), %d parts and %d "
+                    "whole messages delivered again, none lost",
+                    kills, qint64(acked.size()), qint64(s.size()), repeatedParts, repeatedMessages);
         };
 
         for (int trial = 0; trial < trials; ++trial) {

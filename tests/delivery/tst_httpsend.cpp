@@ -133,6 +133,51 @@ private Q_SLOTS:
         QVERIFY(m_prompter.boxes().isEmpty());
     }
 
+    // A message taken up after a kill goes on from the first part not recorded as delivered, with
+    // the numbering and the count of the whole message; a message that no longer cuts into the
+    // recorded count starts again from its first part.
+    void resumesAtTheFirstUndeliveredPart_data()
+    {
+        QTest::addColumn<int>("first");
+        QTest::addColumn<int>("expected");
+        QTest::addColumn<QStringList>("sms");
+        QTest::addColumn<QList<int>>("told");
+        QTest::newRow("from part 2") << 2 << 5
+                                     << QStringList{QStringLiteral("2/5 dueà"), QStringLiteral("3/5 treù"),
+                                                    QStringLiteral("4/5 quattro"),
+                                                    QStringLiteral("5/5 cinque")}
+                                     << QList<int>{2, 3, 4, 5};
+        QTest::newRow("every part was out") << 6 << 5 << QStringList{} << QList<int>{};
+        QTest::newRow("another count")
+            << 2 << 4
+            << QStringList{QStringLiteral("1/5 uno"), QStringLiteral("2/5 dueà"), QStringLiteral("3/5 treù"),
+                           QStringLiteral("4/5 quattro"), QStringLiteral("5/5 cinque")}
+            << QList<int>{1, 2, 3, 4, 5};
+    }
+    void resumesAtTheFirstUndeliveredPart()
+    {
+        QFETCH(int, first);
+        QFETCH(int, expected);
+        QFETCH(QStringList, sms);
+        QFETCH(QList<int>, told);
+        const qsizetype before = m_kannel.received().size();
+        CHttpProvider p = kannelProvider();
+        p.primaParte = first;
+        p.partiAttese = expected;
+        QList<int> parts;
+        p.parteConsegnata = [&](int k, int n) {
+            QCOMPARE(n, 5);
+            parts << k;
+        };
+        CSMS m = message("uno\\due\xE0\\tre\xF9\\quattro\\cinque", "<subsms>/<nofsms> ", 160);
+        QCOMPARE(p.Send(m, false, false), 1);
+        QCOMPARE(parts, told);
+        QStringList expectedSms;
+        for (const QString& x : sms)
+            expectedSms << QStringLiteral("<Mario Rossi 3471234567 text %1>").arg(x);
+        QCOMPARE(m_kannel.waitForReceived(int(before + sms.size())).mid(before), expectedSms);
+    }
+
     // A refused login is a reply without the success text: not delivered, and no box.
     void kannelWrongPassword()
     {

@@ -82,6 +82,7 @@ private Q_SLOTS:
     void quietMomentsRewriteTheFiles();
     void theExitLeavesNoJournal();
     void aFailingWriteIsToldOnce();
+    void deliveredPartsSurviveAKill();
 };
 
 void TestSalvataggio::offByDefault()
@@ -397,6 +398,50 @@ void TestSalvataggio::aFailingWriteIsToldOnce()
     QVERIFY(QDir().mkpath(store.pendingPath() + QStringLiteral("/blocker")));
     store.Modificato(CCodaStore::Urgenza::Immediata);
     QCOMPARE(prompter.boxes().size(), 2);
+}
+
+void TestSalvataggio::deliveredPartsSurviveAKill()
+{
+    QTemporaryDir dir;
+    RecordingPrompter prompter;
+    const auto parts = [&] {
+        CCodaStore s(dir.path());
+        s.CaricaCode(prompter); // the holder's load: folds, rewrites, keeps the parts in a journal
+        return s.listaInAttesa.empty() ? std::nullopt : s.partiConsegnate(s.listaInAttesa.begin());
+    };
+    {
+        CCodaStore store(dir.path());
+        store.attivaSalvataggioContinuo(&prompter);
+        for (const char* t : {"a", "b"}) {
+            CSMS m = message(1, t);
+            store.AggiungiMessaggio(m);
+        }
+        store.ParteConsegnata(store.listaInAttesa.begin(), 1, 3);
+        store.ParteConsegnata(store.listaInAttesa.begin(), 2, 3);
+        QCOMPARE(store.partiConsegnate(store.listaInAttesa.begin()), std::optional(std::pair(2, 3)));
+        // killed here
+    }
+    QCOMPARE(parts(), std::optional(std::pair(2, 3)));
+    QCOMPARE(parts(), std::optional(std::pair(2, 3))); // still there after a load that rewrote the files
+    {
+        // An orderly exit keeps them too: no file could.
+        CCodaStore store(dir.path());
+        store.CaricaCode(prompter);
+        store.attivaSalvataggioContinuo(&prompter);
+        QVERIFY(store.SalvaCode(prompter));
+    }
+    QCOMPARE(parts(), std::optional(std::pair(2, 3)));
+    {
+        // A failure means a resend from the first part.
+        CCodaStore store(dir.path());
+        store.CaricaCode(prompter);
+        store.attivaSalvataggioContinuo(&prompter);
+        store.listaInAttesa.front().stato = CSMS::Fallito;
+        store.ModificatoMessaggio(store.listaInAttesa.begin());
+        QCOMPARE(store.partiConsegnate(store.listaInAttesa.begin()), std::nullopt);
+    }
+    QCOMPARE(parts(), std::nullopt);
+    QVERIFY(prompter.boxes().isEmpty());
 }
 
 BREVO_TEST_MAIN(TestSalvataggio)
