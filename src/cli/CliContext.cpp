@@ -1,5 +1,9 @@
 #include "cli/CliContext.h"
 
+#include "delivery/CurlHttpClient.h"
+#include "delivery/SendmailTransport.h"
+#include "providers/HttpClient.h"
+#include "providers/MailTransport.h"
 #include "records/BloccoCartella.h"
 #include "records/Cellulare.h"
 #include "records/Codec.h"
@@ -147,4 +151,22 @@ std::optional<int> partTimeoutMs(CliContext& ctx, const QString* optionValue, qu
         return std::nullopt;
     }
     return int(seconds * 1000);
+}
+
+SenderServices::SenderServices(Prompter& prompter, int partTimeoutMs)
+{
+    CurlHttpClient::Limits limits;
+    limits.totalTimeoutMs = partTimeoutMs;
+    setHttpClient(std::make_shared<CurlHttpClient>(limits));
+    auto mail = std::make_shared<SendmailTransport>();
+    mail->setTimeoutMs(partTimeoutMs);
+    setMailTransport(mail);
+    setSenderPrompter(&prompter);
+}
+
+SenderServices::~SenderServices()
+{
+    setSenderPrompter(nullptr);
+    setMailTransport(nullptr);
+    setHttpClient(nullptr);
 }

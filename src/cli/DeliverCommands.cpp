@@ -22,30 +22,6 @@ int usage(CliContext& ctx, const QString& why)
     return ExitUsage;
 }
 
-// The senders' services for one command; the process-wide slots are emptied again on the way out,
-// so nothing outlives the prompter it points at.
-struct InstalledServices
-{
-    InstalledServices(Prompter& prompter, int partTimeoutMs)
-    {
-        CurlHttpClient::Limits limits;
-        limits.totalTimeoutMs = partTimeoutMs;
-        setHttpClient(std::make_shared<CurlHttpClient>(limits));
-        auto mail = std::make_shared<SendmailTransport>();
-        mail->setTimeoutMs(partTimeoutMs);
-        setMailTransport(mail);
-        setSenderPrompter(&prompter);
-    }
-    ~InstalledServices()
-    {
-        setSenderPrompter(nullptr);
-        setMailTransport(nullptr);
-        setHttpClient(nullptr);
-    }
-    InstalledServices(const InstalledServices&) = delete;
-    InstalledServices& operator=(const InstalledServices&) = delete;
-};
-
 } // namespace
 
 // deliver: one message, built as the composition page would build it, handed to its provider once,
@@ -71,7 +47,7 @@ int runDeliver(CliContext& ctx, const QStringList& args)
     if (!partTimeout)
         return ExitUsage;
 
-    const InstalledServices services(ctx.prompter, *partTimeout);
+    const SenderServices services(ctx.prompter, *partTimeout);
     // As the dispatcher does: a copy of the provider for this one message.
     const std::unique_ptr<CProvider> provider = found->Clone();
     provider->Connect();

@@ -68,30 +68,6 @@ QString signalName(int sig)
     }
 }
 
-// The senders' services for one run; emptied again on the way out, so nothing outlives the
-// prompter it points at.
-struct SenderServices
-{
-    SenderServices(Prompter& prompter, int partTimeoutMs)
-    {
-        CurlHttpClient::Limits limits;
-        limits.totalTimeoutMs = partTimeoutMs;
-        setHttpClient(std::make_shared<CurlHttpClient>(limits));
-        auto mail = std::make_shared<SendmailTransport>();
-        mail->setTimeoutMs(partTimeoutMs);
-        setMailTransport(mail);
-        setSenderPrompter(&prompter);
-    }
-    ~SenderServices()
-    {
-        setSenderPrompter(nullptr);
-        setMailTransport(nullptr);
-        setHttpClient(nullptr);
-    }
-    SenderServices(const SenderServices&) = delete;
-    SenderServices& operator=(const SenderServices&) = delete;
-};
-
 } // namespace
 
 // send: one delivery run over the due messages, as the program's "Invia ora!" does, with both queue
