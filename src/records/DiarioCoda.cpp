@@ -84,6 +84,15 @@ std::optional<DiarioCoda::Voce> decodifica(QByteArray payload)
         return x.value_or(0);
     };
     const auto messaggio = [&] { ok = ok && v.messaggio.leggiNuovo(r).has_value(); };
+    const auto impronte = [&] {
+        const auto ip = leggiImpronta(r);
+        const auto is = leggiImpronta(r);
+        ok = ok && ip && is;
+        if (ok) {
+            v.pending = *ip;
+            v.sent = *is;
+        }
+    };
     switch (v.tipo) {
     case DiarioCoda::Inizio: {
         QByteArray magia(4, '\0');
@@ -98,13 +107,7 @@ std::optional<DiarioCoda::Voce> decodifica(QByteArray payload)
         ok = ok && p && s;
         v.basePending = p.value_or(0);
         v.baseSent = s.value_or(0);
-        const auto ip = leggiImpronta(r);
-        const auto is = leggiImpronta(r);
-        ok = ok && ip && is;
-        if (ok) {
-            v.pending = *ip;
-            v.sent = *is;
-        }
+        impronte();
         break;
     }
     case DiarioCoda::Aggiunta:
@@ -130,13 +133,7 @@ std::optional<DiarioCoda::Voce> decodifica(QByteArray payload)
         break;
     }
     case DiarioCoda::Checkpoint: {
-        const auto ip = leggiImpronta(r);
-        const auto is = leggiImpronta(r);
-        ok = ok && ip && is;
-        if (ok) {
-            v.pending = *ip;
-            v.sent = *is;
-        }
+        impronte();
         break;
     }
     default:
