@@ -228,6 +228,13 @@ DiarioCoda::Lettura DiarioCoda::leggi(const QString& path)
         l.errore = file.errorString();
         return l;
     }
+    return leggiBytes(bytes);
+}
+
+DiarioCoda::Lettura DiarioCoda::leggiBytes(const QByteArray& bytes)
+{
+    Lettura l;
+    l.esiste = true;
     qsizetype pos = 0;
     bool primo = true;
     while (pos < bytes.size()) {

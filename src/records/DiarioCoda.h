@@ -70,6 +70,8 @@ public:
         QString errore;             // why it could not be read at all
     };
     static Lettura leggi(const QString& path);
+    // The same from a journal's bytes.
+    static Lettura leggiBytes(const QByteArray& bytes);
 
     static QByteArray codifica(const Voce& v);
 
