@@ -290,7 +290,7 @@ void CDispatcher::CicloInvio()
                 provider->parteConsegnata = [this, n](int k, int tot) {
                     std::lock_guard lock(m_coda.mutexCoda());
                     if (!rimosso(&*n))
-                        m_coda.ParteConsegnata(n, k, tot);
+                        m_coda.ParteConsegnata(n, k, tot, &m_prompterUi);
                 };
                 provider->Connect();
                 ok = provider->Send(copia, opzioni.NoFinestreErrore, opzioni.ModalitaDebug) != 0;

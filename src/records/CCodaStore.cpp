@@ -658,7 +658,7 @@ void CCodaStore::ModificatoMessaggio(Nodo nodo, Prompter* prompter)
     registra(v, prompter);
 }
 
-void CCodaStore::ParteConsegnata(Nodo nodo, int k, int n)
+void CCodaStore::ParteConsegnata(Nodo nodo, int k, int n, Prompter* prompter)
 {
     std::lock_guard lock(m_mutex);
     m_parti[&*nodo] = {k, n};
@@ -667,7 +667,7 @@ void CCodaStore::ParteConsegnata(Nodo nodo, int k, int n)
     v.id = idDi(*nodo);
     v.k = quint32(k);
     v.n = quint32(n);
-    registra(v, nullptr);
+    registra(v, prompter);
 }
 
 std::optional<std::pair<int, int>> CCodaStore::partiConsegnate(Nodo nodo) const

@@ -100,7 +100,8 @@ public:
     void ModificatoMessaggio(Nodo nodo, Prompter* prompter = nullptr);
     // Part k of the n parts of a pending message went through: recorded at once, so that after a
     // kill the message goes on from part k + 1 instead of being sent again whole.
-    void ParteConsegnata(Nodo nodo, int k, int n);
+    // prompter: where a failure is told when the call comes from another thread than the store's.
+    void ParteConsegnata(Nodo nodo, int k, int n, Prompter* prompter = nullptr);
     // The parts of a pending message already delivered (the last one, and how many there are), as
     // recorded before the program was killed; none once the message fails, is changed or goes.
     std::optional<std::pair<int, int>> partiConsegnate(Nodo nodo) const;
