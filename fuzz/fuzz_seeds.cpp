@@ -1,5 +1,5 @@
-// Writes the seed corpora of fuzz_archives and fuzz_registry with the program's own writers:
-//   fuzz_seeds OUTDIR   ->  OUTDIR/archives/*, OUTDIR/registry/*
+// Writes the seed corpora of fuzz_archives, fuzz_registry and fuzz_journal with the program's own
+// writers:   fuzz_seeds OUTDIR   ->  OUTDIR/archives/*, OUTDIR/registry/*, OUTDIR/journal/*
 // Each seed is small and shows one form the readers must know: every record version, every string
 // length form, the 16-bit character form, both phone-book versions, every value kind of the
 // registry, sealed and clear-text passwords.
@@ -7,6 +7,7 @@
 #include "providers/CredenzialiProtezione.h"
 #include "records/CListaSMS.h"
 #include "records/CRubrica.h"
+#include "records/DiarioCoda.h"
 #include "records/Registry.h"
 
 #include <QBuffer>
@@ -193,6 +194,40 @@ bool registry(const QString& dir)
 
 } // namespace
 
+// fuzz_journal: a first byte (3 pending and 2 sent messages in the files it names), then a
+// journal of every kind of record, naming those messages and new ones.
+bool journal(const QString& dir)
+{
+    const auto voce = [](DiarioCoda::Tipo tipo, quint64 id) {
+        DiarioCoda::Voce v;
+        v.tipo = tipo;
+        v.id = id;
+        return v;
+    };
+    DiarioCoda::Voce inizio = voce(DiarioCoda::Inizio, 0);
+    inizio.basePending = 3;
+    inizio.baseSent = 2;
+    QByteArray all = QByteArray(1, char(3 | (2 << 3))) + DiarioCoda::codifica(inizio);
+    DiarioCoda::Voce add = voce(DiarioCoda::Aggiunta, 5);
+    add.prima = 1;
+    add.messaggio.testo = "nuovo";
+    all += DiarioCoda::codifica(add);
+    DiarioCoda::Voce sent = voce(DiarioCoda::Spedizione, 0);
+    sent.messaggio.stato = CSMS::Spedito;
+    all += DiarioCoda::codifica(sent);
+    DiarioCoda::Voce part = voce(DiarioCoda::Parte, 5);
+    part.k = 1;
+    part.n = 2;
+    all += DiarioCoda::codifica(part);
+    DiarioCoda::Voce replaced = voce(DiarioCoda::Sostituzione, 2);
+    replaced.messaggio.stato = CSMS::Fallito;
+    all += DiarioCoda::codifica(replaced);
+    all += DiarioCoda::codifica(voce(DiarioCoda::Rimozione, 3));
+    all += DiarioCoda::codifica(voce(DiarioCoda::Checkpoint, 0));
+    return save(QDir(dir).filePath(QStringLiteral("every-kind")), all) &&
+           save(QDir(dir).filePath(QStringLiteral("start-only")), all.left(1) + DiarioCoda::codifica(inizio));
+}
+
 int main(int argc, char** argv)
 {
     if (argc != 2) {
@@ -202,7 +237,9 @@ int main(int argc, char** argv)
     const QDir out(QString::fromLocal8Bit(argv[1]));
     const QString a = out.filePath(QStringLiteral("archives"));
     const QString r = out.filePath(QStringLiteral("registry"));
-    if (!QDir().mkpath(a) || !QDir().mkpath(r) || !archives(a) || !registry(r)) {
+    const QString j = out.filePath(QStringLiteral("journal"));
+    if (!QDir().mkpath(a) || !QDir().mkpath(r) || !QDir().mkpath(j) || !archives(a) || !registry(r) ||
+        !journal(j)) {
         std::fprintf(stderr, "fuzz_seeds: could not write the seeds\n");
         return 1;
     }

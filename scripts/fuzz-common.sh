@@ -4,7 +4,7 @@
 # lacks; clang 16 has them but does not announce them, hence the __cpp_concepts define.
 
 fuzz_build_dir=${BREVO_FUZZ_DIR:-build-fuzz}
-fuzz_targets=(loadproviders template cutting archives registry)
+fuzz_targets=(loadproviders template cutting archives registry journal)
 
 # The options of one target beyond the common ones.
 fuzz_options() {
