@@ -11,6 +11,7 @@
 #include <QFileInfo>
 
 #include <QBuffer>
+#include <QElapsedTimer>
 
 #include <algorithm>
 #include <list>
@@ -416,6 +417,8 @@ bool CCodaStore::SalvaCode(Prompter& prompter)
 
 bool CCodaStore::checkpoint(bool sincronizza, bool nuovoDiario, Prompter* prompter, bool ogniErrore)
 {
+    QElapsedTimer durata;
+    durata.start();
     const QByteArray bytesPending = scritturaCode::serializza(listaInAttesa);
     const QByteArray bytesSent = scritturaCode::serializza(listaSpediti);
     if (m_diario.aperto()) {
@@ -483,6 +486,8 @@ bool CCodaStore::checkpoint(bool sincronizza, bool nuovoDiario, Prompter* prompt
     m_dovuto = false;
     m_fallito = false;
     m_erroreDetto = false;
+    m_costoRiscrittura = durata.elapsed();
+    m_ultimaRiscrittura.start();
     return true;
 }
 
@@ -697,8 +702,12 @@ void CCodaStore::alTick()
     std::lock_guard lock(m_mutex);
     if (!m_continuo || m_cambiRecenti.exchange(0) != 0)
         return; // still busy: the journal takes the changes
-    // Quiet for a while: the files catch up, and a later start reads them without a journal.
-    if (m_dovuto || (m_diario.aperto() && m_vociDalCheckpoint > 0))
+    // Quiet for a while: the files catch up, and a later start reads them without a journal. Not
+    // more often than fifty times what a rewrite costs, so that a slow gateway's pauses between
+    // messages do not make a large queue be rewritten after every one.
+    const bool presto =
+        m_ultimaRiscrittura.isValid() && m_ultimaRiscrittura.elapsed() < 50 * m_costoRiscrittura;
+    if (m_dovuto || (m_diario.aperto() && m_vociDalCheckpoint > 0 && !presto))
         (void)checkpoint(false, true, nullptr);
 }
 

@@ -3,6 +3,7 @@
 #include "records/CListaSMS.h"
 #include "records/DiarioCoda.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QObject>
 #include <QString>
@@ -166,4 +167,6 @@ private:
     qint64 m_vociDalCheckpoint = 0;     // records in the journal since then
     std::atomic<int> m_cambiRecenti{0}; // changes since the last look of the idle timer
     QTimer* m_timerQuiete = nullptr;
+    QElapsedTimer m_ultimaRiscrittura;
+    qint64 m_costoRiscrittura = 0; // ms the last rewrite took
 };
