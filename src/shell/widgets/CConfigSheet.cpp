@@ -11,6 +11,7 @@
 
 #include <QDialogButtonBox>
 #include <QPushButton>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
@@ -19,6 +20,8 @@ CConfigSheet::CConfigSheet(Prompter& prompter, QWidget* parent) : QDialog(parent
     setWindowTitle(QStringLiteral("Configurazione"));
     auto* l = new QVBoxLayout(this);
     m_schede = new QTabWidget(this);
+    // All six titles in view: the sheet grows to them instead of hiding some behind arrows.
+    m_schede->tabBar()->setUsesScrollButtons(false);
     m_utente = new CConfigUserDlg(prompter, this);
     m_mex = new CConfigMexDlg(prompter, this);
     m_gestore = new CConfigProviderDlg(prompter, this);
