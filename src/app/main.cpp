@@ -12,6 +12,7 @@
 #include "records/Registry.h"
 #include "records/SegnaliUscita.h"
 #include "shell/ControlloVersione.h"
+#include "shell/widgets/CLoginDlg.h"
 #include "shell/widgets/CMainApp.h"
 #include "shell/widgets/CMainDlg.h"
 #include "shell/widgets/IstanzaUnica.h"
@@ -62,6 +63,8 @@ int main(int argc, char** argv)
     servizi.prompter = &prompter;
     servizi.registro = &registro;
     servizi.credenziali = &credenziali;
+    CLoginDlg login;
+    servizi.dialogoLogin = &login;
     servizi.online = &rete;
     servizi.linea = &rete;
     servizi.clock = &Clock::current();

@@ -29,6 +29,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QScreen>
+#include <QSystemTrayIcon>
 #include <QTabWidget>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -440,9 +441,18 @@ void CMainDlg::Mostra()
     raise();
 }
 
+bool CMainDlg::puoNascondersi() const
+{
+    const bool host =
+        m_servizi.trayDisponibile ? m_servizi.trayDisponibile() : QSystemTrayIcon::isSystemTrayAvailable();
+    return !preferenze.IconaTaskBar && m_icona && m_icona->presente() && host;
+}
+
 void CMainDlg::Nascondi()
 {
-    if (preferenze.IconaTaskBar)
+    // Without a tray host (a bare X server, a desktop without a notification area) a hidden
+    // window could never be found again: it is minimised instead.
+    if (!puoNascondersi())
         showMinimized();
     else
         hide();
@@ -534,7 +544,7 @@ void CMainDlg::keyPressEvent(QKeyEvent* e)
 void CMainDlg::changeEvent(QEvent* e)
 {
     QDialog::changeEvent(e);
-    if (e->type() == QEvent::WindowStateChange && isMinimized() && !preferenze.IconaTaskBar) {
+    if (e->type() == QEvent::WindowStateChange && isMinimized() && puoNascondersi()) {
         // The minimise box hides the window when only the tray icon can bring it back.
         QMetaObject::invokeMethod(
             this,

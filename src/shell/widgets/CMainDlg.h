@@ -48,6 +48,8 @@ struct ServiziMain
     std::function<QWidget*(CMainDlg&)> creaCoda;
     // Opens a web or mailto address; false when it could not. Unset: QDesktopServices.
     std::function<bool(const QUrl&)> apri;
+    // Whether a tray host shows our icon. Unset: QSystemTrayIcon::isSystemTrayAvailable.
+    std::function<bool()> trayDisponibile;
 };
 
 // The main window: the two pages, the menu, the status bar, the notification icon, the connection
@@ -93,6 +95,8 @@ public:
     void ChiudiConConferma();
     // Visible in the sense of the icon's double click: shown and not minimised.
     bool visibileDavvero() const;
+    // Hiding is safe only while an icon can bring the window back.
+    bool puoNascondersi() const;
 
     CPreferenze preferenze;
     CRubrica rubrica;

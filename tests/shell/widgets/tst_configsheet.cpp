@@ -265,6 +265,7 @@ private Q_SLOTS:
         servizi.prompter = &m_prompter;
         servizi.registro = &registro;
         servizi.online = &online;
+        servizi.trayDisponibile = [] { return true; };
         CMainDlg m(servizi);
         m.cartellaDati = dir.path();
         m.inizializza();

@@ -3,22 +3,27 @@
 #include "common/RecordingPrompter.h"
 #include "delivery/CDispatcher.h"
 #include "delivery/CTimerConnessione.h"
+#include "providers/Credenziali.h"
+#include "providers/CredenzialiProtezione.h"
 #include "records/CCodaStore.h"
 #include "records/Registry.h"
 #include "shell/widgets/CGuidaDlg.h"
 #include "shell/widgets/CIconaNotifica.h"
 #include "shell/widgets/CInfoStatusBar.h"
+#include "shell/widgets/CLoginDlg.h"
 #include "shell/widgets/CMainApp.h"
 #include "shell/widgets/CMainDlg.h"
 #include "shell/widgets/CPaginaCodaProvvisoria.h"
 #include "shell/widgets/IstanzaUnica.h"
 
 #include <QAction>
+#include <QLineEdit>
 #include <QMenu>
 #include <QSignalSpy>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTextBrowser>
+#include <QTimer>
 
 #include <thread>
 
@@ -46,6 +51,8 @@ class TestMainDlg : public QObject
         servizi.prompter = &m_prompter;
         servizi.registro = m_registro.get();
         servizi.online = &m_online;
+        if (!servizi.trayDisponibile)
+            servizi.trayDisponibile = [] { return true; };
         m_main = std::make_unique<CMainDlg>(std::move(servizi));
         m_main->cartellaDati = m_dir->path();
         m_main->inizializza();
@@ -86,12 +93,14 @@ private Q_SLOTS:
     void trayMenu();
     void trayDoubleClick_data();
     void trayDoubleClick();
+    void minimiseHidesWithoutTaskbar_data();
     void minimiseHidesWithoutTaskbar();
     void confirmedClose_data();
     void confirmedClose();
     void updateCheckOncePerRun();
     void noServerNoCheck();
     void linkFailureBox();
+    void credentialsSubmenu();
     void secondStart();
 };
 
@@ -330,12 +339,29 @@ void TestMainDlg::trayDoubleClick()
     QTEST(dopo, "dopo");
 }
 
+void TestMainDlg::minimiseHidesWithoutTaskbar_data()
+{
+    QTest::addColumn<bool>("trayHost");
+    QTest::newRow("tray host") << true;
+    // Hidden with no icon to bring it back, the window would be lost: it stays minimised.
+    QTest::newRow("no tray host") << false;
+}
+
 void TestMainDlg::minimiseHidesWithoutTaskbar()
 {
-    CMainDlg& m = apri();
+    QFETCH(bool, trayHost);
+    ServiziMain s;
+    s.trayDisponibile = [trayHost] { return trayHost; };
+    CMainDlg& m = apri(s);
     m.showMinimized();
-    QTRY_VERIFY(!m.isVisible());
-    QVERIFY(!m.isMinimized());
+    if (trayHost) {
+        QTRY_VERIFY(!m.isVisible());
+        QVERIFY(!m.isMinimized());
+    } else {
+        QTest::qWait(50);
+        QVERIFY(m.isVisible() && m.isMinimized());
+        m.icona()->attivata(QSystemTrayIcon::DoubleClick);
+    }
     QVERIFY(m.result() == 0); // still running
 }
 
@@ -416,6 +442,39 @@ void TestMainDlg::linkFailureBox()
     QCOMPARE(m_prompter.boxes().first().text, QStringLiteral("Impossibile collegarsi. Errore 2"));
     QCOMPARE(m_prompter.boxes().first().caption, QStringLiteral("Attenzione"));
     QCOMPARE(m_prompter.boxes().first().icon, Prompter::Icon::Warning);
+}
+
+// The submenu lists the stored providers; its command opens the login dialog for the provider and
+// "Elimina" there removes both the pair and the item.
+void TestMainDlg::credentialsSubmenu()
+{
+    QTemporaryDir dir;
+    Registry registro(dir.filePath(QStringLiteral("cred.ini")));
+    CredenzialiProtezione protezione;
+    Credenziali credenziali(registro, protezione);
+    QVERIFY(!credenziali.memorizza("Blu", "mario", "segreta"));
+    CLoginDlg login;
+    ServiziMain s;
+    s.credenziali = &credenziali;
+    s.dialogoLogin = &login;
+    CMainDlg& m = apri(s);
+    QMenu* sotto = m.menuPrincipale(4)->actions().first()->menu();
+    QCOMPARE(sotto->actions().size(), 1);
+    QCOMPARE(sotto->actions().first()->text(), QStringLiteral("Blu"));
+    QString titolo, utente;
+    QTimer::singleShot(0, [&] {
+        auto* d = qobject_cast<CLoginDlg*>(QApplication::activeModalWidget());
+        QVERIFY(d);
+        titolo = d->windowTitle();
+        utente = d->campoLogin()->text();
+        d->done(DialogoLogin::Elimina);
+    });
+    sotto->actions().first()->trigger();
+    QCOMPARE(titolo, QStringLiteral("Imposta Login e Password di Blu"));
+    QCOMPARE(utente, QStringLiteral("mario"));
+    QVERIFY(!credenziali.leggi("Blu"));
+    // Empty until the next start, which shows the placeholder again.
+    QVERIFY(sotto->actions().isEmpty());
 }
 
 void TestMainDlg::secondStart()
