@@ -75,15 +75,16 @@ int main(int argc, char** argv)
     QObject::connect(&programma, &CMainApp::mainCreato, &programma, [&](CMainDlg* m) {
         main = m;
         QObject::connect(&istanza, &IstanzaUnica::primoPianoRichiesto, m, &CMainDlg::PortaInPrimoPiano);
-        // A kill, Ctrl+C, a closed terminal or the end of the session: the orderly exit.
-        QObject::connect(&segnali, &SegnaliUscita::uscitaRichiesta, m, &QDialog::accept);
-        QObject::connect(&app, &QGuiApplication::commitDataRequest, m,
-                         [m](QSessionManager&) { m->accept(); });
     });
-    QObject::connect(qApp, &QCoreApplication::aboutToQuit, &programma, [&main] {
-        if (main)
-            main->accept();
-    });
+    // A kill, Ctrl+C, a closed terminal or the end of the session: the orderly exit, also while a
+    // box of the start-up is open.
+    auto esci = [&programma] {
+        if (CMainDlg* m = programma.main())
+            m->richiediChiusura();
+    };
+    QObject::connect(&segnali, &SegnaliUscita::uscitaRichiesta, &programma, esci);
+    QObject::connect(&app, &QGuiApplication::commitDataRequest, &programma,
+                     [esci](QSessionManager&) { esci(); });
     const int rc = programma.esegui(std::move(servizi), opzioneM);
     main = nullptr;
     setMailTransport(nullptr);

@@ -58,8 +58,10 @@ int CMainApp::esegui(ServiziMain servizi, bool opzioneM)
     // to the tray, and the program with it.
     QEventLoop ciclo;
     connect(main.get(), &QDialog::finished, &ciclo, &QEventLoop::quit);
-    main->show();
-    ciclo.exec();
+    if (!main->chiusuraRichiesta()) {
+        main->show();
+        ciclo.exec();
+    }
     main->distruggi();
     m_main = nullptr;
     main.reset();

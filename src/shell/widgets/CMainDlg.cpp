@@ -296,6 +296,17 @@ void CMainDlg::distruggi()
     Q_EMIT distrutto();
 }
 
+void CMainDlg::richiediChiusura()
+{
+    m_chiusuraRichiesta = true;
+    // A modal box (the start-up's, the sheet, a question) would keep its own loop running.
+    while (QWidget* w = QApplication::activeModalWidget()) {
+        if (w == this || !w->close())
+            break;
+    }
+    accept();
+}
+
 QWidget* CMainDlg::paginaAttiva() const
 {
     return m_pagine ? m_pagine->currentWidget() : nullptr;

@@ -71,6 +71,10 @@ public:
     // Shut-down steps; run once, when the modal loop has ended (the destructor calls it too).
     void distruggi();
     bool inizializzato() const { return m_inizializzato; }
+    // The orderly exit asked from outside (a signal, the end of the session), at any moment: a box
+    // open at start-up is closed, and the window ends as "&Esci" ends it.
+    void richiediChiusura();
+    bool chiusuraRichiesta() const { return m_chiusuraRichiesta; }
 
     // The routing of every command: credentials range, own commands, active page, its windows.
     // True when someone handled it.
@@ -145,6 +149,7 @@ private:
     QWidget* m_proprietario = nullptr;
     bool m_inizializzato = false;
     bool m_distrutto = false;
+    bool m_chiusuraRichiesta = false;
     QHash<int, std::function<void()>> m_propri;
     QTabWidget* m_pagine = nullptr;
     QPointer<QWidget> m_paginaComposizione;

@@ -1,12 +1,12 @@
 # A private X desktop for one script: Xvfb on a free display, openbox, trayer as the tray host.
 # Sourced; every process is started here and stopped by its own pid in xs_stop.
-# Needs: Xvfb, openbox, trayer, xdotool, xwininfo.
+# Needs: Xvfb, openbox, trayer, xdotool, xwininfo, xprop.
 
 xs_pids=()
 
 xs_missing() {
     local t
-    for t in Xvfb openbox trayer xdotool xwininfo; do
+    for t in Xvfb openbox trayer xdotool xwininfo xprop; do
         command -v "$t" >/dev/null || { echo "$t"; return 0; }
     done
     return 1
