@@ -1,5 +1,6 @@
 #include "FinestraTest.h"
 #include "common/RecordingPrompter.h"
+#include "delivery/LineaCommutata.h"
 #include "records/Registry.h"
 #include "shell/widgets/CAboutDlg.h"
 #include "shell/widgets/CConfigConnessioneDlg.h"
@@ -292,6 +293,44 @@ private Q_SLOTS:
         if (ok)
             QCOMPARE(*registro.readDword(CPreferenze::kChiave, "opzioni"), 0x301Cu);
         QVERIFY(m.isVisible()); // the taskbar change hid and showed the window once
+        m.distruggi();
+    }
+
+    // Auto-disconnect turned on in the sheet while the connection manager cannot be reached: the
+    // dispatcher's warning, and the option is stored cleared.
+    void autoDisconnectNeedsTheLine()
+    {
+        struct SenzaLinea : LineaCommutata
+        {
+            bool disponibile() override { return false; }
+            Esito riaggancia() override { return Esito::NonRaggiungibile; }
+        } linea;
+        QTemporaryDir dir;
+        QFile::copy(testenv::sourcePath(QStringLiteral("resources/settings.cfg")),
+                    dir.filePath(QStringLiteral("settings.cfg")));
+        Registry registro(dir.filePath(QStringLiteral("r.ini")));
+        OnlineFinto online;
+        ServiziMain servizi;
+        servizi.prompter = &m_prompter;
+        servizi.registro = &registro;
+        servizi.online = &online;
+        servizi.linea = &linea;
+        CMainDlg m(servizi);
+        m.cartellaDati = dir.path();
+        m.inizializza();
+        m_prompter.clear();
+        quandoAperto(
+            [](CConfigSheet& s) {
+                s.schede()->setCurrentIndex(3);
+                clic(s.connessione()->disconnetti());
+            },
+            true);
+        QVERIFY(m.comando(comando::Preferenze));
+        QCOMPARE(m_prompter.boxes().size(), 1);
+        QVERIFY(
+            m_prompter.boxes().first().text.startsWith(QStringLiteral("Impossibile caricare la libreria")));
+        QCOMPARE(m.preferenze.DisconnettiAuto, 0);
+        QCOMPARE(*registro.readDword(CPreferenze::kChiave, "opzioni") & 0x20u, 0u);
         m.distruggi();
     }
 

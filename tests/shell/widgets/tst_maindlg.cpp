@@ -101,6 +101,9 @@ private Q_SLOTS:
     void noServerNoCheck();
     void linkFailureBox();
     void credentialsSubmenu();
+    void sendAsSoonAsConnected();
+    void barQueuingAsksForTheLogin_data();
+    void barQueuingAsksForTheLogin();
     void secondStart();
 };
 
@@ -475,6 +478,70 @@ void TestMainDlg::credentialsSubmenu()
     QVERIFY(!credenziali.leggi("Blu"));
     // Empty until the next start, which shows the placeholder again.
     QVERIFY(sotto->actions().isEmpty());
+}
+
+// "Invia appena connesso": every tick while online starts a run; offline ones do nothing.
+void TestMainDlg::sendAsSoonAsConnected()
+{
+    CMainDlg& m = apri();
+    QCOMPARE(m.timerConnessione()->kIntervalloMs, 5000);
+    accoda("Nessuno");
+    QSignalSpy avvio(&coda().dispatcher(), &CDispatcher::invioOraAbilitato);
+    m_online.on = true;
+    m.timerConnessione()->OnTimer();
+    QVERIFY(avvio.isEmpty()); // the option is off
+    m.preferenze.InviaAppenaConnesso = 1;
+    m_online.on = false;
+    m.timerConnessione()->OnTimer();
+    QVERIFY(avvio.isEmpty());
+    m_online.on = true;
+    m.timerConnessione()->OnTimer();
+    QVERIFY(!avvio.isEmpty());
+    QVERIFY(coda().dispatcher().attendiFine(10'000));
+}
+
+// The desktop bar queues through the main window; a provider that needs a login asks for it, and
+// a cancelled dialog queues nothing.
+void TestMainDlg::barQueuingAsksForTheLogin_data()
+{
+    QTest::addColumn<bool>("ok");
+    QTest::newRow("OK") << true;
+    QTest::newRow("Cancel") << false;
+}
+
+void TestMainDlg::barQueuingAsksForTheLogin()
+{
+    QFETCH(bool, ok);
+    QTemporaryDir dir;
+    Registry registro(dir.filePath(QStringLiteral("cred.ini")));
+    CredenzialiProtezione protezione;
+    Credenziali credenziali(registro, protezione);
+    CLoginDlg login;
+    ServiziMain s;
+    s.credenziali = &credenziali;
+    s.dialogoLogin = &login;
+    CMainDlg& m = apri(s);
+    m.preferenze.modello.provider = "Esempio GET"; // its fields use <login> and <password>
+    QTimer::singleShot(0, [ok] {
+        auto* d = qobject_cast<CLoginDlg*>(QApplication::activeModalWidget());
+        QVERIFY(d);
+        d->campoLogin()->setText(QStringLiteral("mario"));
+        d->campoPassword()->setText(QStringLiteral("segreta"));
+        if (ok)
+            d->accept();
+        else
+            d->reject();
+    });
+    Cellulare c;
+    c.nome = "Anna";
+    QCOMPARE(m.AccodaDaStrip("ciao", c), ok);
+    std::lock_guard lock(coda().coda().mutexCoda());
+    QCOMPARE(coda().coda().listaInAttesa.size(), size_t(ok ? 1 : 0));
+    if (ok) {
+        QCOMPARE(coda().coda().listaInAttesa.front().login, QByteArray("mario"));
+        QCOMPARE(coda().coda().listaInAttesa.front().testo, QByteArray("ciao"));
+        QVERIFY(credenziali.leggi("Esempio GET"));
+    }
 }
 
 void TestMainDlg::secondStart()
