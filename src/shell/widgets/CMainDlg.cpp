@@ -566,8 +566,3 @@ void CMainDlg::changeEvent(QEvent* e)
             Qt::QueuedConnection);
     }
 }
-
-void CMainDlg::showEvent(QShowEvent* e)
-{
-    QDialog::showEvent(e);
-}

@@ -53,7 +53,7 @@ struct ServiziMain
 };
 
 // The main window: the two pages, the menu, the status bar, the notification icon, the connection
-// timer, the preferences and the phone book. The program lives as long as its modal loop.
+// timer, the preferences and the phone book. The program lives as long as its loop (CMainApp).
 class CMainDlg : public QDialog, public GestoreComandi
 {
     Q_OBJECT
@@ -139,7 +139,6 @@ protected:
     void closeEvent(QCloseEvent* e) override;
     void keyPressEvent(QKeyEvent* e) override;
     void changeEvent(QEvent* e) override;
-    void showEvent(QShowEvent* e) override;
 
 private:
     void costruisciMenu();
