@@ -1,0 +1,108 @@
+#!/usr/bin/env bash
+# Takes the screenshots in docs/screenshots/ from the real program on a private X desktop
+# (Xvfb + openbox + trayer): the main window, the six pages of the preferences sheet, the about
+# box, the help window and the tray icon's menu. Rerun after changing a window, then look at them.
+# Usage: scripts/screenshots.sh [BUILD_DIR]   (default: build)
+set -euo pipefail
+src=$(cd "$(dirname "$0")/.." && pwd)
+build=$(cd "${1:-$src/build}" && pwd)
+program="$build/src/app/brevomatrix"
+out="$src/docs/screenshots"
+[ -x "$program" ] || { echo "build the program first: $program"; exit 1; }
+command -v import >/dev/null || { echo "imagemagick is missing (scripts/deps.sh installs it)"; exit 1; }
+source "$src/tests/shell/desktop/xsessione.sh"
+if tool=$(xs_missing); then
+    echo "$tool is missing (scripts/deps.sh installs it)"
+    exit 1
+fi
+
+work=$(mktemp -d)
+app=
+cleanup() {
+    [ -n "$app" ] && kill "$app" 2>/dev/null && wait "$app" 2>/dev/null
+    xs_stop
+    rm -rf "$work"
+}
+trap cleanup EXIT
+
+xs_start "$work"
+export HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config" XDG_DATA_HOME="$work/home/.local/share"
+export XDG_RUNTIME_DIR="$work/run" ASAN_OPTIONS=detect_leaks=0
+mkdir -p "$HOME" "$XDG_RUNTIME_DIR" "$work/dati" "$out"
+chmod 700 "$XDG_RUNTIME_DIR"
+cp "$src/resources/settings.cfg" "$work/dati/"
+cd "$work/dati"
+"$program" >"$work/app.log" 2>&1 &
+app=$!
+
+shoot() { # shoot NAME WINDOW-ID: the window with its frame, as the screen shows it
+    sleep 0.4
+    local x y w h
+    read -r x y w h < <(xwininfo -id "$2" -frame | awk '/Absolute upper-left X/ {x=$4} /Absolute upper-left Y/ {y=$4}
+        /Width/ {w=$2} /Height/ {h=$2} /Relative upper-left X/ {fx=$4} /Relative upper-left Y/ {fy=$4}
+        END {print x - fx, y - fy, w + 2 * fx, h + fy + fx}')
+    import -window root -crop "${w}x${h}+${x}+${y}" +repage "$out/$1.png"
+    echo "docs/screenshots/$1.png"
+}
+need() { # need TITLE: waits for the window and prints its id
+    xs_wait 10 xs_window "$1" || { echo "no window \"$1\"" >&2; cat "$work/app.log" >&2; exit 1; }
+    xs_window "$1"
+}
+
+close_window() { # close_window TITLE: as the user does, with openbox's Alt+F4
+    local _
+    for _ in 1 2 3; do
+        xdotool windowactivate --sync "$(xs_window "$1")" >/dev/null 2>&1 || true
+        sleep 0.3
+        xdotool key alt+F4
+        sleep 0.7
+        [ -n "$(xs_window "$1")" ] || return 0
+    done
+    echo "\"$1\" did not close" >&2
+    exit 1
+}
+
+xs_wait 20 xs_window Errore && xdotool windowactivate --sync "$(xs_window Errore)" key Return
+main=$(need "Brevomatrix ver 1.4")
+xdotool windowactivate --sync "$main"
+shoot main "$main"
+
+# The sheet: "&Configura", past the credentials submenu, "Modifica preferenze".
+xdotool key alt+c
+sleep 0.3
+xdotool key Down Return
+sheet=$(need Configurazione)
+xdotool windowactivate --sync "$sheet"
+for page in utente messaggio gestore connessione vari zelvabar; do
+    shoot "preferenze-$page" "$sheet"
+    xdotool key ctrl+Tab
+done
+xdotool key Escape
+
+# The about box: left of "&Principale" the menu bar wraps round to "&?", whose second item is "Info..".
+xdotool windowactivate --sync "$main"
+xdotool key alt+p
+sleep 0.3
+xdotool key Left Down Return
+about=$(need "Brevomatrix - Info")
+shoot info "$about"
+close_window "Brevomatrix - Info"
+
+xdotool windowactivate --sync "$main"
+sleep 0.5
+xdotool key F1
+help=$(need "Guida di Brevomatrix")
+sleep 1 # a long page: let it paint before the picture
+shoot guida "$help"
+close_window "Guida di Brevomatrix"
+
+# The tray menu while the window is hidden: its default is "Mostra (Doppio Click)".
+read -r tx ty < <(xs_tray_point)
+xdotool mousemove "$tx" "$ty" click --repeat 2 --delay 60 1
+sleep 0.5
+xdotool mousemove "$tx" "$ty" click 3
+sleep 0.7
+import -window root "$work/root.png"
+convert "$work/root.png" -crop 420x220+604+548 +repage "$out/menu-tray.png"
+echo "docs/screenshots/menu-tray.png"
+xdotool key Escape

@@ -1,0 +1,99 @@
+#include "app/WidgetPrompter.h"
+
+#include <QApplication>
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QThread>
+
+Prompter::Answer WidgetPrompter::ask(const QString& text, const QString& caption, Icon icon, Buttons buttons)
+{
+    // A box is a window: only the user-interface thread may show one. Workers use the
+    // dispatcher's prompter, which brings their boxes here.
+    Q_ASSERT(QThread::currentThread() == qApp->thread());
+    QWidget* owner = m_proprietario ? m_proprietario() : nullptr;
+    if (owner && !owner->isVisible())
+        owner = nullptr;
+    QMessageBox box(owner);
+    box.setTextFormat(Qt::PlainText);
+    box.setWindowTitle(caption.isEmpty() ? kAppTitle : caption);
+    box.setText(text);
+    switch (icon) {
+    case Icon::None:
+        break;
+    case Icon::Information:
+        box.setIcon(QMessageBox::Information);
+        break;
+    case Icon::Warning:
+        box.setIcon(QMessageBox::Warning);
+        break;
+    case Icon::Stop:
+        box.setIcon(QMessageBox::Critical);
+        break;
+    case Icon::Question:
+        box.setIcon(QMessageBox::Question);
+        break;
+    }
+    auto aggiungi = [&box](QMessageBox::StandardButton b, const char* testo) {
+        box.addButton(b)->setText(QString::fromUtf8(testo));
+    };
+    switch (buttons) {
+    case Buttons::Ok:
+        aggiungi(QMessageBox::Ok, "OK");
+        break;
+    case Buttons::OkCancel:
+        aggiungi(QMessageBox::Ok, "OK");
+        aggiungi(QMessageBox::Cancel, "Annulla");
+        break;
+    case Buttons::YesNo:
+        aggiungi(QMessageBox::Yes, "&Sì");
+        aggiungi(QMessageBox::No, "&No");
+        break;
+    case Buttons::YesNoCancel:
+        aggiungi(QMessageBox::Yes, "&Sì");
+        aggiungi(QMessageBox::No, "&No");
+        aggiungi(QMessageBox::Cancel, "Annulla");
+        break;
+    }
+    switch (box.exec()) {
+    case QMessageBox::Yes:
+        return Answer::Yes;
+    case QMessageBox::No:
+        return Answer::No;
+    case QMessageBox::Cancel:
+        return Answer::Cancel;
+    default:
+        // Closing a Yes/No box without choosing is "No", as Escape is.
+        return buttons == Buttons::YesNo ? Answer::No : buttons == Buttons::Ok ? Answer::Ok : Answer::Cancel;
+    }
+}
+
+QStringList WidgetPrompter::filtri(const QString& filter)
+{
+    QStringList out;
+    const QStringList parti = filter.split(u'|');
+    for (qsizetype i = 0; i + 1 < parti.size(); i += 2) {
+        if (parti[i].isEmpty())
+            break;
+        QString modelli = parti[i + 1];
+        modelli.replace(u';', u' ');
+        out.append(QStringLiteral("%1 (%2)").arg(parti[i], modelli));
+    }
+    return out;
+}
+
+std::optional<QString> WidgetPrompter::chooseFile(const FileRequest& request)
+{
+    QWidget* owner = m_proprietario ? m_proprietario() : nullptr;
+    QFileDialog d(owner);
+    d.setAcceptMode(request.kind == FileRequest::Kind::Open ? QFileDialog::AcceptOpen
+                                                            : QFileDialog::AcceptSave);
+    d.setFileMode(request.kind == FileRequest::Kind::Open && request.mustExist ? QFileDialog::ExistingFile
+                                                                               : QFileDialog::AnyFile);
+    d.setNameFilters(filtri(request.filter));
+    d.setDefaultSuffix(request.defaultSuffix);
+    d.setOption(QFileDialog::DontConfirmOverwrite, !request.confirmOverwrite);
+    if (d.exec() != QDialog::Accepted || d.selectedFiles().isEmpty())
+        return std::nullopt;
+    return d.selectedFiles().first();
+}

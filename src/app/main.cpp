@@ -1,0 +1,93 @@
+// The program: the one place that builds the real services and hands them to the windows.
+#include "app/WidgetPrompter.h"
+#include "delivery/CurlHttpClient.h"
+#include "delivery/NetworkManagerDBus.h"
+#include "delivery/SendmailTransport.h"
+#include "providers/Credenziali.h"
+#include "providers/CredenzialiProtezione.h"
+#include "providers/HttpClient.h"
+#include "providers/MailTransport.h"
+#include "records/BloccoCartella.h"
+#include "records/Clock.h"
+#include "records/Registry.h"
+#include "records/SegnaliUscita.h"
+#include "shell/ControlloVersione.h"
+#include "shell/widgets/CLoginDlg.h"
+#include "shell/widgets/CMainApp.h"
+#include "shell/widgets/CMainDlg.h"
+#include "shell/widgets/IstanzaUnica.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QSessionManager>
+
+#include <memory>
+
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Brevomatrix"));
+    QApplication::setDesktopFileName(QStringLiteral("brevomatrix"));
+    // Hidden to the tray is still running: only the main window's end ends the program.
+    QApplication::setQuitOnLastWindowClosed(false);
+
+    bool opzioneM = false;
+    for (int i = 1; i < argc; ++i)
+        opzioneM = opzioneM || QByteArray(argv[i]).contains("-m");
+
+    CMainDlg* main = nullptr;
+    WidgetPrompter prompter([&main]() -> QWidget* { return main; });
+
+    const QString cartella = QDir::currentPath();
+    BloccoCartella blocco(cartella);
+    IstanzaUnica istanza(cartella);
+    if (!blocco.acquisisci()) {
+        // The program already running on this folder comes to the front; a command of the
+        // command-line tool holding it does not answer.
+        if (blocco.occupata() && istanza.chiediPrimoPiano())
+            return 0;
+        prompter.ask(blocco.messaggioOccupata(), kAppTitle, Prompter::Icon::Stop, Prompter::Buttons::Ok);
+        return 1;
+    }
+    istanza.ascolta();
+
+    Registry registro;
+    CredenzialiProtezione protezione;
+    Credenziali credenziali(registro, protezione);
+    NetworkManagerDBus rete;
+
+    setHttpClient(std::make_shared<CurlHttpClient>());
+    setMailTransport(std::make_shared<SendmailTransport>());
+
+    ServiziMain servizi;
+    servizi.prompter = &prompter;
+    servizi.registro = &registro;
+    servizi.credenziali = &credenziali;
+    CLoginDlg login;
+    servizi.dialogoLogin = &login;
+    servizi.online = &rete;
+    servizi.linea = &rete;
+    servizi.clock = &Clock::current();
+    servizi.urlAggiornamenti = versione::indirizzo();
+
+    CMainApp programma;
+    SegnaliUscita segnali;
+    QObject::connect(&programma, &CMainApp::mainCreato, &programma, [&](CMainDlg* m) {
+        main = m;
+        QObject::connect(&istanza, &IstanzaUnica::primoPianoRichiesto, m, &CMainDlg::PortaInPrimoPiano);
+    });
+    // A kill, Ctrl+C, a closed terminal or the end of the session: the orderly exit, also while a
+    // box of the start-up is open.
+    auto esci = [&programma] {
+        if (CMainDlg* m = programma.main())
+            m->richiediChiusura();
+    };
+    QObject::connect(&segnali, &SegnaliUscita::uscitaRichiesta, &programma, esci);
+    QObject::connect(&app, &QGuiApplication::commitDataRequest, &programma,
+                     [esci](QSessionManager&) { esci(); });
+    const int rc = programma.esegui(std::move(servizi), opzioneM);
+    main = nullptr;
+    setMailTransport(nullptr);
+    setHttpClient(nullptr);
+    return rc;
+}

@@ -1,0 +1,77 @@
+#pragma once
+
+#include <QByteArray>
+#include <QByteArrayList>
+#include <QObject>
+#include <QString>
+
+#include <memory>
+#include <optional>
+
+class CPreferenze;
+
+// The once-per-run update check: a short usage report posted to the update server, whose reply
+// names the newest version and carries an announcement for the user.
+namespace versione {
+
+inline const QByteArray kVersione = QByteArrayLiteral("01.04.00");
+inline const QByteArray kVersioneFallita = QByteArrayLiteral("00.00.00");
+inline const QString kAgente = QStringLiteral("BrevomatrixCheckVersion");
+inline const QString kCaptionAnnuncio = QStringLiteral("Nuova versione di brevomatrix rilevata!!!");
+
+// "01.04.00" as sent and compared: 010400.
+QByteArray senzaPunti();
+
+// The report's first field, computed when the check starts; it may clear segnalaNuovaVersione.
+quint32 primoCampo(const CPreferenze& preferenze, bool& segnalaNuovaVersione);
+
+// "%u %s %x %x": first field, version without dots, volume serial, delivered messages.
+QByteArray rapporto(quint32 primo, quint32 seriale, quint32 hm);
+
+// The machine's stand-in for the system volume's serial number: the low 32 bits of the root file
+// system's id; 0 when it cannot be read.
+quint32 serialeVolume();
+
+struct Esito
+{
+    bool riuscito = false;           // the server answered with status 200
+    std::optional<QString> annuncio; // a newer version was announced: the box's text
+    QByteArray curVer() const { return riuscito ? kVersione : kVersioneFallita; }
+};
+
+// The outcome of a reply; lines without their line ends, as the server sent them (Windows-1252).
+Esito interpreta(long status, const QByteArrayList& righe);
+
+// Where the report goes: BREVOMATRIX_UPDATE_URL when set (tests), else the server the build was
+// configured with; empty when neither names one, and then no check is ever started.
+QString indirizzo();
+
+} // namespace versione
+
+// The worker: one request on a thread of its own. The main window neither waits for it nor lets it
+// write into the preferences: the outcome arrives as a queued signal, and a check still running
+// when its owner goes away drops its outcome.
+class CControlloVersione : public QObject
+{
+    Q_OBJECT
+public:
+    explicit CControlloVersione(QObject* parent = nullptr);
+    ~CControlloVersione() override;
+
+    // Starts at most once per object; false when it has started before or url is empty.
+    bool avvia(const QString& url, const QByteArray& corpo);
+    bool avviato() const { return m_avviato; }
+
+    // The blocking exchange (the worker's body), reachable by tests.
+    static versione::Esito esegui(const QString& url, const QByteArray& corpo);
+
+Q_SIGNALS:
+    void finito(const versione::Esito& esito);
+
+private:
+    struct Canale;
+    std::shared_ptr<Canale> m_canale;
+    bool m_avviato = false;
+};
+
+Q_DECLARE_METATYPE(versione::Esito)

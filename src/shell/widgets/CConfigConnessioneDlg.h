@@ -1,0 +1,32 @@
+#pragma once
+
+#include "shell/widgets/PaginaConfig.h"
+
+class QCheckBox;
+class QLineEdit;
+
+// "Connessione": when and how the queue is delivered.
+class CConfigConnessioneDlg : public PaginaConfig
+{
+    Q_OBJECT
+public:
+    explicit CConfigConnessioneDlg(Prompter& prompter, QWidget* parent = nullptr);
+
+    bool SpedisciSecondoOrario = false, DisconnettiAuto = false, NoFinestreErrore = false,
+         ModalitaDebug = false, InviaAppenaConnesso = false;
+    quint32 timeout = 600;
+
+    void toControls() override;
+    bool fromControls() override;
+
+    QCheckBox* disconnetti() const { return m_disconnetti; }
+    QLineEdit* campoTimeout() const { return m_timeout; }
+
+private:
+    QCheckBox* m_orario;
+    QCheckBox* m_disconnetti;
+    QCheckBox* m_noFinestre;
+    QCheckBox* m_debug;
+    QCheckBox* m_appena;
+    QLineEdit* m_timeout;
+};

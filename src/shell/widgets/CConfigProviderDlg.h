@@ -1,0 +1,29 @@
+#pragma once
+
+#include "shell/widgets/PaginaConfig.h"
+
+class QLineEdit;
+class QSlider;
+
+// "Gestore": the longest message the text is cut into.
+class CConfigProviderDlg : public PaginaConfig
+{
+    Q_OBJECT
+public:
+    static constexpr int kMinimo = 10;
+    static constexpr int kMassimo = 160;
+
+    explicit CConfigProviderDlg(Prompter& prompter, QWidget* parent = nullptr);
+
+    quint32 lunghezza = 160;
+
+    void toControls() override;
+    bool fromControls() override;
+
+    QSlider* cursore() const { return m_cursore; }
+    QLineEdit* campo() const { return m_campo; }
+
+private:
+    QSlider* m_cursore;
+    QLineEdit* m_campo;
+};

@@ -1,0 +1,64 @@
+#include "shell/widgets/CConfigStripDlg.h"
+
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QLabel>
+#include <QRadioButton>
+#include <QVBoxLayout>
+
+CConfigStripDlg::CConfigStripDlg(Prompter& prompter, QWidget* parent) : PaginaConfig(prompter, parent)
+{
+    auto* l = new QVBoxLayout(this);
+    auto box = [this, l](const char* testo, const char* nome) {
+        auto* c = new QCheckBox(QString::fromUtf8(testo), this);
+        c->setObjectName(QString::fromLatin1(nome));
+        l->addWidget(c);
+        return c;
+    };
+    m_visibile = box("Visualizza Zelvabar", "StripVisibile");
+    m_nascondi = box("Nascondi automaticamente", "StripNascondiAuto");
+    m_primoPiano = box("Sempre in primo piano", "StripPrimoPiano");
+    l->addSpacing(8);
+    l->addWidget(new QLabel(QStringLiteral("Posizione predefinita:"), this));
+    m_cima = new QRadioButton(QStringLiteral("In cima allo schermo"), this);
+    m_fondo = new QRadioButton(QStringLiteral("In fondo allo schermo"), this);
+    // No exclusive group: "no button selected" must be showable.
+    m_cima->setAutoExclusive(false);
+    m_fondo->setAutoExclusive(false);
+    l->addWidget(m_cima);
+    l->addWidget(m_fondo);
+    l->addStretch(1);
+    auto scelto = [this](int indice) {
+        radio = indice;
+        m_cima->setChecked(indice == 0);
+        m_fondo->setChecked(indice == 1);
+        fromControls();
+        bordo = radio != 0 ? 3 : 1;
+    };
+    connect(m_cima, &QRadioButton::clicked, this, [scelto] { scelto(0); });
+    connect(m_fondo, &QRadioButton::clicked, this, [scelto] { scelto(1); });
+}
+
+void CConfigStripDlg::attivata()
+{
+    radio = bordo == 1 ? 0 : bordo == 3 ? 1 : -1;
+    toControls();
+}
+
+void CConfigStripDlg::toControls()
+{
+    m_visibile->setChecked(StripVisibile);
+    m_nascondi->setChecked(StripNascondiAuto);
+    m_primoPiano->setChecked(StripPrimoPiano);
+    m_cima->setChecked(radio == 0);
+    m_fondo->setChecked(radio == 1);
+}
+
+bool CConfigStripDlg::fromControls()
+{
+    StripVisibile = m_visibile->isChecked();
+    StripNascondiAuto = m_nascondi->isChecked();
+    StripPrimoPiano = m_primoPiano->isChecked();
+    radio = m_cima->isChecked() ? 0 : m_fondo->isChecked() ? 1 : -1;
+    return true;
+}

@@ -1,0 +1,34 @@
+#pragma once
+
+#include "shell/widgets/PaginaConfig.h"
+
+class QLineEdit;
+
+// "Utente": the sender's name and number.
+class CConfigUserDlg : public PaginaConfig
+{
+    Q_OBJECT
+public:
+    static constexpr int kLimitePrefisso = 3;
+    static constexpr int kLimiteNumero = 7;
+
+    explicit CConfigUserDlg(Prompter& prompter, QWidget* parent = nullptr);
+
+    QString nome, prefissoInt, prefissoOp, numero;
+
+    void toControls() override;
+    bool fromControls() override;
+
+    QLineEdit* campoNome() const { return m_nome; }
+    QLineEdit* campoPrefissoInt() const { return m_prefissoInt; }
+    QLineEdit* campoPrefissoOp() const { return m_prefissoOp; }
+    QLineEdit* campoNumero() const { return m_numero; }
+
+private:
+    bool leggi(QLineEdit* campo, int limite, QString& valore);
+
+    QLineEdit* m_nome;
+    QLineEdit* m_prefissoInt;
+    QLineEdit* m_prefissoOp;
+    QLineEdit* m_numero;
+};

@@ -1,0 +1,56 @@
+#include "shell/widgets/CConfigVariDlg.h"
+
+#include "records/Prompter.h"
+
+#include <QCheckBox>
+#include <QVBoxLayout>
+
+CConfigVariDlg::CConfigVariDlg(Prompter& prompter, QWidget* parent) : PaginaConfig(prompter, parent)
+{
+    auto* l = new QVBoxLayout(this);
+    auto box = [this, l](const char* testo, const char* nome) {
+        auto* c = new QCheckBox(QString::fromUtf8(testo), this);
+        c->setObjectName(QString::fromLatin1(nome));
+        l->addWidget(c);
+        return c;
+    };
+    m_chiudi = box("Chiudi il programma al termine dell'invio dei messaggi", "ChiudiDopoInvio");
+    m_versioni = box("Controlla se sono state rilasciate nuove versioni di Brevomatrix", "ControllaVersioni");
+    m_conferma = box("Chiedi conferma prima di eliminare un messaggio", "ConfermaEliminazione");
+    m_taskBar = box("Visualizza icona nella TaskBar", "IconaTaskBar");
+    m_trayBar = box("Visualizza icona nella TrayBar", "IconaTrayBar");
+    l->addStretch(1);
+    connect(m_taskBar, &QCheckBox::clicked, this, &CConfigVariDlg::iconaCliccata);
+    connect(m_trayBar, &QCheckBox::clicked, this, &CConfigVariDlg::iconaCliccata);
+}
+
+void CConfigVariDlg::iconaCliccata()
+{
+    fromControls();
+    // The window must stay reachable from somewhere.
+    if (!IconaTaskBar && !IconaTrayBar) {
+        m_prompter.ask(kNessunaIcona, QStringLiteral("Attenzione"), Prompter::Icon::None,
+                       Prompter::Buttons::Ok);
+        IconaTrayBar = true;
+    }
+    toControls();
+}
+
+void CConfigVariDlg::toControls()
+{
+    m_chiudi->setChecked(ChiudiDopoInvio);
+    m_versioni->setChecked(ControllaVersioni);
+    m_conferma->setChecked(ConfermaEliminazione);
+    m_taskBar->setChecked(IconaTaskBar);
+    m_trayBar->setChecked(IconaTrayBar);
+}
+
+bool CConfigVariDlg::fromControls()
+{
+    ChiudiDopoInvio = m_chiudi->isChecked();
+    ControllaVersioni = m_versioni->isChecked();
+    ConfermaEliminazione = m_conferma->isChecked();
+    IconaTaskBar = m_taskBar->isChecked();
+    IconaTrayBar = m_trayBar->isChecked();
+    return true;
+}

@@ -1,0 +1,34 @@
+#pragma once
+
+#include "shell/widgets/PaginaConfig.h"
+
+class QCheckBox;
+
+// "Vari": closing after a run, the version check, confirmations and where the window is reached.
+class CConfigVariDlg : public PaginaConfig
+{
+    Q_OBJECT
+public:
+    static inline const QString kNessunaIcona =
+        QStringLiteral("Impossibile non visualizzare l'icona ne' nella TrayBar ne' nella Taskbar");
+
+    explicit CConfigVariDlg(Prompter& prompter, QWidget* parent = nullptr);
+
+    bool ChiudiDopoInvio = false, ControllaVersioni = true, ConfermaEliminazione = true, IconaTaskBar = false,
+         IconaTrayBar = true;
+
+    void toControls() override;
+    bool fromControls() override;
+
+    QCheckBox* taskBar() const { return m_taskBar; }
+    QCheckBox* trayBar() const { return m_trayBar; }
+
+private:
+    void iconaCliccata();
+
+    QCheckBox* m_chiudi;
+    QCheckBox* m_versioni;
+    QCheckBox* m_conferma;
+    QCheckBox* m_taskBar;
+    QCheckBox* m_trayBar;
+};

@@ -1,0 +1,121 @@
+#include "shell/widgets/CIconaNotifica.h"
+
+#include "shell/widgets/CMainDlg.h"
+#include "shell/widgets/Comandi.h"
+
+#include <QAction>
+#include <QCursor>
+#include <QMenu>
+
+CIconaNotifica::CIconaNotifica(CMainDlg& main) : QObject(&main), m_main(main)
+{
+    m_tray = new QSystemTrayIcon(m_main.windowIcon(), this);
+    // The tip is cut where the old notification area cut it.
+    m_tray->setToolTip(CMainDlg::kTipIcona.left(127));
+    connect(m_tray, &QSystemTrayIcon::activated, this, &CIconaNotifica::attivata);
+}
+
+CIconaNotifica::~CIconaNotifica() = default;
+
+void CIconaNotifica::aggiungi()
+{
+    m_tray->show();
+}
+
+void CIconaNotifica::rimuovi()
+{
+    m_tray->hide();
+}
+
+bool CIconaNotifica::presente() const
+{
+    return m_tray->isVisible();
+}
+
+QList<CIconaNotifica::Voce> CIconaNotifica::voci(bool iconaTaskBar, bool finestraVisibile)
+{
+    QList<Voce> v = {{comando::Mostra, QStringLiteral("Mostra (Doppio Click)")},
+                     {comando::Nascondi, QStringLiteral("Nascondi (Doppio Click)")},
+                     {comando::PortaInPrimoPiano, QStringLiteral("Porta in primo piano (Click)")},
+                     {comando::Info, QStringLiteral("Informazioni su Brevomatrix")},
+                     {0, QString()},
+                     {comando::ChiudiConConferma, QStringLiteral("Chiudi Brevomatrix")}};
+    auto togli = [&v](int id) { v.removeIf([id](const Voce& x) { return x.comando == id; }); };
+    auto predefinita = [&v](int id) {
+        for (Voce& x : v)
+            x.predefinita = x.comando == id;
+    };
+    if (iconaTaskBar) {
+        togli(comando::Mostra);
+        togli(comando::Nascondi);
+        predefinita(comando::Info);
+    } else if (finestraVisibile) {
+        togli(comando::Mostra);
+        predefinita(comando::Nascondi);
+    } else {
+        togli(comando::Nascondi);
+        predefinita(comando::Mostra);
+    }
+    return v;
+}
+
+void CIconaNotifica::mostraMenu()
+{
+    const QPoint dove = QCursor::pos();
+    if (m_menu)
+        return;
+    QMenu menu;
+    m_menu = &menu;
+    QAction* predefinita = nullptr;
+    const auto elenco = voci(m_main.preferenze.IconaTaskBar != 0, m_main.visibileDavvero());
+    for (const Voce& v : elenco) {
+        if (v.comando == 0) {
+            menu.addSeparator();
+            continue;
+        }
+        QAction* a = menu.addAction(v.testo);
+        a->setData(v.comando);
+        if (v.predefinita) {
+            // The default item is bold and already highlighted, so Enter chooses it.
+            QFont f = a->font();
+            f.setBold(true);
+            a->setFont(f);
+            predefinita = a;
+        }
+    }
+    if (predefinita)
+        menu.setActiveAction(predefinita);
+    QAction* scelta = menu.exec(dove, predefinita);
+    m_menu = nullptr;
+    if (scelta)
+        m_main.comando(scelta->data().toInt());
+}
+
+void CIconaNotifica::attivata(QSystemTrayIcon::ActivationReason ragione)
+{
+    switch (ragione) {
+    case QSystemTrayIcon::Trigger:
+        if (m_main.visibileDavvero()) {
+            m_main.raise();
+            m_main.activateWindow();
+        }
+        break;
+    case QSystemTrayIcon::DoubleClick:
+        // A minimised window with a taskbar button counts as not shown: the double click
+        // restores it instead of leaving the icon seemingly dead.
+        if (m_main.visibileDavvero())
+            m_main.Nascondi();
+        else if (m_main.isMinimized())
+            m_main.PortaInPrimoPiano();
+        else
+            m_main.Mostra();
+        break;
+    case QSystemTrayIcon::Context:
+        // Asynchronously, so that the tray's own event handling has finished first.
+        QMetaObject::invokeMethod(this, &CIconaNotifica::mostraMenu, Qt::QueuedConnection);
+        break;
+    case QSystemTrayIcon::MiddleClick:
+    case QSystemTrayIcon::Unknown:
+        break;
+    }
+}

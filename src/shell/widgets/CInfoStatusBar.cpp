@@ -1,0 +1,52 @@
+#include "shell/widgets/CInfoStatusBar.h"
+
+#include <QLabel>
+
+namespace {
+
+const char* const kPrimiTesti[CInfoStatusBar::kPannelli] = {
+    "Numero massimo di caratteri per il provider attuale", "Numero di SMS in cui verrà spezzato il messaggio",
+    "Numero di caratteri sigitati", "Posizione del cursore", "Numero di caratteri selezionati"};
+const char* const kTooltip[CInfoStatusBar::kPannelli] = {
+    "Numero massimo di caratteri per messaggio", "Numero di messaggi", "Numero di caratteri immessi",
+    "Posizione del cursore", "Numero di caratteri selezionati"};
+
+} // namespace
+
+CInfoStatusBar::CInfoStatusBar(QWidget* parent) : QStatusBar(parent)
+{
+    setObjectName(QStringLiteral("barraStato"));
+    setSizeGripEnabled(false);
+    // The stretching first pane: status tips of the menus show there.
+    for (int i = 0; i < kPannelli; ++i) {
+        auto* l = new QLabel(QString::fromUtf8(kPrimiTesti[i]), this);
+        l->setFixedWidth(kLarghezza);
+        l->setFrameShape(QFrame::Panel);
+        l->setFrameShadow(QFrame::Sunken);
+        l->setToolTip(QString::fromUtf8(kTooltip[i]));
+        l->setObjectName(QStringLiteral("pannello%1").arg(i + 1));
+        addPermanentWidget(l);
+        m_pannelli[size_t(i)] = l;
+    }
+}
+
+QString CInfoStatusBar::formato(qint32 valore)
+{
+    return QString::number(valore) + QStringLiteral("           ");
+}
+
+void CInfoStatusBar::mostra(const std::array<qint32, kPannelli>& contatori)
+{
+    for (int i = 0; i < kPannelli; ++i)
+        m_pannelli[size_t(i)]->setText(formato(contatori[size_t(i)]));
+}
+
+QString CInfoStatusBar::testo(int pannello) const
+{
+    return m_pannelli.at(size_t(pannello))->text();
+}
+
+QString CInfoStatusBar::tooltip(int pannello) const
+{
+    return m_pannelli.at(size_t(pannello))->toolTip();
+}

@@ -1,0 +1,48 @@
+#include "shell/widgets/CLoginDlg.h"
+
+#include "records/Codec.h"
+
+#include <QDialogButtonBox>
+#include <QFormLayout>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+CLoginDlg::CLoginDlg(QWidget* parent) : QDialog(parent)
+{
+    setWindowTitle(QStringLiteral("Imposta Login e Password"));
+    auto* l = new QVBoxLayout(this);
+    auto* form = new QFormLayout;
+    m_campoLogin = new QLineEdit(this);
+    m_campoLogin->setObjectName(QStringLiteral("login"));
+    m_campoPassword = new QLineEdit(this);
+    m_campoPassword->setObjectName(QStringLiteral("password"));
+    m_campoPassword->setEchoMode(QLineEdit::Password);
+    form->addRow(QStringLiteral("Login"), m_campoLogin);
+    form->addRow(QStringLiteral("Password"), m_campoPassword);
+    l->addLayout(form);
+    auto* bottoni = new QDialogButtonBox(this);
+    bottoni->addButton(QStringLiteral("OK"), QDialogButtonBox::AcceptRole);
+    bottoni->addButton(QStringLiteral("Cancel"), QDialogButtonBox::RejectRole);
+    QPushButton* elimina = bottoni->addButton(QStringLiteral("Elimina"), QDialogButtonBox::DestructiveRole);
+    connect(bottoni, &QDialogButtonBox::accepted, this, &QDialog::accept);
+    connect(bottoni, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    connect(elimina, &QPushButton::clicked, this, [this] { done(Elimina); });
+    l->addWidget(bottoni);
+    setMinimumWidth(320);
+}
+
+int CLoginDlg::esegui()
+{
+    setWindowTitle(m_titolo);
+    m_campoLogin->setText(codec::fromWin1252(m_login));
+    m_campoPassword->setText(codec::fromWin1252(m_password));
+    m_campoLogin->setFocus();
+    const int r = exec();
+    if (r == QDialog::Accepted) {
+        m_login = codec::toWin1252(m_campoLogin->text());
+        m_password = codec::toWin1252(m_campoPassword->text());
+        return Ok;
+    }
+    return r == Elimina ? Elimina : Annulla;
+}

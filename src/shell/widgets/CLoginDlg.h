@@ -1,0 +1,32 @@
+#pragma once
+
+#include "providers/Credenziali.h"
+
+#include <QDialog>
+
+class QLineEdit;
+
+// The login and password of one provider, asked before queuing or from the credentials submenu.
+class CLoginDlg : public QDialog, public DialogoLogin
+{
+    Q_OBJECT
+public:
+    explicit CLoginDlg(QWidget* parent = nullptr);
+
+    void impostaTitolo(const QString& titolo) override { m_titolo = titolo; }
+    void impostaLogin(const QByteArray& login) override { m_login = login; }
+    void impostaPassword(const QByteArray& password) override { m_password = password; }
+    QByteArray login() const override { return m_login; }
+    QByteArray password() const override { return m_password; }
+    int esegui() override;
+
+    QLineEdit* campoLogin() const { return m_campoLogin; }
+    QLineEdit* campoPassword() const { return m_campoPassword; }
+
+private:
+    QString m_titolo = QStringLiteral("Configura login e password");
+    QByteArray m_login;
+    QByteArray m_password;
+    QLineEdit* m_campoLogin;
+    QLineEdit* m_campoPassword;
+};

@@ -1,0 +1,568 @@
+#include "shell/widgets/CMainDlg.h"
+
+#include "delivery/CDispatcher.h"
+#include "delivery/CTimerConnessione.h"
+#include "delivery/ControlloOnline.h"
+#include "providers/Credenziali.h"
+#include "records/CCodaStore.h"
+#include "records/Clock.h"
+#include "records/Prompter.h"
+#include "shell/ControlloVersione.h"
+#include "shell/widgets/CAboutDlg.h"
+#include "shell/widgets/CConfigSheet.h"
+#include "shell/widgets/CGuidaDlg.h"
+#include "shell/widgets/CIconaNotifica.h"
+#include "shell/widgets/CInfoStatusBar.h"
+#include "shell/widgets/CPaginaCodaProvvisoria.h"
+#include "shell/widgets/CPaginaComposizioneProvvisoria.h"
+#include "shell/widgets/MenuCredenzialiQt.h"
+#include "shell/widgets/Pagine.h"
+#include "shell/widgets/StatoTaskbar.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDesktopServices>
+#include <QDir>
+#include <QIcon>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QMenuBar>
+#include <QScreen>
+#include <QSystemTrayIcon>
+#include <QTabWidget>
+#include <QUrl>
+#include <QVBoxLayout>
+
+#include <vector>
+
+#ifndef BREVO_HOME_PAGE
+#define BREVO_HOME_PAGE ""
+#endif
+#ifndef BREVO_AUTHOR_MAIL
+#define BREVO_AUTHOR_MAIL ""
+#endif
+
+namespace {
+
+struct Voce
+{
+    int id; // 0: separator
+    const char* testo;
+};
+
+// The main menu. Three captions differ from the old resource by one mnemonic letter: in each of
+// those popups two items shared a letter, and Alt+letter then only moved between them.
+struct Popup
+{
+    const char* titolo;
+    std::vector<Voce> voci;
+};
+
+const QString kAttenzione = QStringLiteral("Attenzione");
+// The old shell's code for "no program found to open it", the one failure a desktop reports here.
+constexpr int kNessunGestore = 2;
+
+} // namespace
+
+CMainDlg::CMainDlg(ServiziMain servizi, QWidget* proprietario)
+    : QDialog(nullptr), m_servizi(std::move(servizi)), m_proprietario(proprietario)
+{
+    // The main window is a window of its own even when an owner exists: on X11 the taskbar button
+    // is a state of the window, not a matter of ownership.
+    setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                   Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
+    setWindowIcon(QIcon(QStringLiteral(":/icone/brevomatrix.png")));
+    if (!m_servizi.clock)
+        m_servizi.clock = &Clock::current();
+    connect(&rubrica, &CRubrica::rubricaModificata, this, [] {
+        // The desktop bar reloads its recipients here once it exists.
+    });
+    costruisciPropri();
+}
+
+CMainDlg::~CMainDlg()
+{
+    distruggi();
+}
+
+void CMainDlg::costruisciPropri()
+{
+    m_propri = {
+        {comando::Esci, [this] { accept(); }},
+        {comando::Info, [this] { Info(); }},
+        {comando::SalvaConfigurazione, [this] { SalvaConfigurazioneOra(); }},
+        {comando::HomePage, [this] { apriCollegamento(QUrl(QStringLiteral(BREVO_HOME_PAGE))); }},
+        {comando::ScriviEmail,
+         [this] { apriCollegamento(QUrl(QStringLiteral("mailto:") + QStringLiteral(BREVO_AUTHOR_MAIL))); }},
+        {comando::Preferenze, [this] { ModificaPreferenze(); }},
+        {comando::Mostra, [this] { Mostra(); }},
+        {comando::Nascondi, [this] { Nascondi(); }},
+        {comando::ChiudiConConferma, [this] { ChiudiConConferma(); }},
+        // The desktop bar's info box belongs to the bar, which is not there yet.
+        {comando::StripInfo, [] {}},
+        {comando::StripNascondiAuto,
+         [this] {
+             preferenze.StripOpz.StripNascondiAuto = preferenze.StripOpz.StripNascondiAuto ? 0 : 1;
+             AggiornaStrip();
+         }},
+        {comando::StripPrimoPiano,
+         [this] {
+             preferenze.StripOpz.StripPrimoPiano = preferenze.StripOpz.StripPrimoPiano ? 0 : 1;
+             AggiornaStrip();
+         }},
+        {comando::PortaInPrimoPiano, [this] { PortaInPrimoPiano(); }},
+        {comando::Guida, [this] { Guida(); }},
+    };
+}
+
+void CMainDlg::costruisciMenu()
+{
+    const std::vector<Popup> popups = {
+        {"&Principale", {{comando::InviaOra, "&Invia ora!\tF3"}, {0, nullptr}, {comando::Esci, "&Esci"}}},
+        {"&Modifica",
+         {{comando::Taglia, "&Taglia"},
+          {comando::Copia, "&Copia"},
+          {comando::Incolla, "&Incolla"},
+          {comando::EliminaSelezione, "Elimina &selezione"},
+          {comando::SvuotaTesto, "S&vuota testo"}}},
+        {"&Rubrica",
+         {{comando::AggiungiContatto, "&Aggiungi contatto\tF2"},
+          {comando::ModificaContatto, "&Modifica contatto"},
+          {comando::EliminaContatto, "&Elimina contatto"},
+          {comando::SelezionaTutti, "Seleziona &tutti i contatti"},
+          {comando::SvuotaRubrica, "S&vuota la rubrica"},
+          {0, nullptr},
+          {comando::CaricaRubrica, "&Carica una rubrica"},
+          {comando::ImportaRubrica, "&Importa una rubrica"},
+          {comando::SalvaRubrica, "&Salva la rubrica"},
+          {comando::RubricaComeTesto, "Salva la rubrica c&ome testo"}}},
+        {"C&oda messaggi",
+         {{comando::EliminaSelezionato, "Elimina il messaggio &selezionato"},
+          {comando::AbilitaTutti, "&Abilita tutti i messaggi in attesa"},
+          {comando::DisabilitaTutti, "&Disabilita tutti i messaggi in attesa"},
+          {comando::EliminaInAttesa, "Elimina &tutti i messaggi in attesa"},
+          {comando::EliminaInviati, "Elimina tutti i messaggi &inviati"},
+          {0, nullptr},
+          {comando::EsportaSelezionati, "&Esporta come testo i messaggi selezionati"}}},
+        {"&Configura",
+         {{comando::Preferenze, "Modifica preferenze"},
+          {comando::SalvaConfigurazione, "Salva configurazione ora"}}},
+        {"&?",
+         {{comando::Guida, "Guida\tF1"},
+          {comando::Info, "Info.."},
+          {0, nullptr},
+          {comando::HomePage, "Collegati alla Home Page"},
+          {comando::ScriviEmail, "Scrivimi una e-mail"}}},
+    };
+    auto* barra = new QMenuBar(this);
+    for (const Popup& p : popups) {
+        QMenu* menu = barra->addMenu(QString::fromUtf8(p.titolo));
+        m_menu.append(menu);
+        for (const Voce& v : p.voci) {
+            if (v.id == 0) {
+                menu->addSeparator();
+                continue;
+            }
+            QAction* a = menu->addAction(QString::fromUtf8(v.testo));
+            a->setData(v.id);
+            const int id = v.id;
+            connect(a, &QAction::triggered, this, [this, id] { comando(id); });
+            if (id == comando::SalvaConfigurazione)
+                a->setStatusTip(QStringLiteral("Memorizza provider, argomento e destinatario predefinito"));
+        }
+    }
+    // The credentials submenu comes first in "&Configura".
+    QMenu* configura = m_menu[4];
+    auto* login = new QMenu(QStringLiteral("Login e &Password..."), configura);
+    configura->insertMenu(configura->actions().first(), login);
+    m_menuCredenziali = std::make_unique<MenuCredenzialiQt>(login, [this](int id) { comando(id); });
+    layout()->setMenuBar(barra);
+}
+
+QMenu* CMainDlg::menuPrincipale(int posizione) const
+{
+    return posizione >= 0 && posizione < m_menu.size() ? m_menu[posizione] : nullptr;
+}
+
+void CMainDlg::inizializza()
+{
+    if (m_inizializzato)
+        return;
+    m_inizializzato = true;
+    Prompter& prompter = *m_servizi.prompter;
+
+    if (cartellaDati.isEmpty())
+        cartellaDati = QDir::currentPath();
+    rubrica.CaricaRubrica(QDir(cartellaDati).filePath(QStringLiteral("Rubrica.dat")), QStringLiteral("dat"),
+                          prompter, true);
+    setWindowIcon(QIcon(QStringLiteral(":/icone/brevomatrix.png")));
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    costruisciMenu();
+
+    preferenze.Carica(CPreferenze::kChiave, *m_servizi.registro, prompter);
+    if (preferenze.DisconnettiAuto) {
+        // The dispatcher's own check, with its own warning; the queue page does not exist yet.
+        CCodaStore vuota(cartellaDati);
+        CDispatcher verifica(vuota, prompter, *m_servizi.clock);
+        verifica.impostaLinea(m_servizi.linea);
+        if (!verifica.ControllaRas())
+            preferenze.DisconnettiAuto = 0;
+    }
+    controlloVersionePendente = preferenze.NoControlloVersioni == 0;
+    AggiornaStrip();
+    if (preferenze.CurVer != versione::kVersione)
+        segnalaNuovaVersione = true;
+
+    m_pagine = new QTabWidget(this);
+    m_pagine->setFocusPolicy(Qt::TabFocus);
+    auto* contenitore = new QWidget(this);
+    auto* margini = new QVBoxLayout(contenitore);
+    margini->setContentsMargins(7, 7, 7, 7);
+    margini->addWidget(m_pagine);
+    layout->addWidget(contenitore, 1);
+
+    QWidget* comp = m_servizi.creaComposizione ? m_servizi.creaComposizione(*this)
+                                               : new CPaginaComposizioneProvvisoria(*this);
+    m_paginaComposizione = comp;
+    m_composizione = dynamic_cast<PaginaComposizione*>(comp);
+    m_pagine->addTab(comp, QStringLiteral("Composizione messaggi"));
+    QWidget* coda = m_servizi.creaCoda ? m_servizi.creaCoda(*this) : new CPaginaCodaProvvisoria(*this);
+    m_paginaCoda = coda;
+    m_coda = dynamic_cast<PaginaCoda*>(coda);
+    m_pagine->addTab(coda, QStringLiteral("Messaggi in attesa"));
+    m_pagine->setCurrentIndex(1);
+    m_pagine->setCurrentIndex(0);
+
+    setWindowTitle(kTitolo);
+    if (m_servizi.credenziali)
+        m_servizi.credenziali->CostruisciMenuCredenziali(*m_menuCredenziali);
+
+    m_barra = new CInfoStatusBar(this);
+    layout->addWidget(m_barra);
+    AggiornaContatori();
+
+    m_timer = new CTimerConnessione(*m_servizi.online, this);
+    m_timer->controlloVersionePendente = controlloVersionePendente;
+    m_timer->avviaControlloVersione = [this] { avviaControlloVersione(); };
+    m_timer->inviaAppenaConnesso = [this] { return preferenze.InviaAppenaConnesso != 0; };
+    m_timer->inviaOra = [this] {
+        if (m_coda)
+            m_coda->InviaOra();
+    };
+    m_timer->avvia();
+
+    m_icona = new CIconaNotifica(*this);
+    if (preferenze.IconaTrayBar)
+        AggiungiIcona();
+    // Without a taskbar button from the first map on, the window never flashes one.
+    statoTaskbar::imposta(this, preferenze.IconaTaskBar != 0);
+
+    adjustSize();
+    if (QScreen* s = screen())
+        move(s->availableGeometry().center() - rect().center());
+    if (m_paginaComposizione)
+        m_paginaComposizione->setFocus();
+}
+
+void CMainDlg::distruggi()
+{
+    if (!m_inizializzato || m_distrutto)
+        return;
+    m_distrutto = true;
+    if (m_timer)
+        m_timer->ferma();
+    // A check still running keeps running; its outcome no longer has anywhere to go.
+    delete m_controllo;
+    m_controllo = nullptr;
+    preferenze.SalvaContatori(CPreferenze::kChiave, *m_servizi.registro);
+    RimuoviIcona();
+    rubrica.SalvaRubrica(QDir(cartellaDati).filePath(QStringLiteral("Rubrica.dat")), QStringLiteral("sm2"),
+                         *m_servizi.prompter);
+    // The desktop bar would go first; then the composition page, then the queue page and its files.
+    if (m_paginaComposizione)
+        delete m_paginaComposizione.data();
+    m_composizione = nullptr;
+    if (m_coda)
+        m_coda->chiudi();
+    m_coda = nullptr;
+    if (m_paginaCoda)
+        delete m_paginaCoda.data();
+    if (m_guida)
+        delete m_guida.data();
+    Q_EMIT distrutto();
+}
+
+void CMainDlg::richiediChiusura()
+{
+    m_chiusuraRichiesta = true;
+    // A modal box (the start-up's, the sheet, a question) would keep its own loop running.
+    while (QWidget* w = QApplication::activeModalWidget()) {
+        if (w == this || !w->close())
+            break;
+    }
+    accept();
+}
+
+QWidget* CMainDlg::paginaAttiva() const
+{
+    return m_pagine ? m_pagine->currentWidget() : nullptr;
+}
+
+bool CMainDlg::comando(int id)
+{
+    if (id >= comando::PrimoCredenziali && id <= comando::UltimoCredenziali) {
+        if (m_servizi.credenziali && m_servizi.dialogoLogin)
+            m_servizi.credenziali->ModificaCredenziali(id, *m_servizi.dialogoLogin, *m_menuCredenziali,
+                                                       *m_servizi.prompter);
+        return true;
+    }
+    if (gestisciComando(id))
+        return true;
+    QWidget* pagina = paginaAttiva();
+    if (!pagina)
+        return false;
+    if (auto* g = dynamic_cast<GestoreComandi*>(pagina); g && g->gestisciComando(id))
+        return true;
+    // Not the page's own: every window inside it gets it, so the phone-book list and the text box
+    // take theirs without the page knowing them.
+    bool gestito = false;
+    const auto figli = pagina->findChildren<QObject*>();
+    for (QObject* o : figli) {
+        if (auto* g = dynamic_cast<GestoreComandi*>(o))
+            gestito = g->gestisciComando(id) || gestito;
+    }
+    return gestito;
+}
+
+bool CMainDlg::gestisciComando(int id)
+{
+    const auto it = m_propri.constFind(id);
+    if (it == m_propri.constEnd())
+        return false;
+    it.value()();
+    return true;
+}
+
+void CMainDlg::AggiornaStrip()
+{
+    // The desktop bar plugs in here: created, destroyed or given the four options anew.
+}
+
+bool CMainDlg::AccodaDaStrip(const QByteArray& testo, const Cellulare& contatto)
+{
+    CSMS messaggio = preferenze.modello;
+    messaggio.testo = testo;
+    messaggio.destinatario = contatto;
+    messaggio.orario = m_servizi.clock->now();
+    if (m_composizione && m_composizione->providerRichiedeLogin()) {
+        if (!m_servizi.credenziali || !m_servizi.dialogoLogin)
+            return false;
+        if (!m_servizi.credenziali->ControllaCredenziali(preferenze.modello.provider, messaggio,
+                                                         *m_servizi.dialogoLogin, *m_menuCredenziali,
+                                                         *m_servizi.prompter))
+            return false;
+    }
+    if (!m_coda)
+        return false;
+    m_coda->AggiungiMessaggio(messaggio);
+    return true;
+}
+
+void CMainDlg::AggiornaContatori()
+{
+    if (m_barra)
+        m_barra->mostra(
+            {maxCaratteri, numMessaggi, caratteriImmessi, posizioneCursore, caratteriSelezionati});
+}
+
+void CMainDlg::SalvaConfigurazioneOra()
+{
+    if (m_composizione) {
+        if (auto c = m_composizione->primoContattoSelezionato())
+            preferenze.modello.destinatario = *c;
+    }
+    preferenze.Salva(CPreferenze::kChiave, *m_servizi.registro, *m_servizi.prompter);
+}
+
+void CMainDlg::ModificaPreferenze()
+{
+    if (m_composizione) {
+        if (auto c = m_composizione->primoContattoSelezionato())
+            preferenze.modello.destinatario = *c;
+    }
+    CConfigSheet foglio(*m_servizi.prompter, this);
+    foglio.daPreferenze(preferenze);
+    if (foglio.exec() != QDialog::Accepted)
+        return;
+    const CPreferenze prima = preferenze;
+    foglio.inPreferenze(preferenze);
+    if (preferenze.DisconnettiAuto) {
+        CCodaStore vuota(cartellaDati);
+        CDispatcher verifica(vuota, *m_servizi.prompter, *m_servizi.clock);
+        verifica.impostaLinea(m_servizi.linea);
+        if (!verifica.ControllaRas())
+            preferenze.DisconnettiAuto = 0;
+    }
+    if (preferenze.IconaTaskBar != prima.IconaTaskBar)
+        MostraInTaskBar(preferenze.IconaTaskBar != 0);
+    if (preferenze.IconaTrayBar != prima.IconaTrayBar) {
+        if (preferenze.IconaTrayBar)
+            AggiungiIcona();
+        else
+            RimuoviIcona();
+    }
+    preferenze.Salva(CPreferenze::kChiave, *m_servizi.registro, *m_servizi.prompter);
+    QWidget* attiva = paginaAttiva();
+    if (attiva && attiva == m_paginaCoda && m_coda)
+        m_coda->aggiornaControlli();
+    if (attiva && attiva == m_paginaComposizione && m_composizione) {
+        m_composizione->aggiornaControlli();
+        m_composizione->testoModificato();
+    }
+    AggiornaStrip();
+}
+
+void CMainDlg::AggiungiIcona()
+{
+    if (m_icona)
+        m_icona->aggiungi();
+}
+
+void CMainDlg::RimuoviIcona()
+{
+    if (m_icona)
+        m_icona->rimuovi();
+}
+
+void CMainDlg::MostraInTaskBar(bool on)
+{
+    hide();
+    statoTaskbar::imposta(this, on);
+    showNormal();
+    statoTaskbar::imposta(this, on);
+}
+
+void CMainDlg::Mostra()
+{
+    show();
+    raise();
+}
+
+bool CMainDlg::puoNascondersi() const
+{
+    const bool host =
+        m_servizi.trayDisponibile ? m_servizi.trayDisponibile() : QSystemTrayIcon::isSystemTrayAvailable();
+    return !preferenze.IconaTaskBar && m_icona && m_icona->presente() && host;
+}
+
+void CMainDlg::Nascondi()
+{
+    // Without a tray host (a bare X server, a desktop without a notification area) a hidden
+    // window could never be found again: it is minimised instead.
+    if (!puoNascondersi())
+        showMinimized();
+    else
+        hide();
+}
+
+void CMainDlg::PortaInPrimoPiano()
+{
+    Mostra();
+    if (isMinimized())
+        showNormal();
+    raise();
+    activateWindow();
+}
+
+void CMainDlg::ChiudiConConferma()
+{
+    if (m_servizi.prompter->ask(QStringLiteral("Sei sicuro di voler chiudere Brevomatrix?"),
+                                QStringLiteral("Davvero vuoi chiudermi?"), Prompter::Icon::Question,
+                                Prompter::Buttons::YesNo) == Prompter::Answer::Yes)
+        accept();
+}
+
+bool CMainDlg::visibileDavvero() const
+{
+    return isVisible() && !isMinimized();
+}
+
+void CMainDlg::avviaControlloVersione()
+{
+    if (m_controllo || m_servizi.urlAggiornamenti.isEmpty())
+        return;
+    const quint32 primo = versione::primoCampo(preferenze, segnalaNuovaVersione);
+    const QByteArray corpo = versione::rapporto(primo, versione::serialeVolume(), preferenze.hm);
+    m_controllo = new CControlloVersione(this);
+    connect(m_controllo, &CControlloVersione::finito, this, [this](const versione::Esito& esito) {
+        preferenze.CurVer = esito.curVer();
+        if (esito.annuncio)
+            m_servizi.prompter->ask(*esito.annuncio, versione::kCaptionAnnuncio, Prompter::Icon::None,
+                                    Prompter::Buttons::Ok);
+    });
+    m_controllo->avvia(m_servizi.urlAggiornamenti, corpo);
+}
+
+void CMainDlg::Guida()
+{
+    if (!m_guida) {
+        auto* g = new CGuidaDlg(this);
+        g->setAttribute(Qt::WA_DeleteOnClose);
+        m_guida = g;
+    }
+    m_guida->show();
+    m_guida->raise();
+    m_guida->activateWindow();
+}
+
+void CMainDlg::Info()
+{
+    CAboutDlg info(m_servizi.apri, this);
+    info.exec();
+}
+
+void CMainDlg::apriCollegamento(const QUrl& url)
+{
+    const bool ok = m_servizi.apri ? m_servizi.apri(url) : QDesktopServices::openUrl(url);
+    // QDesktopServices gives no error number: the box names "no program for this address".
+    if (!ok)
+        m_servizi.prompter->ask(QStringLiteral("Impossibile collegarsi. Errore ") +
+                                    QString::number(kNessunGestore, 16),
+                                kAttenzione, Prompter::Icon::Warning, Prompter::Buttons::Ok);
+}
+
+void CMainDlg::closeEvent(QCloseEvent* e)
+{
+    // The close button ends the program without asking, as "&Esci" does.
+    e->accept();
+    QDialog::closeEvent(e);
+}
+
+void CMainDlg::keyPressEvent(QKeyEvent* e)
+{
+    // Escape does not close the program: only the ways the user knows do.
+    if (e->key() == Qt::Key_Escape) {
+        e->ignore();
+        return;
+    }
+    QDialog::keyPressEvent(e);
+}
+
+void CMainDlg::changeEvent(QEvent* e)
+{
+    QDialog::changeEvent(e);
+    if (e->type() == QEvent::WindowStateChange && isMinimized() && puoNascondersi()) {
+        // The minimise box hides the window when only the tray icon can bring it back.
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                hide();
+                setWindowState(windowState() & ~Qt::WindowMinimized);
+            },
+            Qt::QueuedConnection);
+    }
+}

@@ -1,0 +1,165 @@
+#pragma once
+
+#include "records/CRubrica.h"
+#include "shell/CPreferenze.h"
+#include "shell/widgets/Comandi.h"
+
+#include <QDialog>
+#include <QHash>
+#include <QPointer>
+
+#include <functional>
+#include <memory>
+
+class CControlloVersione;
+class CIconaNotifica;
+class CInfoStatusBar;
+class CTimerConnessione;
+class Clock;
+class ControlloOnline;
+class Credenziali;
+class DialogoLogin;
+class LineaCommutata;
+class MenuCredenzialiQt;
+class PaginaCoda;
+class PaginaComposizione;
+class Prompter;
+class QMenu;
+class QTabWidget;
+class Registry;
+
+class CMainDlg;
+
+// Everything the main window uses from the outside world. Only the program's main() (and a test)
+// builds the concrete services; the windows get them from here.
+struct ServiziMain
+{
+    Prompter* prompter = nullptr;
+    Registry* registro = nullptr;
+    Credenziali* credenziali = nullptr; // null: no credentials submenu entries
+    DialogoLogin* dialogoLogin = nullptr;
+    ControlloOnline* online = nullptr;
+    LineaCommutata* linea = nullptr;
+    const Clock* clock = nullptr;
+    // Where the update report goes; empty: the check is never started.
+    QString urlAggiornamenti;
+    // The two pages plug in here; unset: the provisional pages.
+    std::function<QWidget*(CMainDlg&)> creaComposizione;
+    std::function<QWidget*(CMainDlg&)> creaCoda;
+    // Opens a web or mailto address; false when it could not. Unset: QDesktopServices.
+    std::function<bool(const QUrl&)> apri;
+    // Whether a tray host shows our icon. Unset: QSystemTrayIcon::isSystemTrayAvailable.
+    std::function<bool()> trayDisponibile;
+};
+
+// The main window: the two pages, the menu, the status bar, the notification icon, the connection
+// timer, the preferences and the phone book. The program lives as long as its loop (CMainApp).
+class CMainDlg : public QDialog, public GestoreComandi
+{
+    Q_OBJECT
+public:
+    static inline const QString kTitolo = QStringLiteral("Brevomatrix ver 1.4");
+    static inline const QString kTipIcona =
+        QStringLiteral("Brevomatrix ver 1.4 - un programma di Brevomatrix Team");
+    static constexpr int kIdTimerConnessione = 2;
+
+    CMainDlg(ServiziMain servizi, QWidget* proprietario = nullptr);
+    ~CMainDlg() override;
+
+    // Start-up steps, run once before the window is first shown (exec() calls it too).
+    void inizializza();
+    // Shut-down steps; run once, when the modal loop has ended (the destructor calls it too).
+    void distruggi();
+    bool inizializzato() const { return m_inizializzato; }
+    // The orderly exit asked from outside (a signal, the end of the session), at any moment: a box
+    // open at start-up is closed, and the window ends as "&Esci" ends it.
+    void richiediChiusura();
+    bool chiusuraRichiesta() const { return m_chiusuraRichiesta; }
+
+    // The routing of every command: credentials range, own commands, active page, its windows.
+    // True when someone handled it.
+    bool comando(int id);
+    bool gestisciComando(int id) override;
+    bool comandoProprio(int id) const { return m_propri.contains(id); }
+
+    // Services to the pages and the desktop bar.
+    void AggiornaStrip();
+    bool AccodaDaStrip(const QByteArray& testo, const Cellulare& contatto);
+    void AggiornaContatori();
+    void SalvaConfigurazioneOra();
+    void ModificaPreferenze();
+
+    // The notification icon and the taskbar button.
+    void AggiungiIcona();
+    void RimuoviIcona();
+    void MostraInTaskBar(bool on);
+    void Mostra();
+    void Nascondi();
+    void PortaInPrimoPiano();
+    void ChiudiConConferma();
+    // Visible in the sense of the icon's double click: shown and not minimised.
+    bool visibileDavvero() const;
+    // Hiding is safe only while an icon can bring the window back.
+    bool puoNascondersi() const;
+
+    CPreferenze preferenze;
+    CRubrica rubrica;
+    QString cartellaDati;
+    qint32 maxCaratteri = 120;
+    qint32 numMessaggi = 1;
+    qint32 caratteriImmessi = 0;
+    qint32 posizioneCursore = 0;
+    qint32 caratteriSelezionati = 0;
+    bool controlloVersionePendente = true;
+    bool segnalaNuovaVersione = false;
+    bool opzioneM = false; // "-m" on the command line; nothing depends on it
+
+    QTabWidget* pagine() const { return m_pagine; }
+    QWidget* paginaAttiva() const;
+    PaginaComposizione* paginaComposizione() const { return m_composizione; }
+    PaginaCoda* paginaCoda() const { return m_coda; }
+    CInfoStatusBar* barraStato() const { return m_barra; }
+    CIconaNotifica* icona() const { return m_icona; }
+    CTimerConnessione* timerConnessione() const { return m_timer; }
+    CControlloVersione* controlloVersione() const { return m_controllo; }
+    const ServiziMain& servizi() const { return m_servizi; }
+    QMenu* menuPrincipale(int posizione) const; // the menu bar's popups, 0 "&Principale" ... 5 "&?"
+
+    // The update check as the connection timer starts it.
+    void avviaControlloVersione();
+    // The help window (F1 from either page).
+    void Guida();
+    void Info();
+    void apriCollegamento(const QUrl& url);
+
+Q_SIGNALS:
+    void distrutto();
+
+protected:
+    void closeEvent(QCloseEvent* e) override;
+    void keyPressEvent(QKeyEvent* e) override;
+    void changeEvent(QEvent* e) override;
+
+private:
+    void costruisciMenu();
+    void costruisciPropri();
+
+    ServiziMain m_servizi;
+    QWidget* m_proprietario = nullptr;
+    bool m_inizializzato = false;
+    bool m_distrutto = false;
+    bool m_chiusuraRichiesta = false;
+    QHash<int, std::function<void()>> m_propri;
+    QTabWidget* m_pagine = nullptr;
+    QPointer<QWidget> m_paginaComposizione;
+    QPointer<QWidget> m_paginaCoda;
+    PaginaComposizione* m_composizione = nullptr;
+    PaginaCoda* m_coda = nullptr;
+    CInfoStatusBar* m_barra = nullptr;
+    CIconaNotifica* m_icona = nullptr;
+    CTimerConnessione* m_timer = nullptr;
+    CControlloVersione* m_controllo = nullptr;
+    std::unique_ptr<MenuCredenzialiQt> m_menuCredenziali;
+    QList<QMenu*> m_menu;
+    QPointer<QWidget> m_guida;
+};

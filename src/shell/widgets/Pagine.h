@@ -1,0 +1,40 @@
+#pragma once
+
+#include "providers/CProviderRef.h"
+#include "records/CSMS.h"
+#include "records/Cellulare.h"
+
+#include <optional>
+
+// What the main window asks of its two pages. The composition page and the queue page derive from
+// these (and from GestoreComandi for their commands); until they exist, the provisional pages
+// stand in with the same duties.
+
+class PaginaComposizione
+{
+public:
+    virtual ~PaginaComposizione() = default;
+    // The providers of settings.cfg, in file order; the queue page keeps its own copy.
+    virtual ProviderList providers() const = 0;
+    // The first selected contact of the phone-book list, if any.
+    virtual std::optional<Cellulare> primoContattoSelezionato() const = 0;
+    // Whether the provider now selected needs a login (its fields use login or password).
+    virtual bool providerRichiedeLogin() const = 0;
+    // The preferences changed: split the text again with the new options and length.
+    virtual void testoModificato() = 0;
+    // Put the data into the controls again.
+    virtual void aggiornaControlli() = 0;
+};
+
+class PaginaCoda
+{
+public:
+    virtual ~PaginaCoda() = default;
+    // The queue's add operation; it always succeeds.
+    virtual void AggiungiMessaggio(CSMS& messaggio) = 0;
+    // "Invia ora!": a delivery run, unless one is in progress.
+    virtual void InviaOra() = 0;
+    virtual void aggiornaControlli() = 0;
+    // The page's window goes: its files are written.
+    virtual void chiudi() = 0;
+};

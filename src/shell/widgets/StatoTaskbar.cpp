@@ -1,0 +1,95 @@
+#include "shell/widgets/StatoTaskbar.h"
+
+#include <QGuiApplication>
+#include <QWidget>
+#include <QtGui/qguiapplication_platform.h>
+
+#include <xcb/xcb.h>
+
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+xcb_connection_t* connessione()
+{
+    auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    return x11 ? x11->connection() : nullptr;
+}
+
+xcb_atom_t atomo(xcb_connection_t* c, const char* nome)
+{
+    xcb_intern_atom_reply_t* r =
+        xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, uint16_t(strlen(nome)), nome), nullptr);
+    const xcb_atom_t a = r ? r->atom : xcb_atom_t(XCB_ATOM_NONE);
+    std::free(r);
+    return a;
+}
+
+} // namespace
+
+namespace statoTaskbar {
+
+void imposta(QWidget* finestra, bool on)
+{
+    xcb_connection_t* c = connessione();
+    if (!c || !finestra)
+        return;
+    const auto w = xcb_window_t(finestra->winId());
+    const xcb_atom_t stato = atomo(c, "_NET_WM_STATE");
+    const xcb_atom_t salta = atomo(c, "_NET_WM_STATE_SKIP_TASKBAR");
+    if (finestra->isVisible()) {
+        // A mapped window's state belongs to the window manager: ask it.
+        xcb_client_message_event_t ev{};
+        ev.response_type = XCB_CLIENT_MESSAGE;
+        ev.format = 32;
+        ev.window = w;
+        ev.type = stato;
+        ev.data.data32[0] = on ? 0 : 1; // remove / add
+        ev.data.data32[1] = salta;
+        ev.data.data32[3] = 1;
+        const xcb_window_t radice = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+        xcb_send_event(c, 0, radice,
+                       XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                       reinterpret_cast<const char*>(&ev));
+    } else {
+        // Before the map the property is ours; Qt keeps atoms it finds there when it maps.
+        QList<xcb_atom_t> atomi;
+        xcb_get_property_reply_t* r =
+            xcb_get_property_reply(c, xcb_get_property(c, 0, w, stato, XCB_ATOM_ATOM, 0, 64), nullptr);
+        if (r && r->format == 32) {
+            const auto* dati = static_cast<const xcb_atom_t*>(xcb_get_property_value(r));
+            for (int i = 0; i < xcb_get_property_value_length(r) / 4; ++i) {
+                if (dati[i] != salta)
+                    atomi.append(dati[i]);
+            }
+        }
+        std::free(r);
+        if (!on)
+            atomi.append(salta);
+        xcb_change_property(c, XCB_PROP_MODE_REPLACE, w, stato, XCB_ATOM_ATOM, 32, uint32_t(atomi.size()),
+                            atomi.constData());
+    }
+    xcb_flush(c);
+}
+
+bool senzaPulsante(QWidget* finestra)
+{
+    xcb_connection_t* c = connessione();
+    if (!c || !finestra)
+        return false;
+    const xcb_atom_t stato = atomo(c, "_NET_WM_STATE");
+    const xcb_atom_t salta = atomo(c, "_NET_WM_STATE_SKIP_TASKBAR");
+    bool trovato = false;
+    xcb_get_property_reply_t* r = xcb_get_property_reply(
+        c, xcb_get_property(c, 0, xcb_window_t(finestra->winId()), stato, XCB_ATOM_ATOM, 0, 64), nullptr);
+    if (r && r->format == 32) {
+        const auto* dati = static_cast<const xcb_atom_t*>(xcb_get_property_value(r));
+        for (int i = 0; i < xcb_get_property_value_length(r) / 4; ++i)
+            trovato = trovato || dati[i] == salta;
+    }
+    std::free(r);
+    return trovato;
+}
+
+} // namespace statoTaskbar

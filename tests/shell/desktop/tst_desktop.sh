@@ -1,0 +1,156 @@
+#!/usr/bin/env bash
+# The program on a real X desktop (Xvfb + openbox + trayer), driven with xdotool: it starts on a
+# fresh data folder, its tray icon embeds, a double click hides and shows it, the icon's menu
+# offers "Mostra (Doppio Click)" as its default while the window is hidden, a second start on the
+# same folder exits at once, and SIGTERM ends it with its files written.
+# Usage: tst_desktop.sh PROGRAM    Exit 77: the machine lacks what the test needs.
+set -euo pipefail
+program=$1
+here=$(cd "$(dirname "$0")" && pwd)
+source "$here/xsessione.sh"
+
+if tool=$(xs_missing); then
+    echo "SKIP: $tool is not installed (scripts/deps.sh installs it)"
+    exit 77
+fi
+
+work=$(mktemp -d)
+app=
+cleanup() {
+    [ -n "$app" ] && kill "$app" 2>/dev/null && wait "$app" 2>/dev/null
+    xs_stop
+    rm -rf "$work"
+}
+trap cleanup EXIT
+
+fail() {
+    echo "FAIL: $*"
+    xwininfo -root -tree 2>/dev/null | grep -i brevo || true
+    cat "$work/app.log" 2>/dev/null || true
+    exit 1
+}
+
+# Apart from the click before, so two double clicks never make one quadruple click.
+double_click() {
+    sleep 0.6
+    xdotool mousemove "$tx" "$ty" click --repeat 2 --delay 60 1
+}
+
+xs_start "$work" || fail "no X desktop"
+export HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config" XDG_DATA_HOME="$work/home/.local/share"
+export XDG_RUNTIME_DIR="$work/run"
+mkdir -p "$HOME" "$XDG_RUNTIME_DIR" "$work/dati"
+chmod 700 "$XDG_RUNTIME_DIR"
+cp "$BREVO_SOURCE_DIR/resources/settings.cfg" "$work/dati/"
+unset BREVOMATRIX_UPDATE_URL
+
+cd "$work/dati"
+"$program" >"$work/app.log" 2>&1 &
+app=$!
+
+# A first run has no phone book: the program says so before its window opens.
+xs_wait 20 xs_window Errore || fail "no box about the missing phone book"
+xdotool windowactivate --sync "$(xs_window Errore)" key Return
+xs_wait 20 xs_window "Brevomatrix ver 1.4" || fail "the main window did not open"
+echo "ok: main window open"
+
+# Tray only (the first run's options): no taskbar button.
+main=$(xs_window "Brevomatrix ver 1.4")
+xs_wait 5 bash -c "xprop -id $main _NET_WM_STATE | grep -q _NET_WM_STATE_SKIP_TASKBAR" ||
+    fail "the window has a taskbar button: $(xprop -id "$main" _NET_WM_STATE)"
+echo "ok: no taskbar button"
+
+xs_wait 10 xs_tray_embedded || fail "the tray icon did not embed"
+read -r tx ty < <(xs_tray_point) || fail "no tray position"
+echo "ok: tray icon embedded at $tx,$ty"
+
+double_click
+xs_wait 5 bash -c "[ -z \"\$(xdotool search --onlyvisible --name '^Brevomatrix ver 1.4\$')\" ]" ||
+    fail "a double click did not hide the window"
+echo "ok: double click hides"
+
+# Hidden: the menu's default item is "Mostra (Doppio Click)", highlighted, so Enter chooses it.
+visible() { xdotool search --onlyvisible --classname brevomatrix 2>/dev/null | wc -l; }
+sleep 0.6 # past the double-click interval, so the right click is a click of its own
+before=$(visible)
+xdotool mousemove "$tx" "$ty" click 3
+xs_wait 5 bash -c "[ \$(xdotool search --onlyvisible --classname brevomatrix 2>/dev/null | wc -l) -gt $before ]" ||
+    fail "the icon's menu did not open"
+sleep 0.3
+xdotool key Return
+xs_wait 5 xs_window "Brevomatrix ver 1.4" || fail "the menu's default did not show the window"
+echo "ok: menu default shows"
+
+double_click
+xs_wait 5 bash -c "[ -z \"\$(xdotool search --onlyvisible --name '^Brevomatrix ver 1.4\$')\" ]" ||
+    fail "second double click did not hide"
+double_click
+xs_wait 5 xs_window "Brevomatrix ver 1.4" || fail "a double click did not show the window"
+echo "ok: double click shows"
+
+# A second start on the same folder brings the first to the front and ends at once.
+set +e
+timeout 20 "$program" >"$work/second.log" 2>&1
+rc=$?
+set -e
+[ $rc -eq 0 ] || fail "second start exited $rc: $(cat "$work/second.log")"
+[ "$(xdotool search --onlyvisible --name '^Brevomatrix ver 1.4$' | wc -l)" -eq 1 ] || fail "two main windows"
+kill -0 "$app" || fail "the first program ended"
+echo "ok: second start hands over"
+
+kill -TERM "$app"
+set +e
+timeout 20 tail --pid="$app" -f /dev/null
+wait "$app"
+rc=$?
+set -e
+app=
+[ $rc -eq 0 ] || fail "SIGTERM: exit $rc"
+for f in Rubrica.dat codaSMS.dat sentSMS.dat; do
+    [ -f "$f" ] || fail "$f not written at exit"
+done
+grep -q '^Brevomatrix\\Preferenze\\hm=dword:' "$XDG_CONFIG_HOME/Brevomatrix/registry.ini" ||
+    fail "the counters were not written at exit"
+echo "ok: SIGTERM ends it with the files written"
+
+# Taskbar and tray both on: a taskbar button, and a double click on the icon of the minimised
+# window brings it back.
+ini="$XDG_CONFIG_HOME/Brevomatrix/registry.ini"
+sed -i 's/^\(Brevomatrix\\Preferenze\\hm=.*\)$/\1\nBrevomatrix\\Preferenze\\opzioni=dword:0000701c/' "$ini"
+"$program" >"$work/app.log" 2>&1 &
+app=$!
+xs_wait 20 xs_window "Brevomatrix ver 1.4" || fail "the main window did not open again"
+main=$(xs_window "Brevomatrix ver 1.4")
+sleep 0.5
+xprop -id "$main" _NET_WM_STATE | grep -q _NET_WM_STATE_SKIP_TASKBAR && fail "no taskbar button"
+echo "ok: taskbar button"
+xdotool windowminimize --sync "$main"
+xs_wait 5 bash -c "xprop -id $main _NET_WM_STATE | grep -q _NET_WM_STATE_HIDDEN" || fail "did not minimise"
+xs_wait 10 xs_tray_embedded || fail "the tray icon did not embed again"
+read -r tx ty < <(xs_tray_point) || fail "no tray position"
+double_click
+xs_wait 5 bash -c "! xprop -id $main _NET_WM_STATE | grep -q _NET_WM_STATE_HIDDEN" ||
+    fail "a double click left the minimised window down"
+echo "ok: double click restores a minimised window"
+kill -TERM "$app"
+timeout 20 tail --pid="$app" -f /dev/null || fail "second run: SIGTERM did not end it"
+wait "$app" || fail "second run: SIGTERM exit $?"
+app=
+
+# A kill while the first run's box is still open ends the program as orderly as ever.
+mkdir "$work/dati2"
+cp "$BREVO_SOURCE_DIR/resources/settings.cfg" "$work/dati2/"
+cd "$work/dati2"
+"$program" >"$work/app.log" 2>&1 &
+app=$!
+xs_wait 20 xs_window Errore || fail "no box on the second fresh folder"
+kill -TERM "$app"
+set +e
+timeout 20 tail --pid="$app" -f /dev/null
+wait "$app"
+rc=$?
+set -e
+app=
+[ $rc -eq 0 ] || fail "SIGTERM during the start-up box: exit $rc"
+[ -f Rubrica.dat ] && [ -f codaSMS.dat ] || fail "files not written after SIGTERM during the start-up box"
+echo "ok: SIGTERM during the start-up box"

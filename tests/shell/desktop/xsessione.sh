@@ -1,0 +1,75 @@
+# A private X desktop for one script: Xvfb on a free display, openbox, trayer as the tray host.
+# Sourced; every process is started here and stopped by its own pid in xs_stop.
+# Needs: Xvfb, openbox, trayer, xdotool, xwininfo, xprop.
+
+xs_pids=()
+
+xs_missing() {
+    local t
+    for t in Xvfb openbox trayer xdotool xwininfo xprop; do
+        command -v "$t" >/dev/null || { echo "$t"; return 0; }
+    done
+    return 1
+}
+
+xs_stop() {
+    local i
+    for ((i = ${#xs_pids[@]} - 1; i >= 0; i--)); do
+        kill "${xs_pids[i]}" 2>/dev/null || true
+        wait "${xs_pids[i]}" 2>/dev/null || true
+    done
+    xs_pids=()
+}
+
+# xs_wait SECONDS COMMAND...: retries COMMAND every 0.1 s until it succeeds.
+xs_wait() {
+    local deadline=$((SECONDS + $1))
+    shift
+    until "$@" >/dev/null 2>&1; do
+        [ $SECONDS -lt $deadline ] || return 1
+        sleep 0.1
+    done
+}
+
+xs_start() {
+    local work=$1 fifo
+    fifo="$work/display"
+    : >"$fifo"
+    # -displayfd picks a free display number and writes it once the server listens.
+    Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$fifo" >"$work/xvfb.log" 2>&1 &
+    xs_pids+=($!)
+    xs_wait 10 test -s "$fifo" || { echo "Xvfb did not start"; return 1; }
+    export DISPLAY=":$(head -n1 "$fifo")"
+    openbox >"$work/openbox.log" 2>&1 &
+    xs_pids+=($!)
+    sleep 0.5 # openbox manages windows only after it has settled
+    trayer --edge bottom --align right --widthtype request --height 24 --SetDockType true \
+        --SetPartialStrut true >"$work/trayer.log" 2>&1 &
+    xs_pids+=($!)
+    xs_wait 10 xdotool search --class trayer || { echo "trayer did not start"; return 1; }
+}
+
+# The id of the visible window with exactly this title, empty when none.
+xs_window() {
+    xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -n1
+}
+
+# The tray icon's centre on the screen: trayer's panel holds only ours.
+xs_tray_point() {
+    local panel
+    # awk reads to the end: an early exit would break the pipe under pipefail.
+    panel=$(xwininfo -root -tree | awk '/"panel": \("panel" "trayer"\)/ && !p {p = $1} END {print p}')
+    [ -n "$panel" ] || return 1
+    xwininfo -id "$panel" | awk '/Absolute upper-left X/ {x=$4} /Absolute upper-left Y/ {y=$4}
+        /Width/ {w=$2} /Height/ {h=$2} END {print int(x + w - 12), int(y + h / 2)}'
+}
+
+# Whether a window of the program sits inside trayer's panel (deeper in the tree than the panel).
+xs_tray_embedded() {
+    xwininfo -root -tree | awk '
+        { match($0, /^ */); depth = RLENGTH }
+        /"panel": \("panel" "trayer"\)/ { panel = depth; next }
+        panel && depth <= panel { panel = 0 }
+        panel && /\("brevomatrix" "Brevomatrix"\)/ { found = 1 }
+        END { exit !found }'
+}

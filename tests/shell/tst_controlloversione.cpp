@@ -1,0 +1,161 @@
+#include "ServerAggiornamenti.h"
+#include "common/TestEnvironment.h"
+#include "shell/CPreferenze.h"
+#include "shell/ControlloVersione.h"
+
+#include <QSignalSpy>
+
+// The usage report, the reading of the reply and the exchange against a local server.
+class TestControlloVersione : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void report()
+    {
+        QCOMPARE(versione::senzaPunti(), QByteArray("010400"));
+        QCOMPARE(versione::rapporto(1, 0x1a2b3c4d, 1000), QByteArray("1 010400 1a2b3c4d 3e8"));
+        QCOMPARE(versione::rapporto(0, 0, 0), QByteArray("0 010400 0 0"));
+    }
+
+    void firstField_data()
+    {
+        QTest::addColumn<quint32>("hm");
+        QTest::addColumn<QByteArray>("curVer");
+        QTest::addColumn<int>("enhanced");
+        QTest::addColumn<quint32>("campo");
+        QTest::addColumn<bool>("segnalaDopo");
+        QTest::newRow("first run") << 0u << QByteArray() << 0 << 1u << false;
+        QTest::newRow("same version, hm 500") << 500u << QByteArray("01.04.00") << 0 << 1u << false;
+        QTest::newRow("same version, hm 501") << 501u << QByteArray("01.04.00") << 0 << 0u << false;
+        QTest::newRow("after a failed check") << 7u << QByteArray("00.00.00") << 0 << 1u << false;
+        QTest::newRow("enhanced keeps the mark") << 7u << QByteArray("00.00.00") << 1 << 0u << true;
+    }
+    void firstField()
+    {
+        QFETCH(quint32, hm);
+        QFETCH(QByteArray, curVer);
+        QFETCH(int, enhanced);
+        CPreferenze p;
+        p.hm = hm;
+        p.CurVer = curVer;
+        p.EnhancedSend = enhanced;
+        bool segnala = p.CurVer != versione::kVersione; // as the main window sets it at start-up
+        QTEST(versione::primoCampo(p, segnala), "campo");
+        QTEST(segnala, "segnalaDopo");
+    }
+
+    void reply_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QByteArrayList>("righe");
+        QTest::addColumn<QByteArray>("curVer");
+        QTest::addColumn<bool>("box");
+        QTest::addColumn<QString>("testo");
+        QTest::newRow("same version")
+            << 200 << QByteArrayList{"010400", "x"} << QByteArray("01.04.00") << false << QString();
+        QTest::newRow("newer") << 200 << QByteArrayList{"010401", "Scarica", "subito"}
+                               << QByteArray("01.04.00") << true << QStringLiteral("Scarica\nsubito\n");
+        QTest::newRow("a lone 1 is newer")
+            << 200 << QByteArrayList{"1"} << QByteArray("01.04.00") << true << QString();
+        QTest::newRow("older") << 200 << QByteArrayList{"009999", "no"} << QByteArray("01.04.00") << false
+                               << QString();
+        QTest::newRow("empty body") << 200 << QByteArrayList{} << QByteArray("01.04.00") << false
+                                    << QString();
+        QTest::newRow("markup stays text")
+            << 200 << QByteArrayList{"020000", "<b>Nuova</b> \xe8"} << QByteArray("01.04.00") << true
+            << QStringLiteral("<b>Nuova</b> è\n");
+        QTest::newRow("status 404") << 404 << QByteArrayList{"020000"} << QByteArray("00.00.00") << false
+                                    << QString();
+    }
+    void reply()
+    {
+        QFETCH(int, status);
+        QFETCH(QByteArrayList, righe);
+        const versione::Esito e = versione::interpreta(status, righe);
+        QTEST(e.curVer(), "curVer");
+        QTEST(e.annuncio.has_value(), "box");
+        if (e.annuncio)
+            QTEST(*e.annuncio, "testo");
+    }
+
+    void exchange()
+    {
+        ServerAggiornamenti server;
+        QVERIFY(server.avvia());
+        server.risposta = "020000\r\nNuova versione\r\nScaricala\r\n";
+        CControlloVersione c;
+        QSignalSpy spy(&c, &CControlloVersione::finito);
+        QVERIFY(c.avvia(server.url(), "1 010400 0 3e8"));
+        QVERIFY(!c.avvia(server.url(), "again")); // once per run
+        QTRY_COMPARE(spy.count(), 1);
+        const auto e = spy.first().first().value<versione::Esito>();
+        QCOMPARE(e.curVer(), QByteArray("01.04.00"));
+        QCOMPARE(*e.annuncio, QStringLiteral("Nuova versione\nScaricala\n"));
+        QCOMPARE(server.richieste.size(), 1);
+        const auto& r = server.richieste.first();
+        QVERIFY(r.intestazioni.startsWith("POST /cgi-bin/Stats HTTP/1.1\r\n"));
+        QVERIFY(r.intestazioni.contains("\r\nContent-Type: application/x-www-form-urlencoded"));
+        QVERIFY(r.intestazioni.contains("\r\nUser-Agent: BrevomatrixCheckVersion"));
+        QCOMPARE(r.corpo, QByteArray("1 010400 0 3e8"));
+    }
+
+    void failures_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<bool>("refused");
+        QTest::newRow("status 500") << 500 << false;
+        QTest::newRow("connection refused") << 0 << true;
+    }
+    void failures()
+    {
+        QFETCH(int, status);
+        QFETCH(bool, refused);
+        ServerAggiornamenti server;
+        QVERIFY(server.avvia());
+        server.status = status;
+        server.risposta = "020000\n";
+        QString url = server.url();
+        if (refused)
+            server.close();
+        // On the worker: the server answers from this thread's event loop.
+        CControlloVersione c;
+        QSignalSpy spy(&c, &CControlloVersione::finito);
+        QVERIFY(c.avvia(url, "0 010400 0 0"));
+        QTRY_COMPARE(spy.count(), 1);
+        const auto e = spy.first().first().value<versione::Esito>();
+        QCOMPARE(e.curVer(), QByteArray("00.00.00"));
+        QVERIFY(!e.annuncio);
+    }
+
+    // An owner gone before the reply: the worker finishes and its outcome goes nowhere.
+    void ownerGoneDropsTheOutcome()
+    {
+        ServerAggiornamenti server;
+        QVERIFY(server.avvia());
+        server.silenzioso = true;
+        auto c = std::make_unique<CControlloVersione>();
+        QVERIFY(c->avvia(server.url(), "0 010400 0 0"));
+        QTRY_COMPARE(server.richieste.size(), 1);
+        c.reset();
+        server.close();
+        const auto sockets = server.findChildren<QTcpSocket*>();
+        for (QTcpSocket* s : sockets)
+            s->abort(); // the worker sees a failed exchange now, with nobody to tell
+        QTest::qWait(200);
+    }
+
+    void address()
+    {
+        qunsetenv("BREVOMATRIX_UPDATE_URL");
+        // A build that names no server never makes the check.
+        if (QByteArray(BREVO_UPDATE_SERVER).isEmpty())
+            QCOMPARE(versione::indirizzo(), QString());
+        qputenv("BREVOMATRIX_UPDATE_URL", "http://127.0.0.1:9/cgi-bin/Stats");
+        QCOMPARE(versione::indirizzo(), QStringLiteral("http://127.0.0.1:9/cgi-bin/Stats"));
+        qunsetenv("BREVOMATRIX_UPDATE_URL");
+    }
+};
+
+BREVO_TEST_MAIN(TestControlloVersione)
+#include "tst_controlloversione.moc"

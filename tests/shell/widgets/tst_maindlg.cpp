@@ -1,0 +1,566 @@
+#include "FinestraTest.h"
+#include "ServerAggiornamenti.h"
+#include "common/RecordingPrompter.h"
+#include "delivery/CDispatcher.h"
+#include "delivery/CTimerConnessione.h"
+#include "providers/Credenziali.h"
+#include "providers/CredenzialiProtezione.h"
+#include "records/CCodaStore.h"
+#include "records/Registry.h"
+#include "shell/widgets/CGuidaDlg.h"
+#include "shell/widgets/CIconaNotifica.h"
+#include "shell/widgets/CInfoStatusBar.h"
+#include "shell/widgets/CLoginDlg.h"
+#include "shell/widgets/CMainApp.h"
+#include "shell/widgets/CMainDlg.h"
+#include "shell/widgets/CPaginaCodaProvvisoria.h"
+#include "shell/widgets/IstanzaUnica.h"
+
+#include <QAction>
+#include <QLineEdit>
+#include <QMenu>
+#include <QSignalSpy>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QTextBrowser>
+#include <QTimer>
+
+#include <thread>
+
+// The main window driven as the user drives it, with the files of a fresh data folder.
+class TestMainDlg : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<Registry> m_registro;
+    RecordingPrompter m_prompter;
+    OnlineFinto m_online;
+    std::unique_ptr<CMainDlg> m_main;
+    CMainApp* m_app = nullptr;
+
+    QString file(const QString& nome) const { return m_dir->filePath(nome); }
+
+    CMainDlg& apri(ServiziMain servizi = {})
+    {
+        m_dir = std::make_unique<QTemporaryDir>();
+        QFile::copy(testenv::sourcePath(QStringLiteral("resources/settings.cfg")),
+                    file(QStringLiteral("settings.cfg")));
+        m_registro = std::make_unique<Registry>(file(QStringLiteral("registry.ini")));
+        m_prompter.clear();
+        servizi.prompter = &m_prompter;
+        servizi.registro = m_registro.get();
+        servizi.online = &m_online;
+        if (!servizi.trayDisponibile)
+            servizi.trayDisponibile = [] { return true; };
+        m_main = std::make_unique<CMainDlg>(std::move(servizi));
+        m_main->cartellaDati = m_dir->path();
+        m_main->inizializza();
+        m_app->collega(m_main.get());
+        m_main->show();
+        return *m_main;
+    }
+    CPaginaCodaProvvisoria& coda()
+    {
+        return *qobject_cast<CPaginaCodaProvvisoria*>(m_main->pagine()->widget(1));
+    }
+    void accoda(const QByteArray& provider)
+    {
+        m_main->preferenze.modello.provider = provider;
+        Cellulare c;
+        c.nome = "Mario";
+        c.numero = "1234567";
+        QVERIFY(m_main->AccodaDaStrip("ciao", c));
+    }
+
+private Q_SLOTS:
+    void initTestCase() { m_app = new CMainApp(this); }
+    void cleanup()
+    {
+        m_app->collega(nullptr);
+        m_main.reset();
+    }
+
+    void startUpAndShutDown();
+    void routing_data();
+    void routing();
+    void ownCommandsStayInTheMainWindow();
+    void f1OpensTheHelpFromEitherPage();
+    void menuCaptionsHaveNoMnemonicClash();
+    void statusBar_data();
+    void statusBar();
+    void trayMenu_data();
+    void trayMenu();
+    void trayDoubleClick_data();
+    void trayDoubleClick();
+    void minimiseHidesWithoutTaskbar_data();
+    void minimiseHidesWithoutTaskbar();
+    void confirmedClose_data();
+    void confirmedClose();
+    void updateCheckOncePerRun();
+    void noServerNoCheck();
+    void linkFailureBox();
+    void credentialsSubmenu();
+    void sendAsSoonAsConnected();
+    void barQueuingAsksForTheLogin_data();
+    void barQueuingAsksForTheLogin();
+    void secondStart();
+};
+
+void TestMainDlg::startUpAndShutDown()
+{
+    CMainDlg& m = apri();
+    // A first run: no phone book yet, told once; the two pages with their titles.
+    QCOMPARE(m_prompter.texts(), QStringList{QStringLiteral("Impossibile caricare il file di rubrica")});
+    QCOMPARE(m.windowTitle(), QStringLiteral("Brevomatrix ver 1.4"));
+    QCOMPARE(m.pagine()->count(), 2);
+    QCOMPARE(m.pagine()->tabText(0), QStringLiteral("Composizione messaggi"));
+    QCOMPARE(m.pagine()->tabText(1), QStringLiteral("Messaggi in attesa"));
+    QCOMPARE(m.pagine()->currentIndex(), 0);
+    QVERIFY(m.timerConnessione()->attivo());
+    QVERIFY(m.icona()->presente());
+    QVERIFY(m.controlloVersionePendente);
+    QVERIFY(m.segnalaNuovaVersione); // CurVer empty on a first run
+
+    // The queue follows every change while the program runs.
+    accoda("Nessuno");
+    QTRY_VERIFY(QFileInfo(file(QStringLiteral("codaSMS.dat"))).size() > 4);
+
+    m.preferenze.hm = 41;
+    m.distruggi();
+    QVERIFY(!m.timerConnessione()->attivo());
+    QVERIFY(!m.icona()->presente());
+    QVERIFY(QFile::exists(file(QStringLiteral("Rubrica.dat"))));
+    QVERIFY(QFile::exists(file(QStringLiteral("sentSMS.dat"))));
+    CCodaStore letta(m_dir->path());
+    letta.CaricaCode(m_prompter, false);
+    QCOMPARE(letta.listaInAttesa.size(), size_t(1));
+    // Only the counters at exit; the full preferences are not written.
+    QCOMPARE(m_registro->readDword(CPreferenze::kChiave, "hm").value_or(0), 41u);
+    QVERIFY(m_registro->readString(CPreferenze::kChiave, "CurVer", 256).has_value());
+    QVERIFY(!m_registro->readDword(CPreferenze::kChiave, "opzioni").has_value());
+}
+
+void TestMainDlg::routing_data()
+{
+    QTest::addColumn<int>("pagina");
+    QTest::addColumn<int>("tasto");
+    QTest::addColumn<int>("offertoA"); // the page whose inner window is offered the command, -1 none
+    QTest::addColumn<bool>("invioAvviato");
+    QTest::newRow("F2 on the composition page") << 0 << int(Qt::Key_F2) << 0 << false;
+    QTest::newRow("F2 on the queue page") << 1 << int(Qt::Key_F2) << 1 << false;
+    QTest::newRow("F3 on the composition page") << 0 << int(Qt::Key_F3) << 0 << false;
+    QTest::newRow("F3 on the queue page") << 1 << int(Qt::Key_F3) << -1 << true;
+}
+
+void TestMainDlg::routing()
+{
+    QFETCH(int, pagina);
+    QFETCH(int, tasto);
+    QFETCH(int, offertoA);
+    QFETCH(bool, invioAvviato);
+    CMainDlg& m = apri();
+    accoda("Nessuno");
+    // Two levels down in each page, where the phone-book list and the text box will sit.
+    Sonda* sonde[2];
+    for (int i = 0; i < 2; ++i)
+        sonde[i] = new Sonda(new QWidget(m.pagine()->widget(i)));
+    QSignalSpy avvio(&coda().dispatcher(), &CDispatcher::invioOraAbilitato);
+    m.pagine()->setCurrentIndex(pagina);
+    m.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&m));
+    QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : &m, Qt::Key(tasto));
+    const int id = CMainApp::comandoTasto(tasto);
+    for (int i = 0; i < 2; ++i)
+        QCOMPARE(sonde[i]->ricevuti, i == offertoA ? QList<int>{id} : QList<int>{});
+    QCOMPARE(!avvio.isEmpty(), invioAvviato);
+    coda().dispatcher().attendiFine(10'000);
+}
+
+void TestMainDlg::ownCommandsStayInTheMainWindow()
+{
+    CMainDlg& m = apri();
+    auto* sonda = new Sonda(m.pagine()->widget(0));
+    m_prompter.clear();
+    QVERIFY(m.comando(comando::SalvaConfigurazione));
+    QVERIFY(m.comando(comando::PrimoCredenziali + 3));
+    QVERIFY(m.comando(comando::StripPrimoPiano));
+    QVERIFY(sonda->ricevuti.isEmpty());
+    // "Salva configurazione ora" is a full save.
+    QCOMPARE(m_registro->readDword(CPreferenze::kChiave, "opzioni").value_or(0), 0x501Cu);
+    QCOMPARE(m.preferenze.StripOpz.StripPrimoPiano, 0);
+    // A command nobody takes is reported as such.
+    QVERIFY(!m.comando(comando::EliminaInviati));
+    QCOMPARE(sonda->ricevuti, QList<int>{comando::EliminaInviati});
+}
+
+void TestMainDlg::f1OpensTheHelpFromEitherPage()
+{
+    CMainDlg& m = apri();
+    for (int pagina : {1, 0}) {
+        m.pagine()->setCurrentIndex(pagina);
+        m.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&m));
+        QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : &m, Qt::Key_F1);
+        auto* guida = m.findChild<CGuidaDlg*>();
+        QVERIFY(guida);
+        QTRY_VERIFY(guida->isVisible());
+        // Our own Italian help, from the resources.
+        QVERIFY(guida->browser()->toPlainText().contains(QStringLiteral("settings.cfg")));
+        QVERIFY(guida->browser()->toPlainText().contains(QStringLiteral("Messaggi in attesa")));
+        guida->close();
+        QTRY_VERIFY(!m.findChild<CGuidaDlg*>());
+    }
+}
+
+void TestMainDlg::menuCaptionsHaveNoMnemonicClash()
+{
+    CMainDlg& m = apri();
+    auto mnemonico = [](const QString& t) -> QChar {
+        const qsizetype i = t.indexOf(u'&');
+        return i >= 0 && i + 1 < t.size() ? t.at(i + 1).toLower() : QChar();
+    };
+    QStringList titoli;
+    QSet<QChar> barra;
+    for (int i = 0; i < 6; ++i) {
+        QMenu* menu = m.menuPrincipale(i);
+        QVERIFY(menu);
+        titoli << menu->title();
+        QVERIFY2(!barra.contains(mnemonico(menu->title())), qPrintable(menu->title()));
+        barra.insert(mnemonico(menu->title()));
+        QSet<QChar> voci;
+        const auto azioni = menu->actions();
+        for (QAction* a : azioni) {
+            const QChar c = mnemonico(a->text());
+            if (c.isNull())
+                continue;
+            QVERIFY2(!voci.contains(c), qPrintable(menu->title() + QStringLiteral(": ") + a->text()));
+            voci.insert(c);
+        }
+    }
+    QCOMPARE(titoli, (QStringList{QStringLiteral("&Principale"), QStringLiteral("&Modifica"),
+                                  QStringLiteral("&Rubrica"), QStringLiteral("C&oda messaggi"),
+                                  QStringLiteral("&Configura"), QStringLiteral("&?")}));
+    // Every item is a command the routing knows: a menu cannot offer what nobody routes.
+    QCOMPARE(m.menuPrincipale(0)->actions().first()->text(), QStringLiteral("&Invia ora!\tF3"));
+    QCOMPARE(m.menuPrincipale(4)->actions().first()->menu()->title(), QStringLiteral("Login e &Password..."));
+    QCOMPARE(m.menuPrincipale(4)->actions().first()->menu()->actions().first()->text(),
+             QStringLiteral("nessuna password"));
+}
+
+void TestMainDlg::statusBar_data()
+{
+    QTest::addColumn<qint32>("valore");
+    QTest::addColumn<QString>("testo");
+    QTest::newRow("zero") << 0 << QStringLiteral("0           ");
+    QTest::newRow("12345") << 12345 << QStringLiteral("12345           ");
+    QTest::newRow("negative") << -1 << QStringLiteral("-1           ");
+}
+
+void TestMainDlg::statusBar()
+{
+    QFETCH(qint32, valore);
+    CMainDlg& m = apri();
+    CInfoStatusBar* b = m.barraStato();
+    const QStringList iniziali = {b->testo(0), b->testo(1), b->testo(2), b->testo(3), b->testo(4)};
+    QCOMPARE(iniziali, (QStringList{CInfoStatusBar::formato(120), CInfoStatusBar::formato(1),
+                                    CInfoStatusBar::formato(0), CInfoStatusBar::formato(0),
+                                    CInfoStatusBar::formato(0)}));
+    QCOMPARE(b->tooltip(1), QStringLiteral("Numero di messaggi"));
+    QCOMPARE(b->tooltip(2), QStringLiteral("Numero di caratteri immessi"));
+    m.caratteriSelezionati = valore;
+    m.AggiornaContatori();
+    QTEST(b->testo(4), "testo");
+    // The bar lies under the pages, which keep their place.
+    QVERIFY(b->geometry().top() >= m.pagine()->mapTo(&m, QPoint(0, m.pagine()->height())).y());
+}
+
+void TestMainDlg::trayMenu_data()
+{
+    QTest::addColumn<bool>("taskBar");
+    QTest::addColumn<bool>("visibile");
+    QTest::addColumn<QList<int>>("comandi");
+    QTest::addColumn<int>("predefinito");
+    using namespace comando;
+    QTest::newRow("tray only, shown")
+        << false << true << QList<int>{Nascondi, PortaInPrimoPiano, Info, 0, ChiudiConConferma} << Nascondi;
+    QTest::newRow("tray only, hidden")
+        << false << false << QList<int>{Mostra, PortaInPrimoPiano, Info, 0, ChiudiConConferma} << Mostra;
+    QTest::newRow("taskbar too") << true << true << QList<int>{PortaInPrimoPiano, Info, 0, ChiudiConConferma}
+                                 << Info;
+}
+
+void TestMainDlg::trayMenu()
+{
+    QFETCH(bool, taskBar);
+    QFETCH(bool, visibile);
+    QList<int> comandi;
+    int predefinito = -1;
+    const auto voci = CIconaNotifica::voci(taskBar, visibile);
+    for (const auto& v : voci) {
+        comandi << v.comando;
+        if (v.predefinita) {
+            QCOMPARE(predefinito, -1);
+            predefinito = v.comando;
+        }
+    }
+    QTEST(comandi, "comandi");
+    QTEST(predefinito, "predefinito");
+}
+
+void TestMainDlg::trayDoubleClick_data()
+{
+    QTest::addColumn<bool>("taskBar");
+    QTest::addColumn<QString>("prima");
+    QTest::addColumn<QString>("dopo");
+    QTest::newRow("tray only: shown -> hidden") << false << "shown"
+                                                << "hidden";
+    QTest::newRow("tray only: hidden -> shown") << false << "hidden"
+                                                << "shown";
+    QTest::newRow("taskbar: shown -> minimised") << true << "shown"
+                                                 << "minimised";
+    // A minimised window with a taskbar button comes back instead of staying down.
+    QTest::newRow("taskbar: minimised -> shown") << true << "minimised"
+                                                 << "shown";
+}
+
+void TestMainDlg::trayDoubleClick()
+{
+    QFETCH(bool, taskBar);
+    QFETCH(QString, prima);
+    CMainDlg& m = apri();
+    m.preferenze.IconaTaskBar = taskBar;
+    if (prima == QLatin1String("hidden"))
+        m.hide();
+    else if (prima == QLatin1String("minimised"))
+        m.showMinimized();
+    QTRY_COMPARE(m.isMinimized(), prima == QLatin1String("minimised"));
+    m.icona()->attivata(QSystemTrayIcon::DoubleClick);
+    const QString dopo = !m.isVisible()    ? QStringLiteral("hidden")
+                         : m.isMinimized() ? QStringLiteral("minimised")
+                                           : QStringLiteral("shown");
+    QTEST(dopo, "dopo");
+}
+
+void TestMainDlg::minimiseHidesWithoutTaskbar_data()
+{
+    QTest::addColumn<bool>("trayHost");
+    QTest::newRow("tray host") << true;
+    // Hidden with no icon to bring it back, the window would be lost: it stays minimised.
+    QTest::newRow("no tray host") << false;
+}
+
+void TestMainDlg::minimiseHidesWithoutTaskbar()
+{
+    QFETCH(bool, trayHost);
+    ServiziMain s;
+    s.trayDisponibile = [trayHost] { return trayHost; };
+    CMainDlg& m = apri(s);
+    m.showMinimized();
+    if (trayHost) {
+        QTRY_VERIFY(!m.isVisible());
+        QVERIFY(!m.isMinimized());
+    } else {
+        QTest::qWait(50);
+        QVERIFY(m.isVisible() && m.isMinimized());
+        m.icona()->attivata(QSystemTrayIcon::DoubleClick);
+    }
+    QVERIFY(m.result() == 0); // still running
+}
+
+void TestMainDlg::confirmedClose_data()
+{
+    QTest::addColumn<int>("risposta");
+    QTest::addColumn<bool>("chiusa");
+    QTest::newRow("Yes") << int(Prompter::Answer::Yes) << true;
+    QTest::newRow("No") << int(Prompter::Answer::No) << false;
+}
+
+void TestMainDlg::confirmedClose()
+{
+    QFETCH(int, risposta);
+    CMainDlg& m = apri();
+    QSignalSpy finito(&m, &QDialog::finished);
+    m_prompter.clear();
+    m_prompter.queueAnswer(Prompter::Answer(risposta));
+    QVERIFY(m.comando(comando::ChiudiConConferma));
+    QCOMPARE(m_prompter.boxes().size(), 1);
+    QCOMPARE(m_prompter.boxes().first().text, QStringLiteral("Sei sicuro di voler chiudere Brevomatrix?"));
+    QCOMPARE(m_prompter.boxes().first().caption, QStringLiteral("Davvero vuoi chiudermi?"));
+    QCOMPARE(m_prompter.boxes().first().buttons, Prompter::Buttons::YesNo);
+    QTEST(!finito.isEmpty(), "chiusa");
+}
+
+void TestMainDlg::updateCheckOncePerRun()
+{
+    ServerAggiornamenti server;
+    QVERIFY(server.avvia());
+    server.risposta = "020000\nC'\xe8 una nuova versione\n"; // the server speaks Windows-1252
+    ServiziMain s;
+    s.urlAggiornamenti = server.url();
+    CMainDlg& m = apri(s);
+    m_prompter.clear();
+    m.preferenze.hm = 1000;
+    m_online.on = false;
+    m.timerConnessione()->OnTimer();
+    QVERIFY(!m.controlloVersione()); // offline: nothing leaves the machine
+    m_online.on = true;
+    m.timerConnessione()->OnTimer();
+    m.timerConnessione()->OnTimer();
+    QTRY_COMPARE(m.preferenze.CurVer, QByteArray("01.04.00"));
+    QTRY_COMPARE(m_prompter.boxes().size(), 1);
+    QCOMPARE(m_prompter.boxes().first().text, QStringLiteral("C'è una nuova versione\n"));
+    QCOMPARE(m_prompter.boxes().first().caption, QStringLiteral("Nuova versione di brevomatrix rilevata!!!"));
+    QCOMPARE(server.richieste.size(), 1);
+    QVERIFY(server.richieste.first().corpo.startsWith("1 010400 "));
+    QVERIFY(server.richieste.first().corpo.endsWith(" 3e8"));
+    m.distruggi();
+    QCOMPARE(m_registro->readString(CPreferenze::kChiave, "CurVer", 256).value_or(QByteArray()),
+             QByteArray("01.04.00"));
+}
+
+void TestMainDlg::noServerNoCheck()
+{
+    CMainDlg& m = apri();
+    m_online.on = true;
+    m.timerConnessione()->OnTimer();
+    QVERIFY(!m.controlloVersione());
+    QVERIFY(m.preferenze.CurVer.isEmpty());
+}
+
+void TestMainDlg::linkFailureBox()
+{
+    QList<QUrl> aperti;
+    ServiziMain s;
+    s.apri = [&aperti](const QUrl& u) {
+        aperti << u;
+        return false;
+    };
+    CMainDlg& m = apri(s);
+    m_prompter.clear();
+    QVERIFY(m.comando(comando::ScriviEmail));
+    QCOMPARE(aperti.size(), 1);
+    QCOMPARE(aperti.first().scheme(), QStringLiteral("mailto"));
+    QCOMPARE(m_prompter.boxes().size(), 1);
+    QCOMPARE(m_prompter.boxes().first().text, QStringLiteral("Impossibile collegarsi. Errore 2"));
+    QCOMPARE(m_prompter.boxes().first().caption, QStringLiteral("Attenzione"));
+    QCOMPARE(m_prompter.boxes().first().icon, Prompter::Icon::Warning);
+}
+
+// The submenu lists the stored providers; its command opens the login dialog for the provider and
+// "Elimina" there removes both the pair and the item.
+void TestMainDlg::credentialsSubmenu()
+{
+    QTemporaryDir dir;
+    Registry registro(dir.filePath(QStringLiteral("cred.ini")));
+    CredenzialiProtezione protezione;
+    Credenziali credenziali(registro, protezione);
+    QVERIFY(!credenziali.memorizza("Blu", "mario", "segreta"));
+    CLoginDlg login;
+    ServiziMain s;
+    s.credenziali = &credenziali;
+    s.dialogoLogin = &login;
+    CMainDlg& m = apri(s);
+    QMenu* sotto = m.menuPrincipale(4)->actions().first()->menu();
+    QCOMPARE(sotto->actions().size(), 1);
+    QCOMPARE(sotto->actions().first()->text(), QStringLiteral("Blu"));
+    QString titolo, utente;
+    QTimer::singleShot(0, [&] {
+        auto* d = qobject_cast<CLoginDlg*>(QApplication::activeModalWidget());
+        QVERIFY(d);
+        titolo = d->windowTitle();
+        utente = d->campoLogin()->text();
+        d->done(DialogoLogin::Elimina);
+    });
+    sotto->actions().first()->trigger();
+    QCOMPARE(titolo, QStringLiteral("Imposta Login e Password di Blu"));
+    QCOMPARE(utente, QStringLiteral("mario"));
+    QVERIFY(!credenziali.leggi("Blu"));
+    // Empty until the next start, which shows the placeholder again.
+    QVERIFY(sotto->actions().isEmpty());
+}
+
+// "Invia appena connesso": every tick while online starts a run; offline ones do nothing.
+void TestMainDlg::sendAsSoonAsConnected()
+{
+    CMainDlg& m = apri();
+    QCOMPARE(m.timerConnessione()->kIntervalloMs, 5000);
+    accoda("Nessuno");
+    QSignalSpy avvio(&coda().dispatcher(), &CDispatcher::invioOraAbilitato);
+    m_online.on = true;
+    m.timerConnessione()->OnTimer();
+    QVERIFY(avvio.isEmpty()); // the option is off
+    m.preferenze.InviaAppenaConnesso = 1;
+    m_online.on = false;
+    m.timerConnessione()->OnTimer();
+    QVERIFY(avvio.isEmpty());
+    m_online.on = true;
+    m.timerConnessione()->OnTimer();
+    QVERIFY(!avvio.isEmpty());
+    QVERIFY(coda().dispatcher().attendiFine(10'000));
+}
+
+// The desktop bar queues through the main window; a provider that needs a login asks for it, and
+// a cancelled dialog queues nothing.
+void TestMainDlg::barQueuingAsksForTheLogin_data()
+{
+    QTest::addColumn<bool>("ok");
+    QTest::newRow("OK") << true;
+    QTest::newRow("Cancel") << false;
+}
+
+void TestMainDlg::barQueuingAsksForTheLogin()
+{
+    QFETCH(bool, ok);
+    QTemporaryDir dir;
+    Registry registro(dir.filePath(QStringLiteral("cred.ini")));
+    CredenzialiProtezione protezione;
+    Credenziali credenziali(registro, protezione);
+    CLoginDlg login;
+    ServiziMain s;
+    s.credenziali = &credenziali;
+    s.dialogoLogin = &login;
+    CMainDlg& m = apri(s);
+    m.preferenze.modello.provider = "Esempio GET"; // its fields use <login> and <password>
+    QTimer::singleShot(0, [ok] {
+        auto* d = qobject_cast<CLoginDlg*>(QApplication::activeModalWidget());
+        QVERIFY(d);
+        d->campoLogin()->setText(QStringLiteral("mario"));
+        d->campoPassword()->setText(QStringLiteral("segreta"));
+        if (ok)
+            d->accept();
+        else
+            d->reject();
+    });
+    Cellulare c;
+    c.nome = "Anna";
+    QCOMPARE(m.AccodaDaStrip("ciao", c), ok);
+    std::lock_guard lock(coda().coda().mutexCoda());
+    QCOMPARE(coda().coda().listaInAttesa.size(), size_t(ok ? 1 : 0));
+    if (ok) {
+        QCOMPARE(coda().coda().listaInAttesa.front().login, QByteArray("mario"));
+        QCOMPARE(coda().coda().listaInAttesa.front().testo, QByteArray("ciao"));
+        QVERIFY(credenziali.leggi("Esempio GET"));
+    }
+}
+
+void TestMainDlg::secondStart()
+{
+    QTemporaryDir cartella;
+    IstanzaUnica prima(cartella.path());
+    IstanzaUnica seconda(cartella.path());
+    // Nobody listens: the second start is told nothing and says the folder is in use.
+    QVERIFY(!seconda.chiediPrimoPiano(500));
+    QVERIFY(prima.ascolta());
+    QSignalSpy richiesta(&prima, &IstanzaUnica::primoPianoRichiesto);
+    bool risposto = false;
+    std::thread t([&] { risposto = seconda.chiediPrimoPiano(5000); });
+    QTRY_COMPARE(richiesta.count(), 1);
+    t.join();
+    QVERIFY(risposto);
+    // Another folder is another program.
+    QVERIFY(IstanzaUnica::nome(cartella.path()) != IstanzaUnica::nome(testenv::home()));
+}
+
+BREVO_GUI_TEST_MAIN(TestMainDlg)
+#include "tst_maindlg.moc"
