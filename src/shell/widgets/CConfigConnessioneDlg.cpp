@@ -12,12 +12,7 @@ CConfigConnessioneDlg::CConfigConnessioneDlg(Prompter& prompter, QWidget* parent
     : PaginaConfig(prompter, parent)
 {
     auto* l = new QVBoxLayout(this);
-    auto box = [this, l](const char* testo, const char* nome) {
-        auto* c = new QCheckBox(QString::fromUtf8(testo), this);
-        c->setObjectName(QString::fromLatin1(nome));
-        l->addWidget(c);
-        return c;
-    };
+    const auto box = [this, l](const char* testo, const char* nome) { return casella(l, testo, nome); };
     m_orario = box("Spedisci secondo orario", "SpedisciSecondoOrario");
     m_disconnetti = box("Disconnetti automaticamente", "DisconnettiAuto");
     auto* riga = new QHBoxLayout;

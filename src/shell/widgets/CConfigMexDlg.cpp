@@ -6,12 +6,7 @@
 CConfigMexDlg::CConfigMexDlg(Prompter& prompter, QWidget* parent) : PaginaConfig(prompter, parent)
 {
     auto* l = new QVBoxLayout(this);
-    auto box = [this, l](const char* testo, const char* nome) {
-        auto* c = new QCheckBox(QString::fromUtf8(testo), this);
-        c->setObjectName(QString::fromLatin1(nome));
-        l->addWidget(c);
-        return c;
-    };
+    const auto box = [this, l](const char* testo, const char* nome) { return casella(l, testo, nome); };
     m_spezza = box("Spezza messaggio solo su spazi", "SpezzaSuSpazi");
     m_colori = box("Utilizza colori diversi per ogni messaggio", "ColoriDiversi");
     m_spazi = box("Elimina spazi all'inizio del messaggio", "EliminaSpaziIniziali");

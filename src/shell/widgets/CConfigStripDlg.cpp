@@ -9,12 +9,7 @@
 CConfigStripDlg::CConfigStripDlg(Prompter& prompter, QWidget* parent) : PaginaConfig(prompter, parent)
 {
     auto* l = new QVBoxLayout(this);
-    auto box = [this, l](const char* testo, const char* nome) {
-        auto* c = new QCheckBox(QString::fromUtf8(testo), this);
-        c->setObjectName(QString::fromLatin1(nome));
-        l->addWidget(c);
-        return c;
-    };
+    const auto box = [this, l](const char* testo, const char* nome) { return casella(l, testo, nome); };
     m_visibile = box("Visualizza Zelvabar", "StripVisibile");
     m_nascondi = box("Nascondi automaticamente", "StripNascondiAuto");
     m_primoPiano = box("Sempre in primo piano", "StripPrimoPiano");

@@ -8,12 +8,7 @@
 CConfigVariDlg::CConfigVariDlg(Prompter& prompter, QWidget* parent) : PaginaConfig(prompter, parent)
 {
     auto* l = new QVBoxLayout(this);
-    auto box = [this, l](const char* testo, const char* nome) {
-        auto* c = new QCheckBox(QString::fromUtf8(testo), this);
-        c->setObjectName(QString::fromLatin1(nome));
-        l->addWidget(c);
-        return c;
-    };
+    const auto box = [this, l](const char* testo, const char* nome) { return casella(l, testo, nome); };
     m_chiudi = box("Chiudi il programma al termine dell'invio dei messaggi", "ChiudiDopoInvio");
     m_versioni = box("Controlla se sono state rilasciate nuove versioni di Brevomatrix", "ControllaVersioni");
     m_conferma = box("Chiedi conferma prima di eliminare un messaggio", "ConfermaEliminazione");
