@@ -12,6 +12,7 @@
 
 #include <QBuffer>
 #include <QElapsedTimer>
+#include <QHash>
 
 #include <algorithm>
 #include <list>
@@ -162,17 +163,38 @@ CCodaStore::Caricamento CCodaStore::CaricaCode(Prompter& prompter, bool keepCopi
     }
 
     // A delivered message still in the pending file, as earlier versions left one when they stopped
-    // between writing the two files: either the sent file has it already, or it goes there now.
-    for (auto it = listaInAttesa.begin(); it != listaInAttesa.end();) {
-        if (it->stato != CSMS::Spedito) {
-            ++it;
-            continue;
+    // between writing the two files: either the sent file has it already, at its end, or it goes
+    // there now. Each such copy matches one record of the sent file's tail at most, found by a hash
+    // of its fields: a file of many of them must not make the load quadratic.
+    size_t marcati = 0;
+    for (const CSMS& m : listaInAttesa)
+        marcati += m.stato == CSMS::Spedito;
+    if (marcati > 0) {
+        const auto chiave = [](const CSMS& m) {
+            return qHashMulti(0, m.testo, m.orario, m.destinatario.numero, m.provider, m.argomento);
+        };
+        std::unordered_multimap<size_t, CListaSMS::const_iterator> coda;
+        auto t = listaSpediti.cend();
+        for (size_t i = 0; i < marcati && t != listaSpediti.cbegin(); ++i) {
+            --t;
+            coda.emplace(chiave(*t), t);
         }
-        if (std::find(listaSpediti.rbegin(), listaSpediti.rend(), *it) == listaSpediti.rend())
-            listaSpediti.push_back(*it);
-        it = listaInAttesa.erase(it);
-        ++esito.spostatiInSpediti;
-        m_dovuto = true;
+        for (auto it = listaInAttesa.begin(); it != listaInAttesa.end();) {
+            if (it->stato != CSMS::Spedito) {
+                ++it;
+                continue;
+            }
+            auto [da, a] = coda.equal_range(chiave(*it));
+            while (da != a && !(*da->second == *it))
+                ++da;
+            if (da != a)
+                coda.erase(da); // there already
+            else
+                listaSpediti.push_back(*it);
+            it = listaInAttesa.erase(it);
+            ++esito.spostatiInSpediti;
+            m_dovuto = true;
+        }
     }
     for (CSMS& m : listaSpediti) {
         if (m.stato != CSMS::Spedito) {
