@@ -4,11 +4,13 @@
 
 #include <QContextMenuEvent>
 #include <QMetaMethod>
+#include <QScrollBar>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
 
 #include <algorithm>
+#include <climits>
 
 CTestoEdit::CTestoEdit(QWidget* parent) : QTextEdit(parent)
 {
@@ -27,6 +29,7 @@ CTestoEdit::CTestoEdit(QWidget* parent) : QTextEdit(parent)
     };
     connect(this, &QTextEdit::cursorPositionChanged, this, selezione);
     connect(this, &QTextEdit::selectionChanged, this, selezione);
+    connect(verticalScrollBar(), &QScrollBar::valueChanged, this, &CTestoEdit::coloraSeFuori);
 }
 
 QByteArray CTestoEdit::testo() const
@@ -115,6 +118,7 @@ int CTestoEdit::caratteriSelezionati() const
 void CTestoEdit::contenutoCambiato(int posizione, int /*tolti*/, int aggiunti)
 {
     m_mappaVecchia = true;
+    m_partiVecchie = true; // the ranges speak of the text before this change until it is counted
     if (m_sostituendo)
         return;
     m_sostituendo = true;
@@ -200,34 +204,86 @@ void CTestoEdit::aggiornaParti()
     // first character were already done.
     if (m_provider && m_coloriDiversi && m_modello.testo.size() != 1)
         m_parti = m_provider->AllParts(m_modello);
+    m_partiVecchie = false;
     colora();
 }
 
 // Extra selections only change how the text is painted: the document, its undo history and its
-// change notifications stay untouched, which is also what keeps a keystroke in a long text cheap.
+// change notifications stay untouched. Only the parts on screen and a screenful either side get one:
+// Qt works out the area to repaint for every selection, old and new, which in a long text costs a
+// full layout and grows with the number of parts; what lies further away is coloured when scrolled to.
 void CTestoEdit::colora()
 {
+    const Mappa& m = mappa();
+    size_t primo = 0;
+    size_t oltre = m_parti.size();
+    if (isVisible() && !m_parti.empty()) {
+        const auto [v0, v1] = schermo();
+        const int margine = std::max(v1 - v0, 500);
+        m_finestra = {std::max(v0 - margine, 0), v1 + margine};
+        const int b0 = posizioneByte(m_finestra.first);
+        const int b1 = posizioneByte(m_finestra.second);
+        primo = size_t(std::partition_point(m_parti.begin(), m_parti.end(),
+                                            [b0](const PartRange& r) { return r.end < b0; }) -
+                       m_parti.begin());
+        oltre = size_t(std::partition_point(m_parti.begin(), m_parti.end(),
+                                            [b1](const PartRange& r) { return r.start <= b1; }) -
+                       m_parti.begin());
+    } else {
+        m_finestra = {0, INT_MAX};
+    }
+
     QList<QTextEdit::ExtraSelection> selezioni;
-    selezioni.reserve(qsizetype(m_parti.size() / 2));
     QTextCharFormat rosso;
     rosso.setForeground(colorePari());
-    const QByteArray& t = m_mappa.testo;
     // Odd parts keep the palette's text colour, which is what the box shows anyway.
-    for (size_t i = 1; i < m_parti.size(); i += 2) {
+    for (size_t i = primo | 1; i < oltre; i += 2) {
         const PartRange& r = m_parti[i];
         // A part that begins with the LF of a cut CR LF leaves the line break to the part before.
-        const int da = posizioneEditor(r.start) + (t.at(r.start) == '\n' ? 1 : 0);
+        const int da = posizioneEditor(r.start) + (m.testo.at(r.start) == '\n' ? 1 : 0);
         const int a = posizioneEditor(r.end) + 1;
         if (a <= da)
             continue;
-        QTextEdit::ExtraSelection s;
-        s.cursor = QTextCursor(document());
-        s.cursor.setPosition(da);
-        s.cursor.setPosition(a, QTextCursor::KeepAnchor);
-        s.format = rosso;
-        selezioni.append(s);
+        QTextEdit::ExtraSelection sel;
+        sel.cursor = QTextCursor(document());
+        sel.cursor.setPosition(da);
+        sel.cursor.setPosition(a, QTextCursor::KeepAnchor);
+        sel.format = rosso;
+        selezioni.append(sel);
     }
     setExtraSelections(selezioni);
+}
+
+// The first and last editor positions on screen. Right after showing, before the layout has
+// settled, the corners can come out in either order.
+std::pair<int, int> CTestoEdit::schermo() const
+{
+    const int a = cursorForPosition(QPoint(0, 0)).position();
+    const int b = cursorForPosition(QPoint(viewport()->width(), viewport()->height())).position();
+    return std::minmax(a, b);
+}
+
+// After a scroll or a resize: colour again only when the screen has left the coloured stretch.
+void CTestoEdit::coloraSeFuori()
+{
+    if (m_partiVecchie || !isVisible())
+        return;
+    const auto [v0, v1] = schermo();
+    if (v0 < m_finestra.first || v1 > m_finestra.second)
+        colora();
+}
+
+void CTestoEdit::showEvent(QShowEvent* event)
+{
+    QTextEdit::showEvent(event);
+    if (!m_partiVecchie)
+        colora();
+}
+
+void CTestoEdit::resizeEvent(QResizeEvent* event)
+{
+    QTextEdit::resizeEvent(event);
+    coloraSeFuori();
 }
 
 bool CTestoEdit::gestisciComando(int id)

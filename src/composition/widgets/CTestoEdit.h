@@ -56,7 +56,8 @@ public:
     // The selection's length, 0 when nothing is selected.
     int caratteriSelezionati() const;
 
-    // The byte ranges given the text colour of part 1, 3, ... and red for part 2, 4, ... .
+    // The byte ranges given the text colour of part 1, 3, ... and red for part 2, 4, ... (the whole
+    // text; only what is on screen and near it is painted so at any moment).
     const std::vector<PartRange>& partiColorate() const { return m_parti; }
     static QColor colorePari() { return QColor(255, 0, 0); }
 
@@ -75,6 +76,8 @@ Q_SIGNALS:
 
 protected:
     void contextMenuEvent(QContextMenuEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     struct Mappa
@@ -89,6 +92,8 @@ private:
     void sostituisciNonInviabili(int posizione, int aggiunti);
     void dopoModifica();
     void colora();
+    void coloraSeFuori();
+    std::pair<int, int> schermo() const;
 
     mutable Mappa m_mappa;
     mutable bool m_mappaVecchia = true;
@@ -98,5 +103,7 @@ private:
     bool m_coloriDiversi = true;
     int m_numMessaggi = 0;
     std::vector<PartRange> m_parti;
+    bool m_partiVecchie = true;
+    std::pair<int, int> m_finestra{0, 0};        // editor positions whose parts carry their colour now
     std::pair<int, int> m_ultimaSelezione{0, 0}; // the two selection counters last told
 };

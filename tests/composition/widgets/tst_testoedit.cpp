@@ -12,6 +12,7 @@
 #include <QContextMenuEvent>
 #include <QImage>
 #include <QMimeData>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTextBlock>
@@ -97,6 +98,7 @@ private Q_SLOTS:
     void coloriAlterni_data();
     void coloriAlterni();
     void coloriDipinti();
+    void coloriDopoScorrimento();
     void scrivereNonAggiungeAnnullamenti();
     void incollaAbilitato();
     void comandi_data();
@@ -374,6 +376,49 @@ void TestTestoEdit::coloriDipinti()
     const auto [rossiDue, scuriDue] = conta();
     QVERIFY(rossiDue > 0);
     QVERIFY(scuriDue > scuriUno / 2);
+}
+
+// A long text is painted right wherever the user scrolls to or types, every position on screen in
+// the colour of the part that holds it.
+void TestTestoEdit::coloriDopoScorrimento()
+{
+    CTestoEdit e;
+    e.resize(300, 150);
+    e.impostaRegole(m_provider.get(), modello(7), true);
+    QByteArray testo;
+    for (int riga = 0; riga < 400; ++riga)
+        testo += QByteArray("riga ") + QByteArray::number(riga) + " abcdefghijklmnopqrstuvwxyz\r\n";
+    e.impostaTesto(testo);
+    e.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&e));
+    const auto controllaSchermo = [&e](const char* dove) {
+        const int v0 = e.cursorForPosition(QPoint(0, 0)).position();
+        const int v1 = e.cursorForPosition(QPoint(e.viewport()->width(), e.viewport()->height())).position();
+        QVERIFY2(v1 - v0 > 50, dove);
+        const std::vector<PartRange>& parti = e.partiColorate();
+        for (int p = v0; p <= v1; ++p) {
+            const int b = e.posizioneByte(p);
+            const auto it = std::find_if(parti.begin(), parti.end(),
+                                         [b](const PartRange& r) { return r.start <= b && b <= r.end; });
+            const bool rosso = it != parti.end() && (it - parti.begin()) % 2 == 1 &&
+                               !(b == it->start && e.testo().at(b) == '\n');
+            if (coloreA(e, p) != (rosso ? CTestoEdit::colorePari() : e.palette().color(QPalette::Text)))
+                QFAIL(qPrintable(QStringLiteral("%1: position %2").arg(QLatin1String(dove)).arg(p)));
+        }
+    };
+    controllaSchermo("top");
+    QTest::keyClicks(&e, u8("w"));
+    controllaSchermo("top after typing");
+    e.verticalScrollBar()->setValue(e.verticalScrollBar()->maximum() / 2);
+    controllaSchermo("middle");
+    e.moveCursor(QTextCursor::End);
+    e.ensureCursorVisible();
+    controllaSchermo("end");
+    QTest::keyClicks(&e, u8("xy z"));
+    controllaSchermo("end after typing");
+    CSMS m = modello(7);
+    m.testo = e.testo();
+    QCOMPARE(e.partiColorate(), m_provider->AllParts(m));
 }
 
 void TestTestoEdit::scrivereNonAggiungeAnnullamenti()
