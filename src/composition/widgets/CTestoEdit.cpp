@@ -17,7 +17,6 @@ CTestoEdit::CTestoEdit(QWidget* parent) : QTextEdit(parent)
     // Only text ever reaches a message: a paste of formatted text or of an image would leave
     // things in the box that no SMS can carry.
     setAcceptRichText(false);
-    setLineWrapMode(QTextEdit::WidgetWidth);
     connect(document(), &QTextDocument::contentsChange, this, &CTestoEdit::contenutoCambiato);
     connect(this, &QTextEdit::textChanged, this, &CTestoEdit::dopoModifica);
     const auto selezione = [this] {

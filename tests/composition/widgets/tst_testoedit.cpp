@@ -533,7 +533,7 @@ void TestTestoEdit::menuContestuale()
     QCOMPARE(menu.first().first().toPoint(), QPoint(105, 206));
 }
 
-#include "common/TestEnvironment.h"
+// Widget tests need a QApplication; the rest of the set-up is every test's.
 #define BREVO_GUI_MAIN(TestObject)                                                                           \
     int main(int argc, char** argv)                                                                          \
     {                                                                                                        \
