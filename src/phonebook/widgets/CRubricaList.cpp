@@ -163,6 +163,9 @@ void CRubricaList::AdattaColonne()
     // Room for the cell's own margins, as the view draws them.
     const int margine = 2 * (style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, this) + 1) +
                         fm.horizontalAdvance(QLatin1Char(' '));
+    int avanzamento[256];
+    for (int ch = 0; ch < 256; ++ch)
+        avanzamento[ch] = fm.horizontalAdvance(QChar(ch));
     const int margineTitolo = 4 * header()->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header());
     const int n = topLevelItemCount();
     for (const int c : {PrefissoInt, Nome, PrefissoOp, Numero, Descrizione}) {
@@ -172,8 +175,22 @@ void CRubricaList::AdattaColonne()
         }
         // The header's text counts too: an empty or short column never hides its title.
         int larghezza = header()->fontMetrics().horizontalAdvance(headerItem()->text(c)) + margineTitolo;
-        for (int i = 0; i < n; ++i)
-            larghezza = std::max(larghezza, fm.horizontalAdvance(topLevelItem(i)->text(c)) + margine);
+        // Shaping every text is what costs; the sum of the characters' advances is a close
+        // estimate, and only the texts near the widest estimate are measured for real.
+        std::vector<int> stima(static_cast<size_t>(n));
+        int stimaMassima = 0;
+        for (int i = 0; i < n; ++i) {
+            const QString t = topLevelItem(i)->text(c);
+            int w = 0;
+            for (const QChar ch : t)
+                w += ch.unicode() < 256 ? avanzamento[ch.unicode()] : fm.horizontalAdvance(ch);
+            stima[size_t(i)] = w;
+            stimaMassima = std::max(stimaMassima, w);
+        }
+        for (int i = 0; i < n; ++i) {
+            if (stima[size_t(i)] * 10 >= stimaMassima * 9)
+                larghezza = std::max(larghezza, fm.horizontalAdvance(topLevelItem(i)->text(c)) + margine);
+        }
         setColumnWidth(c, larghezza);
     }
 }

@@ -156,6 +156,14 @@ private Q_SLOTS:
         QVERIFY(l.columnWidth(CRubricaList::Descrizione) >=
                 fm.horizontalAdvance(QStringLiteral("Descrizione")));
         verificaCoerenza();
+        // Every cell fits its column, however its letters' widths differ.
+        m_rubrica->AggiungiContatto(contatto("WWWWWWWWWW", "1", "1", "MMMMMMMMMMMM"));
+        m_rubrica->AggiungiContatto(contatto("iiiiiiiiiiiiiiii", "1111111", "111", "llllllllllllllll"));
+        const QFontMetrics celle(l.font());
+        for (int i = 0; i < l.topLevelItemCount(); ++i) {
+            for (int c = 0; c < l.columnCount(); ++c)
+                QVERIFY(l.columnWidth(c) > celle.horizontalAdvance(l.topLevelItem(i)->text(c)));
+        }
     }
 
     void sortByHeaderClicks_data()
