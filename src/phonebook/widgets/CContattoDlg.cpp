@@ -164,8 +164,8 @@ bool CContattoDlg::edit(Cellulare& contact, const QString& caption)
 {
     if (!caption.isEmpty())
         titolo = caption;
-    // A blank contact is a new one: it gets the dialog's start values ("39") instead.
-    if (contact != Cellulare{})
+    // A blank contact with no caption of its own is a new one: it keeps the start values ("39").
+    if (!caption.isEmpty() || contact != Cellulare{})
         contatto = contact;
     if (exec() != QDialog::Accepted)
         return false;

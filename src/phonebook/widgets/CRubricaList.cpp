@@ -76,6 +76,21 @@ CRubricaList::CRubricaList(Prompter& prompter, QWidget* parent) : QTreeWidget(pa
 
 CRubricaList::~CRubricaList() = default;
 
+QList<CRubricaList::VoceMenu> CRubricaList::MenuContestuale()
+{
+    return {
+        {comando::AggiungiContatto, QStringLiteral("Aggiungi contatto")},
+        {comando::ModificaContatto, QStringLiteral("Modifica contatto")},
+        {comando::EliminaContatto, QStringLiteral("Elimina contatto")},
+        {0, QString()},
+        {comandoRubrica::CopiaNumero, QStringLiteral("Copia numero")},
+        {comandoRubrica::CopiaPrefissoNumero, QStringLiteral("Copia prefisso e numero")},
+        {0, QString()},
+        {comando::SelezionaTutti, QStringLiteral("Seleziona tutti i contatti")},
+        {comando::SvuotaRubrica, QStringLiteral("Svuota la rubrica")},
+    };
+}
+
 void CRubricaList::ImpostaRubrica(CRubrica* rubrica)
 {
     if (m_rubrica)

@@ -36,6 +36,14 @@ public:
         NumeroColonne = 5
     };
     using FabbricaEditor = std::function<std::unique_ptr<ContactEditor>(QWidget* parent)>;
+    struct VoceMenu
+    {
+        int id; // 0: a separator
+        QString testo;
+    };
+    // The list's context menu, top to bottom. The page that hosts the list opens it; its commands
+    // come back here through the main window's routing like those of the main menu.
+    static QList<VoceMenu> MenuContestuale();
 
     explicit CRubricaList(Prompter& prompter, QWidget* parent = nullptr);
     ~CRubricaList() override;

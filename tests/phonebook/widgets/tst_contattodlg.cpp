@@ -197,12 +197,20 @@ private Q_SLOTS:
         d.show();
         QVERIFY(QTest::qWaitForWindowExposed(&d));
         d.activateWindow();
-        d.descrizione()->setFocus();
-        QTest::keyClick(d.descrizione(), Qt::Key_Tab);
-        QCOMPARE(d.focusWidget(), d.prefissoOp());
         d.nome()->setFocus();
-        QTest::keyClick(d.nome(), Qt::Key_Tab);
-        QCOMPARE(d.focusWidget(), d.descrizione());
+        // Round the whole Tab chain once: the pre-filled "39" is never on it.
+        QStringList giro;
+        for (int i = 0; i < 6; ++i) {
+            giro << d.focusWidget()->objectName();
+            QTest::keyClick(d.focusWidget(), Qt::Key_Tab);
+        }
+        QCOMPARE(giro, (QStringList{QStringLiteral("nome"), QStringLiteral("descrizione"),
+                                    QStringLiteral("prefissoOp"), QStringLiteral("numero"),
+                                    QStringLiteral("ok"), QStringLiteral("annulla")}));
+        QCOMPARE(d.focusWidget(), d.nome());
+        // The mouse still reaches it.
+        QTest::mouseClick(d.prefissoInt(), Qt::LeftButton);
+        QCOMPARE(d.focusWidget(), d.prefissoInt());
     }
 };
 

@@ -517,6 +517,26 @@ private Q_SLOTS:
         QCOMPARE(l.topLevelItemCount(), 0);
     }
 
+    void contextMenuCommandsAreHandled()
+    {
+        auto& l = lista({contatto("Anna")});
+        QStringList testi;
+        for (const auto& voce : CRubricaList::MenuContestuale()) {
+            testi << voce.testo;
+            if (voce.id == 0)
+                continue;
+            // Every entry is a command of the list; emptying is answered No.
+            if (voce.id == comando::SvuotaRubrica)
+                m_prompter.queueAnswer(Prompter::Answer::No);
+            m_editor.risposta.reset();
+            QVERIFY2(l.gestisciComando(voce.id), qPrintable(voce.testo));
+        }
+        QCOMPARE(testi,
+                 sl({"Aggiungi contatto", "Modifica contatto", "Elimina contatto", "", "Copia numero",
+                     "Copia prefisso e numero", "", "Seleziona tutti i contatti", "Svuota la rubrica"}));
+        QCOMPARE(m_rubrica->count(), 1);
+    }
+
     void takesPartInCommandRouting()
     {
         // The frame offers a command to every window inside the active page that takes commands.
