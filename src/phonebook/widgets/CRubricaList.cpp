@@ -8,7 +8,9 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QHeaderView>
+#include <QPainter>
 #include <QScopeGuard>
+#include <QStyledItemDelegate>
 
 #include <algorithm>
 #include <vector>
@@ -30,6 +32,23 @@ int confrontaSenzaMaiuscole(const QByteArray& a, const QByteArray& b)
     // The same folding as Cellulare::Uguale, so a name found here is the name that matches there.
     return a.compare(b, Qt::CaseInsensitive);
 }
+
+// Grid lines between cells, in the palette's colour for lines, so a long column of numbers
+// stays readable across the row.
+class DelegatoGriglia : public QStyledItemDelegate
+{
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        QStyledItemDelegate::paint(painter, option, index);
+        painter->save();
+        painter->setPen(option.palette.color(QPalette::Mid));
+        painter->drawLine(option.rect.bottomLeft(), option.rect.bottomRight());
+        painter->drawLine(option.rect.topRight(), option.rect.bottomRight());
+        painter->restore();
+    }
+};
 
 } // namespace
 
@@ -64,6 +83,7 @@ CRubricaList::CRubricaList(Prompter& prompter, QWidget* parent) : QTreeWidget(pa
     setSelectionMode(QAbstractItemView::ExtendedSelection);
     setSelectionBehavior(QAbstractItemView::SelectRows);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setItemDelegate(new DelegatoGriglia(this));
     // Sorting stays ours: Qt's own would re-sort on every insertion by the last clicked column.
     setSortingEnabled(false);
     // Turning Qt's sorting off also made the titles unclickable; the clicks are ours.
