@@ -1,0 +1,497 @@
+#include "phonebook/widgets/CRubricaList.h"
+
+#include "phonebook/widgets/CContattoDlg.h"
+#include "records/Codec.h"
+#include "records/ContactEditor.h"
+#include "records/Prompter.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QHeaderView>
+#include <QPainter>
+#include <QScopeGuard>
+#include <QStyledItemDelegate>
+
+#include <algorithm>
+#include <vector>
+
+namespace {
+
+const QString kAttenzione = QStringLiteral("Attenzione");
+const QString kErrore = QStringLiteral("Errore");
+const QString kNessunaRiga = QStringLiteral("Nessun elemento della rubrica  selezionato");
+
+int confrontaTesto(const QByteArray& a, const QByteArray& b)
+{
+    // Byte by byte, letter case significant: "10" sorts before "9".
+    return a.compare(b, Qt::CaseSensitive);
+}
+
+int confrontaSenzaMaiuscole(const QByteArray& a, const QByteArray& b)
+{
+    // The same folding as Cellulare::Uguale, so a name found here is the name that matches there.
+    return a.compare(b, Qt::CaseInsensitive);
+}
+
+// Grid lines between cells, in the palette's colour for lines, so a long column of numbers
+// stays readable across the row.
+class DelegatoGriglia : public QStyledItemDelegate
+{
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        QStyledItemDelegate::paint(painter, option, index);
+        painter->save();
+        painter->setPen(option.palette.color(QPalette::Mid));
+        painter->drawLine(option.rect.bottomLeft(), option.rect.bottomRight());
+        painter->drawLine(option.rect.topRight(), option.rect.bottomRight());
+        painter->restore();
+    }
+};
+
+} // namespace
+
+// One row: the contact's position and the texts it had when the row was made.
+class CRubricaList::Riga : public QTreeWidgetItem
+{
+public:
+    explicit Riga(CRubrica::Posizione p) : posizione(p) {}
+
+    bool operator<(const QTreeWidgetItem& other) const override
+    {
+        const auto* lista = static_cast<const CRubricaList*>(treeWidget());
+        const auto& altra = static_cast<const Riga&>(other);
+        return Confronta(*posizione, *altra.posizione, lista ? lista->m_colonnaOrdine : Nome) < 0;
+    }
+
+    CRubrica::Posizione posizione;
+};
+
+CRubricaList::CRubricaList(Prompter& prompter, QWidget* parent) : QTreeWidget(parent), m_prompter(prompter)
+{
+    setColumnCount(NumeroColonne);
+    setHeaderLabels({QStringLiteral("Destinatario"), QStringLiteral("Int"), QStringLiteral("Pref"),
+                     QStringLiteral("Numero"), QStringLiteral("Descrizione")});
+    // The user reads name, description, then the number's three parts.
+    header()->moveSection(Descrizione, 1);
+    header()->setStretchLastSection(false);
+    setRootIsDecorated(false);
+    setItemsExpandable(false);
+    setUniformRowHeights(true);
+    setAllColumnsShowFocus(true);
+    setSelectionMode(QAbstractItemView::ExtendedSelection);
+    setSelectionBehavior(QAbstractItemView::SelectRows);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setItemDelegate(new DelegatoGriglia(this));
+    // Sorting stays ours: Qt's own would re-sort on every insertion by the last clicked column.
+    setSortingEnabled(false);
+    // Turning Qt's sorting off also made the titles unclickable; the clicks are ours.
+    header()->setSectionsClickable(true);
+    connect(header(), &QHeaderView::sectionClicked, this, &CRubricaList::OrdinaPerColonna);
+    m_fabbricaEditor = [this](QWidget* parent) -> std::unique_ptr<ContactEditor> {
+        return std::make_unique<CContattoDlg>(m_prompter, parent);
+    };
+}
+
+CRubricaList::~CRubricaList() = default;
+
+QList<CRubricaList::VoceMenu> CRubricaList::MenuContestuale()
+{
+    return {
+        {comando::AggiungiContatto, QStringLiteral("Aggiungi contatto")},
+        {comando::ModificaContatto, QStringLiteral("Modifica contatto")},
+        {comando::EliminaContatto, QStringLiteral("Elimina contatto")},
+        {0, QString()},
+        {comandoRubrica::CopiaNumero, QStringLiteral("Copia numero")},
+        {comandoRubrica::CopiaPrefissoNumero, QStringLiteral("Copia prefisso e numero")},
+        {0, QString()},
+        {comando::SelezionaTutti, QStringLiteral("Seleziona tutti i contatti")},
+        {comando::SvuotaRubrica, QStringLiteral("Svuota la rubrica")},
+    };
+}
+
+void CRubricaList::ImpostaRubrica(CRubrica* rubrica)
+{
+    if (m_rubrica)
+        disconnect(m_rubrica, nullptr, this, nullptr);
+    m_rubrica = rubrica;
+    clear();
+    if (m_rubrica)
+        connect(m_rubrica, &CRubrica::rubricaModificata, this, &CRubricaList::dopoModificaRubrica);
+}
+
+void CRubricaList::dopoModificaRubrica()
+{
+    if (m_comandoInCorso) {
+        m_rubricaCambiata = true;
+        return;
+    }
+    // Someone else changed the phone book: the rows may hold positions that are gone.
+    Riempi();
+}
+
+CRubricaList::Riga* CRubricaList::riga(int indice) const
+{
+    return static_cast<Riga*>(topLevelItem(indice));
+}
+
+CRubrica::Posizione CRubricaList::posizioneRiga(int indice) const
+{
+    return riga(indice)->posizione;
+}
+
+CRubricaList::Riga* CRubricaList::nuovaRiga(CRubrica::Posizione posizione) const
+{
+    auto* r = new Riga(posizione);
+    const Cellulare& c = *posizione;
+    r->setText(Nome, codec::fromWin1252(c.nome));
+    r->setText(PrefissoInt, codec::fromWin1252(c.prefissoInt));
+    r->setText(PrefissoOp, codec::fromWin1252(c.prefissoOp));
+    r->setText(Numero, codec::fromWin1252(c.numero));
+    r->setText(Descrizione, codec::fromWin1252(c.descrizione));
+    return r;
+}
+
+int CRubricaList::Riempi()
+{
+    setUpdatesEnabled(false);
+    const auto riattiva = qScopeGuard([this] { setUpdatesEnabled(true); });
+    clear();
+    m_cursoreSelezione = 0;
+    if (!m_rubrica)
+        return 1;
+    std::vector<CRubrica::Posizione> posizioni;
+    posizioni.reserve(size_t(m_rubrica->count()));
+    for (auto p = m_rubrica->begin(); p != m_rubrica->end(); ++p)
+        posizioni.push_back(p);
+    // The same order as inserting one by one by name, at a fraction of the cost; equal names keep
+    // the phone book's order.
+    std::stable_sort(posizioni.begin(), posizioni.end(), [](const auto& a, const auto& b) {
+        return confrontaSenzaMaiuscole(a->nome, b->nome) < 0;
+    });
+    QList<QTreeWidgetItem*> righe;
+    righe.reserve(qsizetype(posizioni.size()));
+    for (const auto& p : posizioni)
+        righe.append(nuovaRiga(p));
+    addTopLevelItems(righe);
+    AdattaColonne();
+    return 1;
+}
+
+void CRubricaList::AggiungiRiga(std::optional<CRubrica::Posizione> posizione)
+{
+    if (!posizione)
+        return;
+    // Placed by name whatever the last sort was: before the first row whose name comes after it.
+    const QByteArray& nome = (*posizione)->nome;
+    const int n = topLevelItemCount();
+    int i = 0;
+    while (i < n && confrontaSenzaMaiuscole(riga(i)->posizione->nome, nome) <= 0)
+        ++i;
+    insertTopLevelItem(i, nuovaRiga(*posizione));
+}
+
+void CRubricaList::AdattaColonne()
+{
+    const QFontMetrics fm(font());
+    // Room for the cell's own margins, as the view draws them.
+    const int margine = 2 * (style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, this) + 1) +
+                        fm.horizontalAdvance(QLatin1Char(' '));
+    int avanzamento[256];
+    for (int ch = 0; ch < 256; ++ch)
+        avanzamento[ch] = fm.horizontalAdvance(QChar(ch));
+    const int margineTitolo = 4 * header()->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header());
+    const int n = topLevelItemCount();
+    for (const int c : {PrefissoInt, Nome, PrefissoOp, Numero, Descrizione}) {
+        if (!(m_mascheraColonne & (1u << c))) {
+            setColumnWidth(c, 0);
+            continue;
+        }
+        // The header's text counts too: an empty or short column never hides its title.
+        int larghezza = header()->fontMetrics().horizontalAdvance(headerItem()->text(c)) + margineTitolo;
+        // Shaping every text is what costs; the sum of the characters' advances is a close
+        // estimate, and only the texts near the widest estimate are measured for real.
+        std::vector<int> stima(static_cast<size_t>(n));
+        int stimaMassima = 0;
+        for (int i = 0; i < n; ++i) {
+            const QString t = topLevelItem(i)->text(c);
+            int w = 0;
+            for (const QChar ch : t)
+                w += ch.unicode() < 256 ? avanzamento[ch.unicode()] : fm.horizontalAdvance(ch);
+            stima[size_t(i)] = w;
+            stimaMassima = std::max(stimaMassima, w);
+        }
+        for (int i = 0; i < n; ++i) {
+            if (stima[size_t(i)] * 10 >= stimaMassima * 9)
+                larghezza = std::max(larghezza, fm.horizontalAdvance(topLevelItem(i)->text(c)) + margine);
+        }
+        setColumnWidth(c, larghezza);
+    }
+}
+
+int CRubricaList::primoSelezionatoDa(int da) const
+{
+    const int n = topLevelItemCount();
+    for (int i = da; i < n; ++i) {
+        if (topLevelItem(i)->isSelected())
+            return i;
+    }
+    return -1;
+}
+
+bool CRubricaList::PrimoSelezionato(Cellulare& out)
+{
+    const int i = primoSelezionatoDa(0);
+    if (i < 0) {
+        m_cursoreSelezione = 0;
+        return false;
+    }
+    out = *riga(i)->posizione;
+    m_cursoreSelezione = primoSelezionatoDa(i + 1) + 1;
+    return true;
+}
+
+bool CRubricaList::ProssimoSelezionato(Cellulare& out)
+{
+    if (m_cursoreSelezione == 0)
+        return false;
+    const int i = m_cursoreSelezione - 1;
+    if (i >= topLevelItemCount()) {
+        m_cursoreSelezione = 0;
+        return false;
+    }
+    out = *riga(i)->posizione;
+    m_cursoreSelezione = primoSelezionatoDa(i + 1) + 1;
+    return true;
+}
+
+Cellulare CRubricaList::SelezionaPerNome(const QByteArray& nome)
+{
+    const int n = topLevelItemCount();
+    for (int i = 0; i < n; ++i) {
+        if (confrontaSenzaMaiuscole(riga(i)->posizione->nome, nome) == 0) {
+            topLevelItem(i)->setSelected(true);
+            return *riga(i)->posizione;
+        }
+    }
+    return {};
+}
+
+bool CRubricaList::SelezionaUguale(const Cellulare& contatto)
+{
+    const int n = topLevelItemCount();
+    for (int i = 0; i < n; ++i) {
+        const Cellulare& c = *riga(i)->posizione;
+        if (confrontaSenzaMaiuscole(c.nome, contatto.nome) == 0 && c.Uguale(contatto)) {
+            topLevelItem(i)->setSelected(true);
+            return true;
+        }
+    }
+    return false;
+}
+
+void CRubricaList::DeselezionaTutti()
+{
+    clearSelection();
+}
+
+void CRubricaList::SelezionaTutti()
+{
+    selectAll();
+}
+
+int CRubricaList::Confronta(const Cellulare& a, const Cellulare& b, int colonna)
+{
+    int r = 0;
+    switch (colonna) {
+    case Nome:
+        return confrontaSenzaMaiuscole(a.nome, b.nome);
+    case Descrizione:
+        if ((r = confrontaSenzaMaiuscole(a.descrizione, b.descrizione)) != 0)
+            return r;
+        if ((r = confrontaSenzaMaiuscole(a.nome, b.nome)) != 0)
+            return r;
+        [[fallthrough]];
+    case PrefissoInt:
+        if ((r = confrontaTesto(a.prefissoInt, b.prefissoInt)) != 0)
+            return r;
+        [[fallthrough]];
+    case PrefissoOp:
+        if ((r = confrontaTesto(a.prefissoOp, b.prefissoOp)) != 0)
+            return r;
+        [[fallthrough]];
+    case Numero:
+        return confrontaTesto(a.numero, b.numero);
+    default:
+        return 0;
+    }
+}
+
+void CRubricaList::OrdinaPerColonna(int colonna)
+{
+    if (colonna < 0 || colonna >= NumeroColonne)
+        return;
+    const bool discendente = m_statoOrdinamento == colonna + 1;
+    m_statoOrdinamento = discendente ? -(colonna + 1) : colonna + 1;
+    m_colonnaOrdine = colonna;
+    sortItems(colonna, discendente ? Qt::DescendingOrder : Qt::AscendingOrder);
+}
+
+std::unique_ptr<ContactEditor> CRubricaList::editor()
+{
+    return m_fabbricaEditor(window());
+}
+
+bool CRubricaList::gestisciComando(int id)
+{
+    switch (id) {
+    case comando::AggiungiContatto:
+        aggiungi();
+        return true;
+    case comando::ModificaContatto:
+        modifica();
+        return true;
+    case comando::EliminaContatto:
+        elimina();
+        return true;
+    case comandoRubrica::CopiaNumero:
+        copia(false);
+        return true;
+    case comandoRubrica::CopiaPrefissoNumero:
+        copia(true);
+        return true;
+    case comando::SelezionaTutti:
+        SelezionaTutti();
+        return true;
+    case comando::SvuotaRubrica:
+        svuota();
+        return true;
+    case comando::CaricaRubrica:
+        leggiFile(false);
+        return true;
+    case comando::ImportaRubrica:
+        leggiFile(true);
+        return true;
+    case comando::SalvaRubrica:
+        if (m_rubrica)
+            m_rubrica->SalvaRubrica(m_prompter);
+        return true;
+    case comando::RubricaComeTesto:
+        if (m_rubrica)
+            m_rubrica->EsportaTesto(m_prompter);
+        return true;
+    default:
+        return false;
+    }
+}
+
+void CRubricaList::aggiungi()
+{
+    if (!m_rubrica) {
+        m_prompter.ask(QStringLiteral("Errore di inizializzazione..."), kErrore, Prompter::Icon::Stop,
+                       Prompter::Buttons::Ok);
+        return;
+    }
+    ++m_comandoInCorso;
+    const auto fine = qScopeGuard([this] { --m_comandoInCorso; });
+    const auto e = editor();
+    AggiungiRiga(m_rubrica->AggiungiContatto(*e));
+    AdattaColonne();
+}
+
+void CRubricaList::modifica()
+{
+    const int i = primoSelezionatoDa(0);
+    if (i < 0 || !m_rubrica) {
+        m_prompter.ask(kNessunaRiga, kAttenzione, Prompter::Icon::None, Prompter::Buttons::Ok);
+        return;
+    }
+    bool cambiato = false;
+    {
+        ++m_comandoInCorso;
+        const auto fine = qScopeGuard([this] { --m_comandoInCorso; });
+        const auto e = editor();
+        cambiato = m_rubrica->ModificaContatto(riga(i)->posizione, *e);
+    }
+    if (cambiato)
+        Riempi();
+}
+
+void CRubricaList::elimina()
+{
+    if (primoSelezionatoDa(0) < 0 || !m_rubrica) {
+        m_prompter.ask(kNessunaRiga, kAttenzione, Prompter::Icon::None, Prompter::Buttons::Ok);
+        return;
+    }
+    const int n = int(selectedItems().size());
+    if (m_prompter.ask(QStringLiteral("Sei sicurio di voler eliminare %1 contatti?").arg(n), kAttenzione,
+                       Prompter::Icon::None, Prompter::Buttons::YesNo) != Prompter::Answer::Yes)
+        return;
+    {
+        ++m_comandoInCorso;
+        const auto fine = qScopeGuard([this] { --m_comandoInCorso; });
+        setUpdatesEnabled(false);
+        for (int i = primoSelezionatoDa(0); i >= 0;) {
+            const int prossimo = primoSelezionatoDa(i + 1);
+            // The row goes with its contact: no row may keep a position that is gone.
+            std::unique_ptr<QTreeWidgetItem> r(takeTopLevelItem(i));
+            m_rubrica->RimuoviContatto(static_cast<Riga*>(r.get())->posizione);
+            i = prossimo < 0 ? -1 : prossimo - 1;
+        }
+        setUpdatesEnabled(true);
+    }
+    m_cursoreSelezione = 0;
+    AdattaColonne();
+}
+
+void CRubricaList::copia(bool conPrefisso)
+{
+    const int i = primoSelezionatoDa(0);
+    if (i < 0) {
+        // What the user had on the clipboard stays: there is nothing to put in its place.
+        m_prompter.ask(QStringLiteral("Nessun contatto selezionato"), kErrore, Prompter::Icon::None,
+                       Prompter::Buttons::Ok);
+        return;
+    }
+    const Cellulare& c = *riga(i)->posizione;
+    const QByteArray testo = conPrefisso ? QByteArray("0") + c.prefissoOp + c.numero : c.numero;
+    const QString t = codec::fromWin1252(testo);
+    QClipboard* appunti = QGuiApplication::clipboard();
+    appunti->setText(t);
+    if (appunti->text() != t)
+        m_prompter.ask(QStringLiteral("Unable to set Clipboard data"), kAppTitle, Prompter::Icon::None,
+                       Prompter::Buttons::Ok);
+}
+
+void CRubricaList::svuota()
+{
+    if (m_prompter.ask(QStringLiteral("Sei sicuro di voler eliminare tutti i contatti?"), kAttenzione,
+                       Prompter::Icon::Warning, Prompter::Buttons::YesNo) != Prompter::Answer::Yes)
+        return;
+    ++m_comandoInCorso;
+    const auto fine = qScopeGuard([this] { --m_comandoInCorso; });
+    clear();
+    m_cursoreSelezione = 0;
+    if (m_rubrica)
+        m_rubrica->SvuotaRubrica();
+}
+
+void CRubricaList::leggiFile(bool importa)
+{
+    if (!m_rubrica)
+        return;
+    m_rubricaCambiata = false;
+    {
+        ++m_comandoInCorso;
+        const auto fine = qScopeGuard([this] { --m_comandoInCorso; });
+        if (importa)
+            m_rubrica->ImportaRubrica(m_prompter);
+        else
+            m_rubrica->CaricaRubrica(m_prompter);
+    }
+    // A damaged file answers false yet leaves the contacts read before the damage, the old ones
+    // gone: the rows are rebuilt whenever the phone book changed, not only when the read succeeded.
+    if (m_rubricaCambiata)
+        Riempi();
+}

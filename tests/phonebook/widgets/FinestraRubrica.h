@@ -1,0 +1,34 @@
+#pragma once
+
+#include "common/TestEnvironment.h"
+
+#include <QApplication>
+#include <QTimer>
+#include <QWidget>
+
+#include <functional>
+
+// Widget tests need a QApplication; the rest of the set-up is every test's.
+#define BREVO_RUBRICA_TEST_MAIN(TestObject)                                                                  \
+    int main(int argc, char** argv)                                                                          \
+    {                                                                                                        \
+        testenv::setUp();                                                                                    \
+        QApplication app(argc, argv);                                                                        \
+        TestObject tc;                                                                                       \
+        QTEST_SET_MAIN_SOURCE_PATH                                                                           \
+        return QTest::qExec(&tc, argc, argv);                                                                \
+    }
+
+// Runs what the test does inside a modal dialog once that dialog is up; the dialog must be closed
+// by what it does, or by the test's time-out.
+template <class Dialog>
+void quandoAperto(std::function<void(Dialog*)> passo, int tentativi = 200)
+{
+    QTimer::singleShot(10, [passo, tentativi] {
+        auto* d = qobject_cast<Dialog*>(QApplication::activeModalWidget());
+        if (d && d->isVisible())
+            passo(d);
+        else if (tentativi > 0)
+            quandoAperto<Dialog>(passo, tentativi - 1);
+    });
+}
