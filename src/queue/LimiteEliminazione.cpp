@@ -1,0 +1,50 @@
+#include "queue/LimiteEliminazione.h"
+
+#include <QDateTime>
+
+#include <algorithm>
+#include <limits>
+
+qint32 LimiteEliminazione::comeOrario(qint64 t)
+{
+    return qint32(
+        std::clamp<qint64>(t, std::numeric_limits<qint32>::min(), std::numeric_limits<qint32>::max()));
+}
+
+std::expected<quint32, LimiteEliminazione::ErroreGiorni> LimiteEliminazione::leggiGiorni(const QString& testo)
+{
+    const QString cifre = testo.trimmed();
+    if (cifre.isEmpty())
+        return std::unexpected(ErroreGiorni::NonUnNumero);
+    // However many digits were pasted in, the value never wraps: once it passes the maximum the
+    // rest only has to be digits.
+    quint64 valore = 0;
+    for (const QChar c : cifre) {
+        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
+            return std::unexpected(ErroreGiorni::NonUnNumero);
+        if (valore <= kGiorniMax)
+            valore = valore * 10 + quint64(c.unicode() - u'0');
+    }
+    if (valore > kGiorniMax)
+        return std::unexpected(ErroreGiorni::FuoriIntervallo);
+    return quint32(valore);
+}
+
+qint32 LimiteEliminazione::perGiorni(qint32 ora, quint32 giorni)
+{
+    return comeOrario(qint64(ora) - qint64(giorni) * 86400);
+}
+
+qint64 LimiteEliminazione::inGiorno(QDate giorno, QTime oraDelGiorno)
+{
+    // Local time: a day on the other side of a change to or from summer time keeps the clock's
+    // time of day, not the distance in hours.
+    return QDateTime(giorno, oraDelGiorno).toSecsSinceEpoch();
+}
+
+std::optional<qint32> LimiteEliminazione::perData(qint64 scelta, qint32 ora)
+{
+    if (scelta > ora)
+        return std::nullopt;
+    return comeOrario(scelta);
+}
