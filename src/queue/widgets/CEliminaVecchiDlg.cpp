@@ -17,6 +17,20 @@
 #include <QRegularExpressionValidator>
 #include <QVBoxLayout>
 
+namespace {
+
+// The locale's long date, without the name of the weekday: the picker checks a typed day against
+// the weekday shown, so with the name in place only the same weekday of another week could be
+// typed, and every other day was refused.
+QString formatoLungoSenzaGiorno(const QLocale& locale)
+{
+    QString formato = locale.dateFormat(QLocale::LongFormat);
+    formato.remove(QRegularExpression(QStringLiteral("^d{3,4}[,\\s]*|[,\\s]*\\bd{3,4}\\b")));
+    return formato.trimmed();
+}
+
+} // namespace
+
 CEliminaVecchiDlg::CEliminaVecchiDlg(Prompter& prompter, const Clock& clock, QWidget* parent)
     : QDialog(parent), dataLimite(clock.now()), m_prompter(prompter), m_clock(clock),
       m_piuDi(new QRadioButton(QStringLiteral("... che hanno più di"), this)),
@@ -45,7 +59,7 @@ CEliminaVecchiDlg::CEliminaVecchiDlg(Prompter& prompter, const Clock& clock, QWi
     m_giorni->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
 
     m_data->setCalendarPopup(true);
-    m_data->setDisplayFormat(QLocale().dateFormat(QLocale::LongFormat));
+    m_data->setDisplayFormat(formatoLungoSenzaGiorno(QLocale()));
 
     auto* campi = new QGridLayout;
     campi->addWidget(new QLabel(QStringLiteral("Elimina i messaggi..."), this), 0, 0, 1, 3);

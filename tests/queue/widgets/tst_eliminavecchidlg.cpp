@@ -226,6 +226,27 @@ private Q_SLOTS:
         }
     }
 
+    void dateTypedIntoThePicker()
+    {
+        CEliminaVecchiDlg d(m_prompter, m_clock);
+        QDate letta;
+        const Esito e = esegui(d, [&](CEliminaVecchiDlg* a) {
+            QTest::mouseClick(a->precedentiA(), Qt::LeftButton);
+            QDateEdit* data = a->campoData();
+            // The long format without the name of the weekday, which would refuse every other day
+            // typed in.
+            QVERIFY(!data->displayFormat().contains(QLatin1String("ddd")));
+            QVERIFY(data->displayFormat().contains(QLatin1String("MMMM")));
+            data->setFocus();
+            data->setSelectedSection(QDateTimeEdit::DaySection);
+            QTest::keyClicks(data, QStringLiteral("8"));
+            letta = data->date();
+        });
+        QCOMPARE(letta, QDate(2026, 7, 8));
+        QCOMPARE(e.risultato, int(QDialog::Accepted));
+        QCOMPARE(d.dataLimite, kAperto - 7 * 86400);
+    }
+
     void cancelGivesNoLimit()
     {
         CEliminaVecchiDlg d(m_prompter, m_clock);
