@@ -39,7 +39,14 @@ qint64 LimiteEliminazione::inGiorno(QDate giorno, QTime oraDelGiorno)
 {
     // Local time: a day on the other side of a change to or from summer time keeps the clock's
     // time of day, not the distance in hours.
-    return QDateTime(giorno, oraDelGiorno).toSecsSinceEpoch();
+    const QDateTime locale(giorno, oraDelGiorno);
+    if (locale.isValid())
+        return locale.toSecsSinceEpoch();
+    // The time of day falls in the hour the clocks skip in spring: it is read with the offset in
+    // force before the jump, so the limit lands just after it instead of on whatever an invalid
+    // time converts to.
+    const qint64 comeUtc = QDateTime(giorno, oraDelGiorno, Qt::UTC).toSecsSinceEpoch();
+    return comeUtc - QDateTime::fromSecsSinceEpoch(comeUtc - 86400).offsetFromUtc();
 }
 
 std::optional<qint32> LimiteEliminazione::perData(qint64 scelta, qint32 ora)

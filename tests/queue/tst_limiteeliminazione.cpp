@@ -70,6 +70,9 @@ private Q_SLOTS:
         QTest::newRow("earlier today") << QDate(2026, 7, 15) << QTime(9, 30) << kOra << true << 1784100600;
         // Across the change from summer time the clock's time of day is kept, not 24-hour steps.
         QTest::newRow("a winter day") << QDate(2026, 1, 15) << quattordici << kOra << true << 1768482000;
+        // 02:30 does not exist on the day summer time starts: it counts as 02:30 winter time.
+        QTest::newRow("in the skipped hour")
+            << QDate(2026, 3, 29) << QTime(2, 30) << kOra << true << 1774747800;
         QTest::newRow("tomorrow") << QDate(2026, 7, 16) << quattordici << kOra << false << 0;
         QTest::newRow("today but later than now")
             << QDate(2026, 7, 15) << QTime(14, 0, 1) << kOra << false << 0;
