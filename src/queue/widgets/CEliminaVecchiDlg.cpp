@@ -4,9 +4,13 @@
 #include "records/Clock.h"
 #include "records/Prompter.h"
 
+#include <algorithm>
+
 #include <QButtonGroup>
+#include <QCalendarWidget>
 #include <QDateEdit>
 #include <QDateTime>
+#include <QEvent>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -15,6 +19,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpressionValidator>
+#include <QScreen>
 #include <QVBoxLayout>
 
 namespace {
@@ -59,6 +64,9 @@ CEliminaVecchiDlg::CEliminaVecchiDlg(Prompter& prompter, const Clock& clock, QWi
     m_giorni->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
 
     m_data->setCalendarPopup(true);
+    // The calendar opens under the picker with its right edge on the picker's, towards the middle
+    // of the dialog; Qt places it from the left edge.
+    m_data->calendarWidget()->window()->installEventFilter(this);
     m_data->setDisplayFormat(formatoLungoSenzaGiorno(QLocale()));
 
     auto* campi = new QGridLayout;
@@ -137,6 +145,20 @@ bool CEliminaVecchiDlg::fromControls()
     m_scelta = LimiteEliminazione::inGiorno(m_data->date(), m_oraDelGiorno);
     dataLimite = LimiteEliminazione::comeOrario(m_scelta);
     return true;
+}
+
+bool CEliminaVecchiDlg::eventFilter(QObject* oggetto, QEvent* evento)
+{
+    QWidget* calendario = m_data->calendarWidget()->window();
+    if (oggetto == calendario && evento->type() == QEvent::Show) {
+        const QPoint sotto = m_data->mapToGlobal(QPoint(m_data->width(), m_data->height()));
+        int x = sotto.x() - calendario->width();
+        // Never past the left edge of the screen the picker is on.
+        if (const QScreen* schermo = m_data->screen())
+            x = std::max(x, schermo->availableGeometry().left());
+        calendario->move(x, calendario->y());
+    }
+    return QDialog::eventFilter(oggetto, evento);
 }
 
 void CEliminaVecchiDlg::abilita()

@@ -4,6 +4,7 @@
 #include "records/Clock.h"
 
 #include <QApplication>
+#include <QCalendarWidget>
 #include <QDateEdit>
 #include <QLineEdit>
 #include <QPushButton>
@@ -245,6 +246,25 @@ private Q_SLOTS:
         QCOMPARE(letta, QDate(2026, 7, 8));
         QCOMPARE(e.risultato, int(QDialog::Accepted));
         QCOMPARE(d.dataLimite, kAperto - 7 * 86400);
+    }
+
+    void calendarAlignedRight()
+    {
+        CEliminaVecchiDlg d(m_prompter, m_clock);
+        d.modo = 1;
+        d.toControls();
+        d.move(300, 200);
+        d.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&d));
+        QDateEdit* data = d.campoData();
+        // The arrow at the picker's right end opens the calendar.
+        QTest::mouseClick(data, Qt::LeftButton, {}, QPoint(data->width() - 4, data->height() / 2));
+        QWidget* calendario = data->calendarWidget()->window();
+        QTRY_VERIFY(calendario->isVisible());
+        const QPoint angolo = data->mapToGlobal(QPoint(data->width(), data->height()));
+        QCOMPARE(calendario->frameGeometry().right() + 1, angolo.x());
+        QVERIFY(calendario->width() > data->width()); // else left and right alignment are alike
+        calendario->close();
     }
 
     void cancelGivesNoLimit()
