@@ -25,6 +25,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QStyle>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
@@ -120,11 +121,11 @@ void CComposizionePage::costruisci()
     m_numero->setObjectName(QStringLiteral("numeroTemporaneo"));
     m_numero->setMaxLength(7);
 
-    // Room for the longest text the short fields take, whatever the font.
+    // The number fields are as wide as the digits they take in this font, the name has the rest.
     const auto larghezza = [](QLineEdit* campo, int caratteri) {
         const QFontMetrics fm(campo->font());
-        campo->setMinimumWidth(fm.horizontalAdvance(QString(caratteri + 2, QLatin1Char('0'))));
-        campo->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+        campo->setFixedWidth(fm.horizontalAdvance(QString(caratteri + 2, QLatin1Char('0'))) +
+                             2 * campo->style()->pixelMetric(QStyle::PM_DefaultFrameWidth) + 8);
     };
     larghezza(m_prefissoInt, 3);
     larghezza(m_prefissoOp, 3);
