@@ -68,6 +68,7 @@ public:
     QDateTimeEdit* campoData() const { return m_data; }
     QDateTimeEdit* campoOra() const { return m_ora; }
     QPushButton* pulsanteAccoda() const { return m_accoda; }
+    QPushButton* pulsanteOraCorrente() const { return m_oraCorrente; }
 
 protected:
     bool eventFilter(QObject* oggetto, QEvent* evento) override;

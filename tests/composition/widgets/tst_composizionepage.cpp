@@ -15,6 +15,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QComboBox>
 #include <QDateTimeEdit>
 #include <QLineEdit>
@@ -22,6 +23,7 @@
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTemporaryDir>
+#include <QTimer>
 
 namespace {
 
@@ -200,6 +202,10 @@ private Q_SLOTS:
     void selectionCounters();
     void editCommandsReachTheTextBox();
     void queuedMessageIsInTheQueueFile();
+    void popupMenus();
+    void pasteOnlyWhenTheClipboardHoldsText();
+    void menusFollowTheActivePage();
+    void listFocusAndPickers();
 };
 
 void TestComposizionePage::startUp()
@@ -537,6 +543,99 @@ void TestComposizionePage::queuedMessageIsInTheQueueFile()
     QCOMPARE(s.testo, QByteArray("perch\xE9 no"));
     QCOMPARE(s.destinatario.nome, QByteArray("Bruno"));
     QCOMPARE(s.provider, QByteArray("Verde"));
+}
+
+void TestComposizionePage::popupMenus()
+{
+    CMainDlg& m = apri();
+    CComposizionePage& p = pagina();
+    // The list's menu: its items, and a choice goes through the main window to the list.
+    QStringList voci;
+    QTimer::singleShot(0, [&voci] {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        QVERIFY(menu);
+        for (QAction* a : menu->actions()) {
+            if (!a->isSeparator())
+                voci << a->text();
+        }
+        for (QAction* a : menu->actions()) {
+            if (a->text() == QStringLiteral("Seleziona tutti i contatti"))
+                a->trigger();
+        }
+        menu->close();
+    });
+    Q_EMIT p.lista()->customContextMenuRequested(QPoint(5, 5));
+    QCOMPARE(voci, (QStringList{QStringLiteral("Aggiungi contatto"), QStringLiteral("Modifica contatto"),
+                                QStringLiteral("Elimina contatto"), QStringLiteral("Copia numero"),
+                                QStringLiteral("Copia prefisso e numero"),
+                                QStringLiteral("Seleziona tutti i contatti"),
+                                QStringLiteral("Svuota la rubrica")}));
+    QCOMPARE(p.lista()->selectedItems().size(), 4);
+
+    // The text box's right button opens the main menu's "&Modifica".
+    QMenu* aperto = nullptr;
+    QTimer::singleShot(0, [&aperto] {
+        aperto = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        if (aperto)
+            aperto->close();
+    });
+    Q_EMIT p.testo()->menuRichiesto(p.testo()->mapToGlobal(QPoint(5, 5)));
+    QCOMPARE(aperto, m.menuPrincipale(1));
+}
+
+void TestComposizionePage::pasteOnlyWhenTheClipboardHoldsText()
+{
+    CMainDlg& m = apri();
+    QAction* incolla = nullptr;
+    for (QAction* a : m.menuPrincipale(1)->actions()) {
+        if (a->data().toInt() == comando::Incolla)
+            incolla = a;
+    }
+    QVERIFY(incolla);
+    QApplication::clipboard()->clear();
+    Q_EMIT m.menuPrincipale(1)->aboutToShow();
+    QVERIFY(!incolla->isEnabled());
+    QApplication::clipboard()->setText(QStringLiteral("da incollare"));
+    Q_EMIT m.menuPrincipale(1)->aboutToShow();
+    QVERIFY(incolla->isEnabled());
+    incolla->trigger();
+    QCOMPARE(pagina().testo()->testo(), QByteArray("da incollare"));
+    QCOMPARE(m.caratteriImmessi, 12);
+}
+
+void TestComposizionePage::menusFollowTheActivePage()
+{
+    CMainDlg& m = apri();
+    QVERIFY(!m.menuPrincipale(3)->menuAction()->isEnabled());
+    m.pagine()->setCurrentIndex(1);
+    QVERIFY(m.menuPrincipale(3)->menuAction()->isEnabled());
+    m.pagine()->setCurrentIndex(0);
+    QVERIFY(!m.menuPrincipale(3)->menuAction()->isEnabled());
+    QVERIFY(m.menuPrincipale(1)->menuAction()->isEnabled());
+    QVERIFY(m.menuPrincipale(2)->menuAction()->isEnabled());
+}
+
+void TestComposizionePage::listFocusAndPickers()
+{
+    CMainDlg& m = apri();
+    CComposizionePage& p = pagina();
+    // Leaving the list makes its first selected contact the template's recipient.
+    seleziona({QStringLiteral("Carla"), QStringLiteral("Dario")});
+    p.lista()->setFocus();
+    QVERIFY(p.lista()->hasFocus());
+    p.testo()->setFocus();
+    QCOMPARE(m.preferenze.modello.destinatario.nome, QByteArray("Carla"));
+
+    // The two pickers hold one moment; the button takes now without its seconds.
+    const QDateTime t = QDateTime::fromSecsSinceEpoch(1'650'000'000);
+    p.campoData()->setDateTime(t);
+    QCOMPARE(p.campoOra()->dateTime(), t);
+    p.campoOra()->setDateTime(t.addSecs(3600));
+    QCOMPARE(p.campoData()->dateTime(), t.addSecs(3600));
+    m_clock.set(1'700'003'059);
+    QTest::mouseClick(p.pulsanteOraCorrente(), Qt::LeftButton);
+    QCOMPARE(p.campoData()->dateTime().toSecsSinceEpoch(), 1'700'003'040);
+    QCOMPARE(p.campoOra()->dateTime().toSecsSinceEpoch(), 1'700'003'040);
 }
 
 int main(int argc, char** argv)
