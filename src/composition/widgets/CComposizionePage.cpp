@@ -26,7 +26,6 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QStyle>
-#include <QTabWidget>
 #include <QVBoxLayout>
 
 namespace {

@@ -17,7 +17,6 @@ class CTestoEdit;
 class QCheckBox;
 class QComboBox;
 class QDateTimeEdit;
-class QLabel;
 class QLineEdit;
 class QPushButton;
 

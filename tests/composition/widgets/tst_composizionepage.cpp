@@ -9,6 +9,7 @@
 #include "records/CCodaStore.h"
 #include "records/Clock.h"
 #include "records/Registry.h"
+#include "shell/widgets/CLoginDlg.h"
 #include "shell/widgets/CMainDlg.h"
 #include "shell/widgets/CPaginaCodaProvvisoria.h"
 #include "shell/widgets/MenuCredenzialiQt.h"
@@ -18,6 +19,7 @@
 #include <QClipboard>
 #include <QComboBox>
 #include <QDateTimeEdit>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
@@ -122,7 +124,7 @@ class TestComposizionePage : public QObject
     FixedClock m_clock{1'700'000'042};
     std::unique_ptr<CMainDlg> m_main;
 
-    CMainDlg& apri(bool conSettings = true)
+    CMainDlg& apri(bool conSettings = true, DialogoLogin* dialogo = nullptr)
     {
         m_main.reset();
         m_dir = std::make_unique<QTemporaryDir>();
@@ -137,7 +139,7 @@ class TestComposizionePage : public QObject
         s.prompter = &m_prompter;
         s.registro = m_registro.get();
         s.credenziali = m_credenziali.get();
-        s.dialogoLogin = &m_login;
+        s.dialogoLogin = dialogo ? dialogo : &m_login;
         s.online = &m_online;
         s.clock = &m_clock;
         s.trayDisponibile = [] { return true; };
@@ -206,6 +208,8 @@ private Q_SLOTS:
     void pasteOnlyWhenTheClipboardHoldsText();
     void menusFollowTheActivePage();
     void listFocusAndPickers();
+    void theRealLoginDialog();
+    void mnemonicsOfThePageAndTheMenuDoNotClash();
 };
 
 void TestComposizionePage::startUp()
@@ -636,6 +640,57 @@ void TestComposizionePage::listFocusAndPickers()
     QTest::mouseClick(p.pulsanteOraCorrente(), Qt::LeftButton);
     QCOMPARE(p.campoData()->dateTime().toSecsSinceEpoch(), 1'700'003'040);
     QCOMPARE(p.campoOra()->dateTime().toSecsSinceEpoch(), 1'700'003'040);
+}
+
+void TestComposizionePage::theRealLoginDialog()
+{
+    CLoginDlg dialogo;
+    apri(true, &dialogo);
+    scegli("Blu");
+    seleziona({QStringLiteral("Anna")});
+    scrivi(QStringLiteral("ciao"));
+    QString titolo;
+    QTimer::singleShot(0, [&titolo] {
+        auto* d = qobject_cast<CLoginDlg*>(QApplication::activeModalWidget());
+        QVERIFY(d);
+        titolo = d->windowTitle();
+        QVERIFY(d->campoLogin()->text().isEmpty());
+        QCOMPARE(d->campoPassword()->echoMode(), QLineEdit::Password);
+        d->campoLogin()->setText(QStringLiteral("anna"));
+        d->campoPassword()->setText(QStringLiteral("s3greta"));
+        d->accept();
+    });
+    QTest::mouseClick(pagina().pulsanteAccoda(), Qt::LeftButton);
+    QCOMPARE(titolo, QStringLiteral("Imposta Login e Password di Blu"));
+    std::lock_guard lock(coda().mutexCoda());
+    QCOMPARE(coda().listaInAttesa.size(), size_t(1));
+    QCOMPARE(coda().listaInAttesa.front().login, QByteArray("anna"));
+    QCOMPARE(coda().listaInAttesa.front().password, QByteArray("s3greta"));
+}
+
+// Alt+letter of a label, a button or a menu title of the window does nothing when two share it.
+void TestComposizionePage::mnemonicsOfThePageAndTheMenuDoNotClash()
+{
+    CMainDlg& m = apri();
+    QStringList testi;
+    for (int i = 0; i < 6; ++i)
+        testi << m.menuPrincipale(i)->title();
+    for (const QLabel* l : pagina().findChildren<QLabel*>())
+        testi << l->text();
+    for (const QAbstractButton* b : pagina().findChildren<QAbstractButton*>())
+        testi << b->text();
+    for (int i = 0; i < m.pagine()->count(); ++i)
+        testi << m.pagine()->tabText(i);
+    QHash<QChar, QString> visti;
+    for (const QString& t : testi) {
+        const qsizetype i = t.indexOf(u'&');
+        if (i < 0 || i + 1 >= t.size() || t.at(i + 1) == u'?')
+            continue;
+        const QChar c = t.at(i + 1).toLower();
+        QVERIFY2(!visti.contains(c), qPrintable(visti.value(c) + QStringLiteral(" / ") + t));
+        visti.insert(c, t);
+    }
+    QVERIFY(visti.contains(u'g'));
 }
 
 int main(int argc, char** argv)
