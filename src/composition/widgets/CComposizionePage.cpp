@@ -103,7 +103,6 @@ void CComposizionePage::costruisci()
     m_oraCorrente = new QPushButton(QStringLiteral("imposta ora corrente"), this);
     m_copiaMittente = new QCheckBox(QStringLiteral("Invia copia del messaggio al mittente"), this);
     m_accoda = new QPushButton(QStringLiteral("Accoda il/gli SMS"), this);
-    m_accoda->setDefault(true);
     m_accoda->setAutoDefault(true);
     m_lista = new CRubricaList(prompter, this);
     m_lista->setObjectName(QStringLiteral("rubrica"));
@@ -554,6 +553,10 @@ bool CComposizionePage::eventFilter(QObject* oggetto, QEvent* evento)
 void CComposizionePage::showEvent(QShowEvent* evento)
 {
     QWidget::showEvent(evento);
+    // The default button is the window's to know, and the page had no window when it was built:
+    // without this, Return would press whichever button last had the focus.
+    m_accoda->setDefault(false);
+    m_accoda->setDefault(true);
     for (int i : {kMenuModifica, kMenuRubrica, kMenuCoda}) {
         if (QMenu* m = m_main.menuPrincipale(i))
             m->menuAction()->setEnabled(i != kMenuCoda);

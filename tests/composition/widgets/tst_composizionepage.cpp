@@ -210,6 +210,7 @@ private Q_SLOTS:
     void listFocusAndPickers();
     void theRealLoginDialog();
     void mnemonicsOfThePageAndTheMenuDoNotClash();
+    void returnPressesQueueEvenAfterAnotherButtonHadTheFocus();
 };
 
 void TestComposizionePage::startUp()
@@ -691,6 +692,20 @@ void TestComposizionePage::mnemonicsOfThePageAndTheMenuDoNotClash()
         visti.insert(c, t);
     }
     QVERIFY(visti.contains(u'g'));
+}
+
+void TestComposizionePage::returnPressesQueueEvenAfterAnotherButtonHadTheFocus()
+{
+    apri();
+    CComposizionePage& p = pagina();
+    scegli("Verde");
+    seleziona({QStringLiteral("Anna")});
+    scrivi(QStringLiteral("ciao"));
+    p.pulsanteOraCorrente()->setFocus();
+    p.boxProvider()->setFocus();
+    QVERIFY(p.pulsanteAccoda()->isDefault());
+    QTest::keyClick(p.boxProvider(), Qt::Key_Return);
+    QCOMPARE(inAttesa(), size_t(1));
 }
 
 int main(int argc, char** argv)
