@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Takes the screenshots in docs/screenshots/ from the real program on a private X desktop
 # (Xvfb + openbox + trayer): the main window, the six pages of the preferences sheet, the about
-# box, the help window and the tray icon's menu. Rerun after changing a window, then look at them.
+# box, the help window, the composition page with a text of three parts and selected contacts, the
+# contact editor and the tray icon's menu. Rerun after changing a window, then look at them.
 # Usage: scripts/screenshots.sh [BUILD_DIR]   (default: build)
 set -euo pipefail
 src=$(cd "$(dirname "$0")/.." && pwd)
@@ -32,6 +33,11 @@ mkdir -p "$HOME" "$XDG_RUNTIME_DIR" "$work/dati" "$out"
 chmod 700 "$XDG_RUNTIME_DIR"
 cp "$src/resources/settings.cfg" "$work/dati/"
 cd "$work/dati"
+# A small phone book, written by the command-line tool as the program would write it.
+cli="$build/src/cli/brevomatrix-cli"
+"$cli" phonebook add --name "Anna Bianchi" --description "ufficio" --intpref 39 --oppref 347 --number 1234567
+"$cli" phonebook add --name "Bruno Rossi" --intpref 39 --oppref 333 --number 7654321
+"$cli" phonebook add --name "Carla Verdi" --description "casa" --intpref 41 --oppref 79 --number 5551234
 "$program" >"$work/app.log" 2>&1 &
 app=$!
 
@@ -62,7 +68,7 @@ close_window() { # close_window TITLE: as the user does, with openbox's Alt+F4
     exit 1
 }
 
-xs_wait 20 xs_window Errore && xdotool windowactivate --sync "$(xs_window Errore)" key Return
+xs_wait 5 xs_window Errore && xdotool windowactivate --sync "$(xs_window Errore)" key Return
 main=$(need "Brevomatrix ver 1.4")
 xdotool windowactivate --sync "$main"
 shoot main "$main"
@@ -95,6 +101,21 @@ help=$(need "Guida di Brevomatrix")
 sleep 1 # a long page: let it paint before the picture
 shoot guida "$help"
 close_window "Guida di Brevomatrix"
+
+# The composition page: a text of three parts, every contact selected
+# through "&Rubrica", "Seleziona &tutti i contatti"; then the contact editor from F2.
+xdotool windowactivate --sync "$main"
+sleep 0.3
+xdotool key alt+a Tab
+xdotool type --delay 5 'Ciao a tutti, domani sera ci vediamo alle otto davanti al cinema Odeon in piazza Duomo per la prima del film: chi arriva prima prende i biglietti per tutti e tiene i posti nelle file centrali. Dopo il film andiamo a cena nella trattoria dietro la chiesa, quella con il giardino, dove il cuoco prepara i tortelli di zucca che piacciono tanto a Carla e a Bruno. Portate un ombrello, danno pioggia.'
+xdotool key alt+r
+sleep 0.3
+xdotool key t
+shoot composizione "$main"
+xdotool key F2
+editor=$(need "Inserisci nuovo contatto")
+shoot contatto "$editor"
+close_window "Inserisci nuovo contatto"
 
 # The tray menu while the window is hidden: its default is "Mostra (Doppio Click)".
 read -r tx ty < <(xs_tray_point)

@@ -1,5 +1,6 @@
 // The program: the one place that builds the real services and hands them to the windows.
 #include "app/WidgetPrompter.h"
+#include "composition/widgets/CComposizionePage.h"
 #include "delivery/CurlHttpClient.h"
 #include "delivery/NetworkManagerDBus.h"
 #include "delivery/SendmailTransport.h"
@@ -69,6 +70,7 @@ int main(int argc, char** argv)
     servizi.linea = &rete;
     servizi.clock = &Clock::current();
     servizi.urlAggiornamenti = versione::indirizzo();
+    servizi.creaComposizione = [](CMainDlg& m) -> QWidget* { return new CComposizionePage(m); };
 
     CMainApp programma;
     SegnaliUscita segnali;

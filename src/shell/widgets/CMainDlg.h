@@ -124,6 +124,8 @@ public:
     CControlloVersione* controlloVersione() const { return m_controllo; }
     const ServiziMain& servizi() const { return m_servizi; }
     QMenu* menuPrincipale(int posizione) const; // the menu bar's popups, 0 "&Principale" ... 5 "&?"
+    // The credentials submenu, which queuing for a provider with a login keeps up to date.
+    MenuCredenzialiQt* menuCredenziali() const { return m_menuCredenziali.get(); }
 
     // The update check as the connection timer starts it.
     void avviaControlloVersione();
