@@ -117,6 +117,20 @@ editor=$(need "Inserisci nuovo contatto")
 shoot contatto "$editor"
 close_window "Inserisci nuovo contatto"
 
+# The credentials submenu: "&Configura", its first item "Login e &Password...".
+xdotool windowactivate --sync "$main"
+sleep 0.3
+xdotool key alt+c
+sleep 0.3
+xdotool key Right
+sleep 0.6
+read -r mx my mw mh < <(xwininfo -id "$main" -frame | awk '/Absolute upper-left X/ {x=$4} /Absolute upper-left Y/ {y=$4}
+    /Width/ {w=$2} /Height/ {h=$2} END {print x, y, w, h}')
+import -window root -crop "$((mw + 340))x360+${mx}+${my}" +repage "$out/menu-credenziali.png"
+echo "docs/screenshots/menu-credenziali.png"
+xdotool key Escape Escape
+sleep 0.3
+
 # The tray menu while the window is hidden: its default is "Mostra (Doppio Click)".
 read -r tx ty < <(xs_tray_point)
 xdotool mousemove "$tx" "$ty" click --repeat 2 --delay 60 1
