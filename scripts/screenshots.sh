@@ -17,14 +17,7 @@ if tool=$(xs_missing); then
     exit 1
 fi
 
-work=$(mktemp -d)
-app=
-cleanup() {
-    [ -n "$app" ] && kill "$app" 2>/dev/null && wait "$app" 2>/dev/null
-    xs_stop
-    rm -rf "$work"
-}
-trap cleanup EXIT
+xs_scratch
 
 xs_start "$work"
 export HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config" XDG_DATA_HOME="$work/home/.local/share"

@@ -18,14 +18,7 @@ for tool in import convert; do
     command -v "$tool" >/dev/null || { echo "SKIP: $tool (imagemagick) is not installed"; exit 77; }
 done
 
-work=$(mktemp -d)
-app=
-cleanup() {
-    [ -n "$app" ] && kill "$app" 2>/dev/null && wait "$app" 2>/dev/null
-    xs_stop
-    rm -rf "$work"
-}
-trap cleanup EXIT
+xs_scratch
 
 fail() {
     echo "FAIL: $*"

@@ -14,14 +14,7 @@ if tool=$(xs_missing); then
     exit 77
 fi
 
-work=$(mktemp -d)
-app=
-cleanup() {
-    [ -n "$app" ] && kill "$app" 2>/dev/null && wait "$app" 2>/dev/null
-    xs_stop
-    rm -rf "$work"
-}
-trap cleanup EXIT
+xs_scratch
 
 fail() {
     echo "FAIL: $*"

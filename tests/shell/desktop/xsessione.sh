@@ -73,3 +73,16 @@ xs_tray_embedded() {
         panel && /\("brevomatrix" "Brevomatrix"\)/ { found = 1 }
         END { exit !found }'
 }
+
+# A scratch folder in $work for the session and the program, removed on exit together with the
+# program (its pid in $app, when started) and the session.
+xs_scratch() {
+    work=$(mktemp -d)
+    app=
+    trap xs_cleanup EXIT
+}
+xs_cleanup() {
+    [ -n "$app" ] && kill "$app" 2>/dev/null && wait "$app" 2>/dev/null
+    xs_stop
+    rm -rf "$work"
+}
