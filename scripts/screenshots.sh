@@ -2,7 +2,7 @@
 # Takes the screenshots in docs/screenshots/ from the real program on a private X desktop
 # (Xvfb + openbox + trayer): the main window, the six pages of the preferences sheet, the about
 # box, the help window, the composition page with a text of three parts and selected contacts, the
-# contact editor and the tray icon's menu. Rerun after changing a window, then look at them.
+# contact editor, the login dialog and the tray icon's menu. Rerun after changing a window, then look at them.
 # Usage: scripts/screenshots.sh [BUILD_DIR]   (default: build)
 set -euo pipefail
 src=$(cd "$(dirname "$0")/.." && pwd)
@@ -109,6 +109,21 @@ xdotool key F2
 editor=$(need "Inserisci nuovo contatto")
 shoot contatto "$editor"
 close_window "Inserisci nuovo contatto"
+
+# The login dialog: "Esempio GET" sends a login, and none is stored yet, so queuing asks for one.
+# Return on the provider box presses the default button "Accoda il/gli SMS"; the dialog is
+# cancelled, which queues nothing.
+xdotool windowactivate --sync "$main"
+sleep 0.3
+xdotool key alt+g Return
+login=$(need "Imposta Login e Password di Esempio GET")
+xdotool windowactivate --sync "$login"
+xdotool type --delay 20 'anna.bianchi'
+xdotool key Tab
+xdotool type --delay 20 'segreta'
+shoot login "$login"
+xdotool key Escape
+sleep 0.5
 
 # The credentials submenu: "&Configura", its first item "Login e &Password...".
 xdotool windowactivate --sync "$main"

@@ -2,6 +2,8 @@
 
 #include "records/Codec.h"
 
+#include <algorithm>
+
 #include <QDialogButtonBox>
 #include <QFormLayout>
 #include <QLineEdit>
@@ -35,6 +37,8 @@ CLoginDlg::CLoginDlg(QWidget* parent) : QDialog(parent)
 int CLoginDlg::esegui()
 {
     setWindowTitle(m_titolo);
+    // The title names the provider; leave the window manager room to show it whole.
+    setMinimumWidth(std::max(320, fontMetrics().horizontalAdvance(m_titolo) + 140));
     m_campoLogin->setText(codec::fromWin1252(m_login));
     m_campoPassword->setText(codec::fromWin1252(m_password));
     m_campoLogin->setFocus();
