@@ -355,11 +355,32 @@ void CDispatcher::fineCiclo(Fine fine)
     Q_EMIT ridisegna();
     // Cleared before the hang-up and the closing, so that a closing program finds no run.
     m_invioInCorso = false;
-    if (riaggancia)
-        Disconnetti();
-    Q_EMIT cicloTerminato(fine.tentativi);
-    if (fine.tentativi > 0 && opzioni.ChiudiDopoInvio)
-        Q_EMIT ChiudiDopoInvio();
+    const bool chiudiDopo = fine.tentativi > 0 && opzioni.ChiudiDopoInvio;
+    auto termina = [this, tentativi = fine.tentativi, chiudiDopo] {
+        Q_EMIT cicloTerminato(tentativi);
+        if (chiudiDopo)
+            Q_EMIT ChiudiDopoInvio();
+    };
+    if (!riaggancia) {
+        termina();
+        return;
+    }
+    // The connection manager may take seconds to answer: the window does not wait for it. The run
+    // counts as ended once the hang-up has been tried, as it always did.
+    auto esito = std::make_shared<LineaCommutata::Esito>(LineaCommutata::Esito::NonRaggiungibile);
+    LineaCommutata* linea = m_linea;
+    const bool avviato = m_disconnessione.avvia(
+        !linea || !linea->attende(),
+        [linea, esito] {
+            if (linea)
+                *esito = linea->riaggancia();
+        },
+        [this, esito, termina] {
+            esitoDisconnessione(*esito);
+            termina();
+        });
+    if (!avviato) // the previous run's hang-up is still waiting: one is enough
+        termina();
 }
 
 void CDispatcher::Ripianifica()
@@ -409,8 +430,11 @@ bool CDispatcher::ControllaRas()
 
 bool CDispatcher::Disconnetti()
 {
-    const LineaCommutata::Esito esito =
-        m_linea ? m_linea->riaggancia() : LineaCommutata::Esito::NonRaggiungibile;
+    return esitoDisconnessione(m_linea ? m_linea->riaggancia() : LineaCommutata::Esito::NonRaggiungibile);
+}
+
+bool CDispatcher::esitoDisconnessione(LineaCommutata::Esito esito)
+{
     switch (esito) {
     case LineaCommutata::Esito::NonRaggiungibile:
         m_prompter.ask(kRasNonCaricata, kErrore, Prompter::Icon::Warning, Prompter::Buttons::Ok);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "delivery/LineaCommutata.h"
+#include "delivery/Sottofondo.h"
 #include "providers/CProviderRef.h"
 #include "records/CCodaStore.h"
 #include "records/Prompter.h"
@@ -16,7 +18,6 @@
 
 class Clock;
 class Credenziali;
-class LineaCommutata;
 
 // The preferences a run reads, taken afresh at every run (the user may change them meanwhile).
 struct OpzioniInvio
@@ -86,6 +87,8 @@ public:
     bool ControllaRas();
     // Hangs up the dial-up line; true when a hang-up was attempted.
     bool Disconnetti();
+    // Whether the hang-up at the end of a run is still waiting for the connection manager.
+    bool disconnessioneInCorso() const { return m_disconnessione.occupato(); }
 
     bool timerArmato() const { return m_timerCoda.isActive(); }
     int intervalloTimerMs() const { return m_timerCoda.interval(); }
@@ -116,6 +119,8 @@ Q_SIGNALS:
     void ChiudiDopoInvio();
 
 private:
+    // The boxes of a hang-up, once its answer is in.
+    bool esitoDisconnessione(LineaCommutata::Esito esito);
     struct Fine
     {
         int tentativi = 0;
@@ -158,6 +163,8 @@ private:
     std::atomic<bool> m_interrompi{false};
     std::atomic<bool> m_fermatoPerSalvataggio{false};
     std::thread m_worker;
+    // Last member: its destructor waits for a hang-up in flight before anything it uses goes.
+    Sottofondo m_disconnessione{*this};
 
     // Both under the queue lock: the messages removed while a run walks, and those it has seen.
     std::unordered_set<const CSMS*> m_rimossi;

@@ -10,7 +10,13 @@ CTimerConnessione::CTimerConnessione(ControlloOnline& online, QObject* parent)
 
 void CTimerConnessione::OnTimer()
 {
-    if (!m_online.connesso())
+    m_controllo.avvia(
+        !m_online.attende(), [this] { m_connesso = m_online.connesso(); }, [this] { dopoControllo(); });
+}
+
+void CTimerConnessione::dopoControllo()
+{
+    if (!m_connesso)
         return;
     if (controlloVersionePendente) {
         controlloVersionePendente = false;

@@ -3,6 +3,8 @@
 #include <QObject>
 #include <QTimer>
 
+#include "delivery/Sottofondo.h"
+
 #include <functional>
 
 class ControlloOnline;
@@ -26,10 +28,16 @@ public:
     void ferma() { m_timer.stop(); }
     bool attivo() const { return m_timer.isActive(); }
 
-    // One tick.
+    // One tick. A check that may wait runs off the UI thread and acts when it answers; a tick
+    // meanwhile is skipped (the next one comes five seconds later).
     void OnTimer();
+    bool controlloInCorso() const { return m_controllo.occupato(); }
 
 private:
+    void dopoControllo();
+
     ControlloOnline& m_online;
     QTimer m_timer;
+    bool m_connesso = false;
+    Sottofondo m_controllo{*this};
 };

@@ -6,4 +6,6 @@ class ControlloOnline
 public:
     virtual ~ControlloOnline() = default;
     virtual bool connesso() = 0;
+    // Whether an answer may take a while (a system service): callers then ask off the UI thread.
+    virtual bool attende() const { return false; }
 };

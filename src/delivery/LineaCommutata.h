@@ -19,4 +19,6 @@ public:
     virtual bool disponibile() = 0;
     // Hangs up the first active dial-up connection (mobile, PPPoE, Bluetooth).
     virtual Esito riaggancia() = 0;
+    // Whether an answer may take a while (a system service): callers then ask off the UI thread.
+    virtual bool attende() const { return false; }
 };

@@ -25,6 +25,8 @@ public:
     bool disponibile() override;
     Esito riaggancia() override;
     bool connesso() override;
+    // Each call may wait for the bus's time-out.
+    bool attende() const override { return true; }
 
     // The first active connection whose type is a dial-up one.
     static bool tipoCommutato(const QString& type);

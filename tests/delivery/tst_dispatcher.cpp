@@ -78,11 +78,19 @@ class FakeLine : public LineaCommutata
 public:
     bool reachable = true;
     Esito answer = Esito::Fatto;
-    int hangUps = 0;
+    std::atomic<int> hangUps = 0;
+    // A connection manager that hangs: the hang-up waits until the test lets it go.
+    bool slow = false;
+    QSemaphore letGo;
+    std::atomic<bool> onMainThread = false;
     bool disponibile() override { return reachable; }
+    bool attende() const override { return slow; }
     Esito riaggancia() override
     {
         ++hangUps;
+        onMainThread = QThread::currentThread() == QCoreApplication::instance()->thread();
+        if (slow && !letGo.tryAcquire(1, 10'000))
+            return Esito::Fatto; // the test has failed already; do not hang it
         return reachable ? answer : Esito::NonRaggiungibile;
     }
 };
@@ -196,6 +204,7 @@ private Q_SLOTS:
     void dialUpMessages_data();
     void dialUpMessages();
     void connectionTimer();
+    void slowManagerNeverHoldsTheWindow();
 };
 
 void TestDispatcher::walkStopsAtTheFirstMessageNotDue_data()
@@ -666,6 +675,61 @@ void TestDispatcher::connectionTimer()
     QCOMPARE(sends, 2);
     t.ferma();
     QVERIFY(!t.attivo());
+}
+
+// A connection manager that takes seconds to answer (NetworkManager hung on the bus): neither the
+// connection timer's check nor the hang-up at the end of a run may wait for it on the UI thread.
+// Both would otherwise deadlock here, since the answer comes only when the UI thread lets it go.
+void TestDispatcher::slowManagerNeverHoldsTheWindow()
+{
+    struct SlowOnline : ControlloOnline
+    {
+        QSemaphore letGo;
+        std::atomic<int> asked = 0;
+        std::atomic<bool> onMainThread = false;
+        bool attende() const override { return true; }
+        bool connesso() override
+        {
+            ++asked;
+            onMainThread = QThread::currentThread() == QCoreApplication::instance()->thread();
+            return letGo.tryAcquire(1, 10'000);
+        }
+    } online;
+    {
+        CTimerConnessione t(online);
+        int sends = 0;
+        t.inviaAppenaConnesso = [] { return true; };
+        t.inviaOra = [&] { ++sends; };
+        t.OnTimer();
+        QTRY_COMPARE(online.asked.load(), 1);
+        t.OnTimer(); // still waiting: this tick is skipped, not queued behind the first
+        QVERIFY(t.controlloInCorso());
+        QCOMPARE(sends, 0);
+        online.letGo.release();
+        QTRY_COMPARE(sends, 1);
+        QCOMPARE(online.asked.load(), 1);
+        QVERIFY(!online.onMainThread);
+        // Destroyed with a check in flight: the destructor waits for it, the late answer acts on nothing.
+        t.OnTimer();
+        QTRY_COMPARE(online.asked.load(), 2);
+        online.letGo.release();
+    }
+
+    Fixture f;
+    f.opzioni.DisconnettiAuto = true;
+    f.line.slow = true;
+    f.line.reachable = false; // the answer, once it comes, is "not reachable": a box
+    f.add(at(9, 0));
+    QVERIFY(f.run());
+    QTRY_COMPARE(f.line.hangUps.load(), 1);
+    QVERIFY(f.d.disconnessioneInCorso());
+    QTest::qWait(50);
+    QVERIFY(f.ends.isEmpty()); // the run ends once the hang-up has been tried
+    f.line.letGo.release();
+    QTRY_COMPARE(f.ends.size(), 1);
+    QVERIFY(!f.line.onMainThread);
+    QCOMPARE(f.prompter.boxes().size(), 1);
+    QCOMPARE(f.prompter.onMainThread, QList<bool>{true});
 }
 
 BREVO_TEST_MAIN(TestDispatcher)
