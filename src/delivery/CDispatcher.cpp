@@ -422,9 +422,14 @@ void CDispatcher::OnSpedisciSecondoOrario()
 
 bool CDispatcher::ControllaRas()
 {
-    if (m_linea && m_linea->disponibile())
+    return ControllaRas(m_linea && m_linea->disponibile(), m_prompter);
+}
+
+bool CDispatcher::ControllaRas(bool raggiungibile, Prompter& prompter)
+{
+    if (raggiungibile)
         return true;
-    m_prompter.ask(kRasNonCaricata, kErrore, Prompter::Icon::Warning, Prompter::Buttons::Ok);
+    prompter.ask(kRasNonCaricata, kErrore, Prompter::Icon::Warning, Prompter::Buttons::Ok);
     return false;
 }
 

@@ -85,6 +85,9 @@ public:
 
     // Whether the dial-up manager can be reached; tells the user when not.
     bool ControllaRas();
+    // The same for a caller that has asked the manager itself (off the UI thread): the warning
+    // when it could not be reached.
+    static bool ControllaRas(bool raggiungibile, Prompter& prompter);
     // Hangs up the dial-up line; true when a hang-up was attempted.
     bool Disconnetti();
     // Whether the hang-up at the end of a run is still waiting for the connection manager.

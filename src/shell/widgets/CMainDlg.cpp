@@ -204,14 +204,7 @@ void CMainDlg::inizializza()
     costruisciMenu();
 
     preferenze.Carica(CPreferenze::kChiave, *m_servizi.registro, prompter);
-    if (preferenze.DisconnettiAuto) {
-        // The dispatcher's own check, with its own warning; the queue page does not exist yet.
-        CCodaStore vuota(cartellaDati);
-        CDispatcher verifica(vuota, prompter, *m_servizi.clock);
-        verifica.impostaLinea(m_servizi.linea);
-        if (!verifica.ControllaRas())
-            preferenze.DisconnettiAuto = 0;
-    }
+    ControllaDisconnessioneAuto(false);
     controlloVersionePendente = preferenze.NoControlloVersioni == 0;
     AggiornaStrip();
     if (preferenze.CurVer != versione::kVersione)
@@ -347,6 +340,29 @@ bool CMainDlg::gestisciComando(int id)
     return true;
 }
 
+void CMainDlg::ControllaDisconnessioneAuto(bool salvaPreferenze)
+{
+    if (!preferenze.DisconnettiAuto)
+        return;
+    // The connection manager may take seconds to answer: the window does not wait for it, and
+    // the option is cleared when the answer says it cannot work.
+    LineaCommutata* linea = m_servizi.linea;
+    auto raggiungibile = std::make_shared<bool>(false);
+    const bool subito = !linea || !linea->attende();
+    m_verificaLinea.avvia(
+        subito, [linea, raggiungibile] { *raggiungibile = linea && linea->disponibile(); },
+        [this, raggiungibile, salva = salvaPreferenze && !subito] {
+            if (m_distrutto || CDispatcher::ControllaRas(*raggiungibile, *m_servizi.prompter))
+                return;
+            preferenze.DisconnettiAuto = 0;
+            // The sheet's caller has stored the preferences already, with the option still set.
+            if (salva)
+                preferenze.Salva(CPreferenze::kChiave, *m_servizi.registro, *m_servizi.prompter);
+            if (m_coda)
+                m_coda->aggiornaControlli();
+        });
+}
+
 void CMainDlg::AggiornaStrip()
 {
     // The desktop bar plugs in here: created, destroyed or given the four options anew.
@@ -400,13 +416,7 @@ void CMainDlg::ModificaPreferenze()
         return;
     const CPreferenze prima = preferenze;
     foglio.inPreferenze(preferenze);
-    if (preferenze.DisconnettiAuto) {
-        CCodaStore vuota(cartellaDati);
-        CDispatcher verifica(vuota, *m_servizi.prompter, *m_servizi.clock);
-        verifica.impostaLinea(m_servizi.linea);
-        if (!verifica.ControllaRas())
-            preferenze.DisconnettiAuto = 0;
-    }
+    ControllaDisconnessioneAuto(true);
     if (preferenze.IconaTaskBar != prima.IconaTaskBar)
         MostraInTaskBar(preferenze.IconaTaskBar != 0);
     if (preferenze.IconaTrayBar != prima.IconaTrayBar) {

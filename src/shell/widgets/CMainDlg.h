@@ -1,5 +1,6 @@
 #pragma once
 
+#include "delivery/Sottofondo.h"
 #include "records/CRubrica.h"
 #include "shell/CPreferenze.h"
 #include "shell/widgets/Comandi.h"
@@ -84,6 +85,9 @@ public:
 
     // Services to the pages and the desktop bar.
     void AggiornaStrip();
+    // Whether "Disconnetti automaticamente" can work here; clears it, with a warning, when not
+    // (and stores the preferences again when asked and the answer came late).
+    void ControllaDisconnessioneAuto(bool salvaPreferenze);
     bool AccodaDaStrip(const QByteArray& testo, const Cellulare& contatto);
     void AggiornaContatori();
     void SalvaConfigurazioneOra();
@@ -164,4 +168,6 @@ private:
     std::unique_ptr<MenuCredenzialiQt> m_menuCredenziali;
     QList<QMenu*> m_menu;
     QPointer<QWidget> m_guida;
+    // Last: waits, when the window goes, for a question to the connection manager in flight.
+    Sottofondo m_verificaLinea{*this};
 };

@@ -16,6 +16,7 @@
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QRadioButton>
+#include <QSemaphore>
 #include <QSlider>
 #include <QTabWidget>
 #include <QTemporaryDir>
@@ -297,14 +298,31 @@ private Q_SLOTS:
     }
 
     // Auto-disconnect turned on in the sheet while the connection manager cannot be reached: the
-    // dispatcher's warning, and the option is stored cleared.
+    // dispatcher's warning, and the option is stored cleared. A manager that hangs is asked off the
+    // UI thread: the window goes on while it waits (here it answers only once the test lets it).
+    void autoDisconnectNeedsTheLine_data()
+    {
+        QTest::addColumn<bool>("appeso");
+        QTest::newRow("manager answers at once") << false;
+        QTest::newRow("manager hangs") << true;
+    }
     void autoDisconnectNeedsTheLine()
     {
+        QFETCH(bool, appeso);
         struct SenzaLinea : LineaCommutata
         {
-            bool disponibile() override { return false; }
+            bool appeso = false;
+            QSemaphore via;
+            bool disponibile() override
+            {
+                // Had the window waited here, the release would never come: "reachable" then,
+                // and the checks below fail.
+                return appeso && !via.tryAcquire(1, 10'000);
+            }
+            bool attende() const override { return appeso; }
             Esito riaggancia() override { return Esito::NonRaggiungibile; }
         } linea;
+        linea.appeso = appeso;
         QTemporaryDir dir;
         QFile::copy(testenv::sourcePath(QStringLiteral("resources/settings.cfg")),
                     dir.filePath(QStringLiteral("settings.cfg")));
@@ -326,7 +344,12 @@ private Q_SLOTS:
             },
             true);
         QVERIFY(m.comando(comando::Preferenze));
-        QCOMPARE(m_prompter.boxes().size(), 1);
+        if (appeso) {
+            QVERIFY(m_prompter.boxes().isEmpty()); // still waiting for the answer
+            QCOMPARE(m.preferenze.DisconnettiAuto, 1);
+            linea.via.release();
+        }
+        QTRY_COMPARE(m_prompter.boxes().size(), 1);
         QVERIFY(
             m_prompter.boxes().first().text.startsWith(QStringLiteral("Impossibile caricare la libreria")));
         QCOMPARE(m.preferenze.DisconnettiAuto, 0);
