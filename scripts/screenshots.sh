@@ -2,7 +2,8 @@
 # Takes the screenshots in docs/screenshots/ from the real program on a private X desktop
 # (Xvfb + openbox + trayer): the main window, the six pages of the preferences sheet, the about
 # box, the help window, the composition page with a text of three parts and selected contacts, the
-# contact editor, the login dialog and the tray icon's menu. Rerun after changing a window, then look at them.
+# contact editor, the login dialog, the tray icon's menu and the composition page under a dark
+# theme. Rerun after changing a window, then look at them.
 # Usage: scripts/screenshots.sh [BUILD_DIR]   (default: build)
 set -euo pipefail
 src=$(cd "$(dirname "$0")/.." && pwd)
@@ -149,3 +150,23 @@ import -window root "$work/root.png"
 convert "$work/root.png" -crop 420x220+604+548 +repage "$out/menu-tray.png"
 echo "docs/screenshots/menu-tray.png"
 xdotool key Escape
+
+# The composition page once more under a dark theme (GTK's Adwaita dark through Qt's GTK platform
+# theme, when it is installed): the odd parts take the palette's light text colour, the even ones red.
+if [ -e /usr/lib/x86_64-linux-gnu/qt6/plugins/platformthemes/libqgtk3.so ]; then
+    kill -TERM "$app"
+    wait "$app" || true
+    QT_QPA_PLATFORMTHEME=gtk3 GTK_THEME=Adwaita:dark "$program" >"$work/app-scuro.log" 2>&1 &
+    app=$!
+    main=$(need "Brevomatrix ver 1.4")
+    xdotool windowactivate --sync "$main"
+    sleep 0.5
+    xdotool key alt+a Tab
+    xdotool type --delay 5 'Ciao a tutti, domani sera ci vediamo alle otto davanti al cinema Odeon in piazza Duomo per la prima del film: chi arriva prima prende i biglietti per tutti e tiene i posti nelle file centrali. Dopo il film andiamo a cena nella trattoria dietro la chiesa, quella con il giardino, dove il cuoco prepara i tortelli di zucca che piacciono tanto a Carla e a Bruno. Portate un ombrello, danno pioggia.'
+    xdotool key alt+r
+    sleep 0.3
+    xdotool key t
+    shoot composizione-scuro "$main"
+else
+    echo "qt6-gtk-platformtheme is not installed: no dark-theme picture"
+fi
