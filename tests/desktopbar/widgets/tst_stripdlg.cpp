@@ -68,8 +68,14 @@ class TestStripDlg : public QObject
     CodaFinta* m_coda = nullptr;
     QList<QUrl> m_aperti;
     int m_info = 0;
+    bool m_nonCreabile = false;
 
     CStripDlg& apri(int bordo = 1)
+    {
+        avviaMain(bordo);
+        return strip();
+    }
+    void avviaMain(int bordo)
     {
         m_dir = std::make_unique<QTemporaryDir>();
         m_registro = std::make_unique<Registry>(m_dir->filePath(QStringLiteral("registry.ini")));
@@ -94,7 +100,9 @@ class TestStripDlg : public QObject
             return m_composizione;
         };
         s.creaCoda = [this](CMainDlg&) -> QWidget* { return m_coda = new CodaFinta; };
-        s.creaStrip = [](CMainDlg& m) -> BarraDesktop* { return new CStripDlg(m); };
+        s.creaStrip = [this](CMainDlg& m) -> BarraDesktop* {
+            return m_nonCreabile ? nullptr : new CStripDlg(m);
+        };
         s.infoStrip = [this](CMainDlg&) { ++m_info; };
         m_main = std::make_unique<CMainDlg>(std::move(s));
         m_main->cartellaDati = m_dir->path();
@@ -105,10 +113,16 @@ class TestStripDlg : public QObject
         m_main->preferenze.StripOpz.StripBordo = bordo;
         m_main->preferenze.modello.destinatario.nome = "anna";
         m_main->preferenze.Salva(CPreferenze::kChiave, *m_registro, m_prompter);
+        m_prompter.clear();
         m_main->inizializza();
         m_main->show();
-        m_prompter.clear(); // the first run's box about the missing phone-book file
-        return strip();
+        // The first run's box about the missing phone-book file goes; any other stays.
+        const QList<RecordingPrompter::Box> scatole = m_prompter.boxes();
+        m_prompter.clear();
+        for (const auto& b : scatole) {
+            if (b.caption != QStringLiteral("Errore"))
+                m_prompter.ask(b.text, b.caption, b.icon, b.buttons);
+        }
     }
     CStripDlg& strip() { return *dynamic_cast<CStripDlg*>(m_main->strip()); }
 
@@ -121,6 +135,7 @@ private Q_SLOTS:
     }
 
     void creataDalleOpzioni();
+    void nonCreabile();
     void destinatari();
     void destinatariDopoEliminazione();
     void accodaConInvio();
@@ -163,6 +178,18 @@ void TestStripDlg::creataDalleOpzioni()
     m_main->preferenze.StripOpz.StripVisibile = 0;
     m_main->AggiornaStrip();
     QVERIFY(!m_main->strip());
+}
+
+void TestStripDlg::nonCreabile()
+{
+    m_nonCreabile = true;
+    avviaMain(1);
+    m_nonCreabile = false;
+    QVERIFY(!m_main->strip());
+    QCOMPARE(m_prompter.texts(), QStringList{QStringLiteral("Impossibile creare Zelvabar !!!!")});
+    QCOMPARE(m_prompter.boxes().first().caption, QString());
+    // The main window runs on without it.
+    QVERIFY(m_main->isVisible());
 }
 
 void TestStripDlg::destinatari()
