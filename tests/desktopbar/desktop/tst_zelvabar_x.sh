@@ -100,6 +100,8 @@ xs_wait 10 barra "$app" || fail "no dock window"
 bar=$(barra "$app")
 xs_wait 5 area_e "0 33 1024 711" || fail "work area with the bar at the top: $(area)"
 xprop -id "$bar" _NET_WM_DESKTOP | grep -q 4294967295 || fail "the bar is not on every desktop"
+stato_e() { xprop -id "$bar" _NET_WM_STATE | grep -q "$1"; }
+xs_wait 5 stato_e _NET_WM_STATE_ABOVE || fail "the bar is not kept on top: $(xprop -id "$bar" _NET_WM_STATE)"
 echo "ok: the bar at the top takes 33 pixels of the work area ($(area))"
 
 # Typing into the bar's text box and Enter queue the text for the chosen contact.
@@ -132,6 +134,16 @@ bar=$(barra "$app")
 xs_wait 5 area_e "0 0 1024 711" || fail "work area with the bar at the bottom: $(area)"
 xs_wait 5 cima_e "$bar" 711 || fail "the bottom bar is at $(cima "$bar")"
 echo "ok: the bar at the bottom takes 33 pixels above the panel ($(area))"
+# Dragged by its body into the upper half, it docks at the top.
+xdotool mousemove 125 727 mousedown 1
+for y in 700 600 400 200 100; do
+    xdotool mousemove 125 "$y"
+    sleep 0.1
+done
+xdotool mouseup 1
+xs_wait 5 area_e "0 33 1024 711" || fail "work area after dragging the bar up: $(area)"
+xs_wait 5 cima_e "$bar" 0 || fail "the dragged bar is at $(cima "$bar")"
+echo "ok: dragged to the upper half the bar docks at the top ($(area))"
 ferma "$app"
 app=
 xs_wait 5 area_e "$libera" || fail "work area not given back: $(area)"
