@@ -16,6 +16,7 @@ if tool=$(xs_missing); then
     echo "SKIP: $tool is not installed (scripts/deps.sh installs it)"
     exit 77
 fi
+command -v wmctrl >/dev/null || { echo "SKIP: wmctrl is not installed (scripts/deps.sh installs it)"; exit 77; }
 
 xs_scratch
 altri=()
@@ -103,6 +104,16 @@ xprop -id "$bar" _NET_WM_DESKTOP | grep -q 4294967295 || fail "the bar is not on
 stato_e() { xprop -id "$bar" _NET_WM_STATE | grep -q "$1"; }
 xs_wait 5 stato_e _NET_WM_STATE_ABOVE || fail "the bar is not kept on top: $(xprop -id "$bar" _NET_WM_STATE)"
 echo "ok: the bar at the top takes 33 pixels of the work area ($(area))"
+
+# A full-screen window sends the bar, always on top, to the bottom of the stack; back on top after.
+main=$(xs_window "Brevomatrix ver 1.4")
+wmctrl -i -r "$main" -b add,fullscreen
+xdotool windowactivate "$main" 2>/dev/null || true
+xs_wait 5 stato_e _NET_WM_STATE_BELOW || fail "a full-screen window left the bar above: $(xprop -id "$bar" _NET_WM_STATE)"
+stato_e _NET_WM_STATE_ABOVE && fail "the bar is both above and below"
+wmctrl -i -r "$main" -b remove,fullscreen
+xs_wait 5 stato_e _NET_WM_STATE_ABOVE || fail "the bar did not come back on top: $(xprop -id "$bar" _NET_WM_STATE)"
+echo "ok: below a full-screen window, above again after"
 
 # Typing into the bar's text box and Enter queue the text for the chosen contact.
 sleep 0.5
