@@ -170,3 +170,56 @@ if [ -e /usr/lib/x86_64-linux-gnu/qt6/plugins/platformthemes/libqgtk3.so ]; then
 else
     echo "qt6-gtk-platformtheme is not installed: no dark-theme picture"
 fi
+
+# Zelvabar: the whole screen with the bar docked at the top and then at the bottom beside the
+# maximised main window, the bar holding a text of two coloured parts, and the bar's info box.
+# A program of its own per edge: the edge is an option read at start-up.
+zelvabar_shots() {
+    local ini="$XDG_CONFIG_HOME/Brevomatrix/registry.ini" bordo nome main info
+    kill "$app" 2>/dev/null && wait "$app" 2>/dev/null
+    app=
+    for bordo in 1 3; do
+        # StripOpz: the edge, +4 shown, +16 always on top.
+        sed -i '/Preferenze\\StripOpz=/d' "$ini"
+        sed -i "/^\[Software\]/a Brevomatrix\\\\Preferenze\\\\StripOpz=dword:$(printf '%08x' $((bordo + 4 + 16)))" "$ini"
+        "$program" >"$work/app-zelvabar.log" 2>&1 &
+        app=$!
+        main=$(need "Brevomatrix ver 1.4")
+        sleep 0.5
+        # openbox maximises a window on a double click on its title bar, within the work area.
+        read -r fx fy < <(xwininfo -id "$main" -frame | awk '/Absolute upper-left X/ {x=$4}
+            /Absolute upper-left Y/ {y=$4} /Relative upper-left Y/ {fy=$4} END {print x + 150, y - fy + 8}')
+        xdotool mousemove "$fx" "$fy" click --repeat 2 --delay 80 1
+        sleep 0.8
+        if [ "$bordo" = 1 ]; then
+            nome=alto
+            # A text of two parts, the view scrolled to where the second (red) one begins.
+            xdotool mousemove 600 16 click 1
+            sleep 0.3
+            xdotool type --delay 4 'Domani sera alle otto ci vediamo davanti al cinema in piazza: chi arriva prima prende i biglietti per tutti. Dopo il film si va a cena nella trattoria dietro la chiesa, portate un ombrello.'
+            xdotool key End
+            for _ in $(seq 60); do xdotool key Left; done
+            sleep 0.4
+            import -window root -crop 1024x33+0+0 +repage "$out/zelvabar-testo.png"
+            echo "docs/screenshots/zelvabar-testo.png"
+        else
+            nome=basso
+        fi
+        xdotool mousemove 512 400
+        sleep 0.5
+        import -window root "$out/zelvabar-$nome.png"
+        echo "docs/screenshots/zelvabar-$nome.png"
+        if [ "$bordo" = 3 ]; then
+            # The bar's context menu, its fourth item "Info su Zelvabar".
+            xdotool mousemove 125 727 click 3
+            sleep 0.5
+            xdotool key Down Down Down Down Return
+            info=$(need Zelvabar)
+            shoot zelvabar-info "$info"
+            close_window Zelvabar
+        fi
+        kill "$app" && wait "$app" || true
+        app=
+    done
+}
+zelvabar_shots

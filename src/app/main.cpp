@@ -4,6 +4,8 @@
 #include "delivery/CurlHttpClient.h"
 #include "delivery/NetworkManagerDBus.h"
 #include "delivery/SendmailTransport.h"
+#include "desktopbar/widgets/CStripDlg.h"
+#include "desktopbar/widgets/CStripInfoDlg.h"
 #include "providers/Credenziali.h"
 #include "providers/CredenzialiProtezione.h"
 #include "providers/HttpClient.h"
@@ -71,6 +73,11 @@ int main(int argc, char** argv)
     servizi.clock = &Clock::current();
     servizi.urlAggiornamenti = versione::indirizzo();
     servizi.creaComposizione = [](CMainDlg& m) -> QWidget* { return new CComposizionePage(m); };
+    servizi.creaStrip = [](CMainDlg& m) -> BarraDesktop* { return new CStripDlg(m); };
+    servizi.infoStrip = [](CMainDlg& m) {
+        CStripInfoDlg info(&m);
+        info.exec();
+    };
 
     CMainApp programma;
     SegnaliUscita segnali;

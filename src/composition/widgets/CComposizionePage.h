@@ -48,7 +48,7 @@ public:
     // A choice in the provider box.
     void SelectProvider(int indice);
 
-    const CProvider* currentProvider() const { return m_currentProvider.get(); }
+    const CProvider* currentProvider() const override { return m_currentProvider.get(); }
     bool destinatarioTemporaneo() const { return m_destinatarioTemporaneo; }
     const Cellulare& tempRecipient() const { return m_tempRecipient; }
     QDateTime orarioInvio() const;

@@ -8,6 +8,7 @@
 #include "records/Clock.h"
 #include "records/Prompter.h"
 #include "shell/ControlloVersione.h"
+#include "shell/widgets/BarraDesktop.h"
 #include "shell/widgets/CAboutDlg.h"
 #include "shell/widgets/CConfigSheet.h"
 #include "shell/widgets/CGuidaDlg.h"
@@ -75,8 +76,9 @@ CMainDlg::CMainDlg(ServiziMain servizi, QWidget* proprietario)
     setWindowIcon(QIcon(QStringLiteral(":/icone/brevomatrix.png")));
     if (!m_servizi.clock)
         m_servizi.clock = &Clock::current();
-    connect(&rubrica, &CRubrica::rubricaModificata, this, [] {
-        // The desktop bar reloads its recipients here once it exists.
+    connect(&rubrica, &CRubrica::rubricaModificata, this, [this] {
+        if (m_strip)
+            m_strip->RicaricaDestinatari();
     });
     costruisciPropri();
 }
@@ -99,8 +101,11 @@ void CMainDlg::costruisciPropri()
         {comando::Mostra, [this] { Mostra(); }},
         {comando::Nascondi, [this] { Nascondi(); }},
         {comando::ChiudiConConferma, [this] { ChiudiConConferma(); }},
-        // The desktop bar's info box belongs to the bar, which is not there yet.
-        {comando::StripInfo, [] {}},
+        {comando::StripInfo,
+         [this] {
+             if (m_servizi.infoStrip)
+                 m_servizi.infoStrip(*this);
+         }},
         {comando::StripNascondiAuto,
          [this] {
              preferenze.StripOpz.StripNascondiAuto = preferenze.StripOpz.StripNascondiAuto ? 0 : 1;
@@ -229,6 +234,8 @@ void CMainDlg::inizializza()
     m_pagine->addTab(coda, QStringLiteral("Messaggi in attesa"));
     m_pagine->setCurrentIndex(1);
     m_pagine->setCurrentIndex(0);
+    if (m_strip)
+        m_strip->RicaricaDestinatari();
 
     setWindowTitle(kTitolo);
     if (m_servizi.credenziali)
@@ -275,7 +282,8 @@ void CMainDlg::distruggi()
     RimuoviIcona();
     rubrica.SalvaRubrica(QDir(cartellaDati).filePath(QStringLiteral("Rubrica.dat")), QStringLiteral("sm2"),
                          *m_servizi.prompter);
-    // The desktop bar would go first; then the composition page, then the queue page and its files.
+    // The desktop bar goes first; then the composition page, then the queue page and its files.
+    distruggiStrip();
     if (m_paginaComposizione)
         delete m_paginaComposizione.data();
     m_composizione = nullptr;
@@ -365,7 +373,32 @@ void CMainDlg::ControllaDisconnessioneAuto(bool salvaPreferenze)
 
 void CMainDlg::AggiornaStrip()
 {
-    // The desktop bar plugs in here: created, destroyed or given the four options anew.
+    const CStripOpz& o = preferenze.StripOpz;
+    if (!o.StripVisibile) {
+        distruggiStrip();
+        return;
+    }
+    if (!m_strip) {
+        if (!m_servizi.creaStrip)
+            return;
+        m_strip = m_servizi.creaStrip(*this);
+        if (!m_strip) {
+            m_servizi.prompter->ask(QStringLiteral("Impossibile creare Zelvabar !!!!"), QString(),
+                                    Prompter::Icon::None, Prompter::Buttons::Ok);
+            return;
+        }
+    }
+    m_strip->ApplicaOpzioni(o.StripVisibile != 0, o.StripNascondiAuto != 0, o.StripBordo,
+                            o.StripPrimoPiano != 0);
+    m_strip->DisponiControlli();
+    m_strip->finestra()->show();
+    m_strip->RicaricaDestinatari();
+}
+
+void CMainDlg::distruggiStrip()
+{
+    delete m_strip;
+    m_strip = nullptr;
 }
 
 bool CMainDlg::AccodaDaStrip(const QByteArray& testo, const Cellulare& contatto)

@@ -12,6 +12,7 @@
 #include <functional>
 #include <memory>
 
+class BarraDesktop;
 class CControlloVersione;
 class CIconaNotifica;
 class CInfoStatusBar;
@@ -51,6 +52,9 @@ struct ServiziMain
     std::function<bool(const QUrl&)> apri;
     // Whether a tray host shows our icon. Unset: QSystemTrayIcon::isSystemTrayAvailable.
     std::function<bool()> trayDisponibile;
+    // The desktop bar (null: it could not be made) and its info box. Unset: no bar.
+    std::function<BarraDesktop*(CMainDlg&)> creaStrip;
+    std::function<void(CMainDlg&)> infoStrip;
 };
 
 // The main window: the two pages, the menu, the status bar, the notification icon, the connection
@@ -124,6 +128,7 @@ public:
     PaginaCoda* paginaCoda() const { return m_coda; }
     CInfoStatusBar* barraStato() const { return m_barra; }
     CIconaNotifica* icona() const { return m_icona; }
+    BarraDesktop* strip() const { return m_strip; }
     CTimerConnessione* timerConnessione() const { return m_timer; }
     CControlloVersione* controlloVersione() const { return m_controllo; }
     const ServiziMain& servizi() const { return m_servizi; }
@@ -149,6 +154,7 @@ protected:
 private:
     void costruisciMenu();
     void costruisciPropri();
+    void distruggiStrip();
 
     ServiziMain m_servizi;
     QWidget* m_proprietario = nullptr;
@@ -163,6 +169,7 @@ private:
     PaginaCoda* m_coda = nullptr;
     CInfoStatusBar* m_barra = nullptr;
     CIconaNotifica* m_icona = nullptr;
+    BarraDesktop* m_strip = nullptr;
     CTimerConnessione* m_timer = nullptr;
     CControlloVersione* m_controllo = nullptr;
     std::unique_ptr<MenuCredenzialiQt> m_menuCredenziali;

@@ -24,6 +24,8 @@ public:
     virtual void testoModificato() = 0;
     // Put the data into the controls again.
     virtual void aggiornaControlli() = 0;
+    // The provider chosen now, or null; it is replaced when the choice changes, so a user copies it.
+    virtual const CProvider* currentProvider() const { return nullptr; }
 };
 
 class PaginaCoda

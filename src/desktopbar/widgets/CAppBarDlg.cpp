@@ -1,0 +1,155 @@
+#include "desktopbar/widgets/CAppBarDlg.h"
+
+#include "desktopbar/widgets/ServizioBarreSemplice.h"
+#include "desktopbar/widgets/ServizioBarreX11.h"
+
+#include <QCursor>
+#include <QGuiApplication>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QThread>
+#include <qdrawutil.h>
+
+CAppBarDlg::CAppBarDlg(Prompter& prompter, QWidget* parent, std::unique_ptr<ServizioBarreQt> servizio)
+    : QDialog(parent, Qt::Window | Qt::FramelessWindowHint), m_prompter(prompter),
+      m_servizio(std::move(servizio))
+{
+    m_orologio.start();
+}
+
+CAppBarDlg::~CAppBarDlg()
+{
+    if (m_servizio) {
+        m_timer.stop();
+        distrutta();
+        m_servizio->notificato = nullptr;
+    }
+}
+
+void CAppBarDlg::crea()
+{
+    if (!m_servizio) {
+        if (QGuiApplication::platformName() == QLatin1String("xcb"))
+            m_servizio = ServizioBarreX11::perFinestra(this);
+        if (!m_servizio)
+            m_servizio = std::make_unique<ServizioBarreSemplice>(this);
+    }
+    winId();
+    impostaTitolo(windowTitle());
+    collega(m_servizio.get(), this, &m_prompter);
+    m_servizio->notificato = [this](int codice, int flag) { notifica(codice, flag); };
+    m_timer.start(kPeriodoTimer, this);
+    creata();
+}
+
+void CAppBarDlg::timerEvent(QTimerEvent* e)
+{
+    if (e->timerId() == m_timer.timerId())
+        timer();
+    QDialog::timerEvent(e);
+}
+
+void CAppBarDlg::enterEvent(QEnterEvent* e)
+{
+    QDialog::enterEvent(e);
+    // Tucked away, only a strip of the frame is on screen: the pointer on it brings the bar out.
+    if (autoHide() && !autoHideMostrata())
+        mouseSuBordo();
+}
+
+void CAppBarDlg::changeEvent(QEvent* e)
+{
+    QDialog::changeEvent(e);
+    if (e->type() == QEvent::ActivationChange && m_servizio)
+        attivazioneCambiata(isActiveWindow());
+}
+
+void CAppBarDlg::moveEvent(QMoveEvent* e)
+{
+    QDialog::moveEvent(e);
+    if (m_servizio)
+        posizioneCambiata();
+}
+
+void CAppBarDlg::showEvent(QShowEvent* e)
+{
+    QDialog::showEvent(e);
+    if (m_servizio)
+        m_servizio->mostrata();
+}
+
+void CAppBarDlg::mousePressEvent(QMouseEvent* e)
+{
+    const QPoint p = e->globalPosition().toPoint();
+    const Rettangolo r = rettangolo();
+    const int zona = HitTest(HtCliente, e->button() == Qt::LeftButton, p, r);
+    if (zona == HtTitolo && m_servizio) {
+        m_trascinando = true;
+        m_presa = p - QPoint(r.left, r.top);
+        inizioTrascinamento();
+        return;
+    }
+    QDialog::mousePressEvent(e);
+}
+
+void CAppBarDlg::mouseMoveEvent(QMouseEvent* e)
+{
+    if (!m_trascinando)
+        return QDialog::mouseMoveEvent(e);
+    const QPoint p = e->globalPosition().toPoint();
+    Rettangolo mobile = rettangolo();
+    mobile.spostaA(p.x() - m_presa.x(), p.y() - m_presa.y());
+    trascinamento(p, mobile);
+    sposta(mobile);
+}
+
+void CAppBarDlg::mouseReleaseEvent(QMouseEvent* e)
+{
+    if (!m_trascinando)
+        return QDialog::mouseReleaseEvent(e);
+    m_trascinando = false;
+    fineTrascinamento();
+}
+
+void CAppBarDlg::paintEvent(QPaintEvent* e)
+{
+    QDialog::paintEvent(e);
+    // The raised frame of a dialog: it is also the strip left on screen while the bar is tucked.
+    QPainter p(this);
+    qDrawWinPanel(&p, rect(), palette(), false);
+}
+
+Rettangolo CAppBarDlg::rettangolo() const
+{
+    const QRect g = geometry();
+    return {g.x(), g.y(), g.x() + g.width(), g.y() + g.height()};
+}
+
+void CAppBarDlg::sposta(const Rettangolo& r)
+{
+    setGeometry(r.left, r.top, std::max(r.width(), 0), std::max(r.height(), 0));
+    if (isVisible())
+        repaint();
+}
+
+void CAppBarDlg::impostaStrato(Strato s)
+{
+    if (m_servizio)
+        m_servizio->impostaStrato(s);
+}
+
+QPoint CAppBarDlg::cursore() const
+{
+    return QCursor::pos();
+}
+
+bool CAppBarDlg::ctrlPremuto() const
+{
+    return QGuiApplication::queryKeyboardModifiers() & Qt::ControlModifier;
+}
+
+void CAppBarDlg::pausaFotogramma()
+{
+    m_servizio->svuota();
+    QThread::msleep(10);
+}

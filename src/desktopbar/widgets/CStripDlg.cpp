@@ -1,0 +1,311 @@
+#include "desktopbar/widgets/CStripDlg.h"
+
+#include "composition/widgets/CTestoEdit.h"
+#include "records/Codec.h"
+#include "records/Prompter.h"
+#include "shell/widgets/CMainDlg.h"
+#include "shell/widgets/Comandi.h"
+#include "shell/widgets/Pagine.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QContextMenuEvent>
+#include <QHelpEvent>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QPixmap>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QToolTip>
+
+namespace {
+
+const QString kAttenzione = QStringLiteral("Attenzione");
+
+// The dialog frame and the border of the old desktop: the bar is two of each plus 25 pixels high.
+constexpr int kCornice = 3;
+constexpr int kBordo = 1;
+
+struct VoceMenu
+{
+    int id; // 0: separator
+    const char* testo;
+};
+
+} // namespace
+
+CStripDlg::CStripDlg(CMainDlg& main, std::unique_ptr<ServizioBarreQt> servizio)
+    : CAppBarDlg(*main.servizi().prompter, nullptr, std::move(servizio)), m_main(main)
+{
+    setObjectName(QStringLiteral("zelvabar"));
+    // No taskbar button and no title: the caption of a refused auto-hide box stays empty.
+    setWindowFlag(Qt::Tool, true);
+    setWindowTitle(QString());
+
+    impostaOpzioni(opzioniBarra::LatiOrizzontali);
+    StatoBarra s = stato();
+    s.side = lato::Nessuno;
+    s.autoHide = 0;
+    s.alwaysOnTop = 1;
+    s.dockedSizes = {0, 2 * (kCornice + kBordo) + 25, 0, 2 * (kCornice + kBordo) + 25};
+    s.floatRect = {};
+    ImpostaStato(s);
+    impostaIncrementi(0, 0);
+
+    m_logo = new QPushButton(this);
+    m_logo->setObjectName(QStringLiteral("logo"));
+    m_logo->setFlat(true);
+    m_logo->setFocusPolicy(Qt::NoFocus);
+    const QPixmap immagine(QStringLiteral(":/strip/logou.png"));
+    m_logo->setIcon(immagine);
+    m_logo->setIconSize(immagine.size());
+    m_logo->setFixedSize(immagine.isNull() ? QSize(kLarghezzaLogo, kAltezzaLogo) : immagine.size());
+    m_logo->setStyleSheet(QStringLiteral("QPushButton { border: none; padding: 0; }"));
+    connect(m_logo, &QPushButton::clicked, this, [this] { m_main.comando(comando::HomePage); });
+
+    m_destinatari = new QComboBox(this);
+    m_destinatari->setObjectName(QStringLiteral("destinatari"));
+    m_destinatari->setEditable(false);
+    m_destinatari->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    m_destinatari->setMinimumContentsLength(14);
+    m_destinatari->installEventFilter(this);
+    connect(m_destinatari, &QComboBox::currentIndexChanged, this, [this] { aggiornaRegole(); });
+
+    m_testo = new CTestoEdit(this);
+    m_testo->setObjectName(QStringLiteral("testo"));
+    // One line that scrolls sideways, as the bar has room for no more.
+    m_testo->setLineWrapMode(QTextEdit::NoWrap);
+    m_testo->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_testo->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_testo->document()->setDocumentMargin(1);
+    m_testo->setTabChangesFocus(true);
+    m_testo->installEventFilter(this);
+
+    m_accoda = new QPushButton(QStringLiteral("Accoda!"), this);
+    m_accoda->setObjectName(QStringLiteral("accoda"));
+    m_accoda->setFlat(true);
+    m_accoda->setAutoDefault(false);
+    connect(m_accoda, &QPushButton::clicked, this, &CStripDlg::Accoda);
+
+    setTabOrder(m_destinatari, m_testo);
+    setTabOrder(m_testo, m_accoda);
+    resize(800, s.dockedSizes[1]);
+
+    crea();
+    if (!agganciaDavvero())
+        setToolTip(QStringLiteral("Zelvabar si aggancia al bordo dello schermo solo in una sessione X11: "
+                                  "qui resta una finestra sempre in primo piano."));
+}
+
+CStripDlg::~CStripDlg()
+{
+    // The text box must not colour with our provider copy while it goes.
+    m_testo->impostaRegole(nullptr, m_main.preferenze.modello, false);
+}
+
+void CStripDlg::ApplicaOpzioni(bool, bool autoHide, int bordo, bool primoPiano)
+{
+    StatoBarra s = stato();
+    s.autoHide = autoHide ? 1 : 0;
+    s.side = bordo;
+    s.alwaysOnTop = primoPiano ? 1 : 0;
+    ImpostaStato(s);
+}
+
+void CStripDlg::DisponiControlli()
+{
+    Rettangolo d;
+    RettangoloLato(lato::Alto, d);
+    // The layout is reckoned on the screen and then made relative to the bar.
+    const int origine = geometry().x();
+    const int altezza = kAltezzaLogo;
+    const int y = (height() - altezza) / 2;
+    const int xLogo = kCornice + kBordo + 6;
+    m_logo->move(xLogo, y);
+    const int xDest = xLogo + m_logo->width() + 5;
+    const int lDest = m_destinatari->sizeHint().width();
+    m_destinatari->setGeometry(xDest, y, lDest, altezza);
+    const int lAccoda = m_accoda->sizeHint().width();
+    const int xAccoda = (d.right - 7) - origine - lAccoda;
+    m_accoda->setGeometry(xAccoda, y, lAccoda, altezza);
+    const int xTesto = xDest + lDest + 7;
+    m_testo->setGeometry(xTesto, y, std::max(xAccoda - 7 - xTesto, 0), altezza);
+    update();
+}
+
+void CStripDlg::RicaricaDestinatari()
+{
+    const QString ricordato = m_destinatari->currentIndex() >= 0
+                                  ? m_destinatari->currentText()
+                                  : codec::fromWin1252(m_main.preferenze.modello.destinatario.nome);
+    {
+        const QSignalBlocker blocco(m_destinatari);
+        m_destinatari->clear();
+        m_posizioni.clear();
+        for (auto it = m_main.rubrica.begin(); it != m_main.rubrica.end(); ++it) {
+            const QString nome = codec::fromWin1252(it->nome);
+            // A sorted box: the new name goes before the first that sorts after it.
+            int i = 0;
+            while (i < m_destinatari->count() &&
+                   QString::compare(m_destinatari->itemText(i), nome, Qt::CaseInsensitive) <= 0)
+                ++i;
+            m_destinatari->insertItem(i, nome, int(m_posizioni.size()));
+            m_posizioni.push_back(it);
+        }
+        int scelto = -1;
+        for (int i = 0; i < m_destinatari->count(); ++i) {
+            if (m_destinatari->itemText(i).startsWith(ricordato, Qt::CaseInsensitive)) {
+                scelto = i;
+                break;
+            }
+        }
+        m_destinatari->setCurrentIndex(scelto);
+    }
+    aggiornaRegole();
+}
+
+const Cellulare* CStripDlg::contattoScelto() const
+{
+    const int i = m_destinatari->currentIndex();
+    if (i < 0)
+        return nullptr;
+    const int k = m_destinatari->itemData(i).toInt();
+    return k >= 0 && size_t(k) < m_posizioni.size() ? &*m_posizioni[size_t(k)] : nullptr;
+}
+
+void CStripDlg::aggiornaRegole()
+{
+    const Cellulare* contatto = contattoScelto();
+    const PaginaComposizione* pagina = m_main.paginaComposizione();
+    const CProvider* provider = pagina ? pagina->currentProvider() : nullptr;
+    // The old copy goes only after the box has let go of it.
+    std::unique_ptr<CProvider> copia = provider ? provider->Clone() : nullptr;
+    CSMS modello = m_main.preferenze.modello;
+    if (contatto)
+        modello.destinatario = *contatto;
+    const bool colora = m_main.preferenze.ColoriDiversi != 0 && contatto;
+    m_testo->impostaRegole(copia.get(), modello, colora);
+    m_provider = std::move(copia);
+}
+
+void CStripDlg::Accoda()
+{
+    Prompter& prompter = *m_main.servizi().prompter;
+    const QByteArray testo = m_testo->testo();
+    if (testo.isEmpty()) {
+        prompter.ask(QStringLiteral("Testo vuoto"), kAttenzione, Prompter::Icon::None, Prompter::Buttons::Ok);
+        return;
+    }
+    const Cellulare* contatto = contattoScelto();
+    if (m_destinatari->currentText().isEmpty() || !contatto) {
+        prompter.ask(QStringLiteral("Nessun destinatario selezionato"), kAttenzione, Prompter::Icon::None,
+                     Prompter::Buttons::Ok);
+        return;
+    }
+    const Cellulare copia = *contatto;
+    if (!m_main.AccodaDaStrip(testo, copia))
+        return; // the text stays for another try
+    m_testo->selectAll();
+    m_testo->textCursor().removeSelectedText();
+    m_testo->clear();
+    m_testo->setFocus();
+}
+
+QString CStripDlg::tipDestinatario() const
+{
+    const Cellulare* c = contattoScelto();
+    if (m_destinatari->count() == 0 || !c)
+        return {};
+    QByteArray tip = c->nome;
+    if (!c->descrizione.isEmpty())
+        tip += " (" + c->descrizione + ")";
+    tip += ", +" + c->prefissoInt + "-" + c->prefissoOp + "-" + c->numero;
+    // The tip holds 79 bytes: a longer one keeps its end, where the number is.
+    if (tip.size() > kLunghezzaTip)
+        tip = tip.right(kLunghezzaTip);
+    return codec::fromWin1252(tip);
+}
+
+QMenu* CStripDlg::creaMenuContestuale()
+{
+    static const VoceMenu voci[] = {
+        {comando::StripPrimoPiano, "Sempre in primo piano"},
+        {comando::StripNascondiAuto, "Nascondi automaticamente"},
+        {0, nullptr},
+        {comando::Mostra, "Mostra Brevomatrix"},
+        {comando::Nascondi, "Nascondi Brevomatrix"},
+        {0, nullptr},
+        {comando::StripInfo, "Info su Zelvabar"},
+        {comando::ChiudiConConferma, "Chiudi Brevomatrix"},
+    };
+    auto* menu = new QMenu(this);
+    menu->setObjectName(QStringLiteral("StripMM"));
+    const bool principaleVisibile = m_main.visibileDavvero();
+    for (const VoceMenu& v : voci) {
+        if (v.id == 0) {
+            menu->addSeparator();
+            continue;
+        }
+        if ((v.id == comando::Mostra && principaleVisibile) ||
+            (v.id == comando::Nascondi && !principaleVisibile))
+            continue;
+        QAction* a = menu->addAction(QString::fromUtf8(v.testo));
+        a->setData(v.id);
+        if (v.id == comando::StripPrimoPiano || v.id == comando::StripNascondiAuto) {
+            a->setCheckable(true);
+            a->setChecked(v.id == comando::StripPrimoPiano ? sempreInPrimoPiano() : autoHide());
+        }
+        const int id = v.id;
+        // Queued: a command may destroy the bar (and this menu) under the menu's feet.
+        connect(
+            a, &QAction::triggered, &m_main, [main = &m_main, id] { main->comando(id); },
+            Qt::QueuedConnection);
+    }
+    return menu;
+}
+
+void CStripDlg::contextMenuEvent(QContextMenuEvent* e)
+{
+    QMenu* menu = creaMenuContestuale();
+    menu->exec(e->globalPos());
+    delete menu;
+}
+
+void CStripDlg::keyPressEvent(QKeyEvent* e)
+{
+    switch (e->key()) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        Accoda();
+        return;
+    case Qt::Key_Escape:
+        return;
+    default:
+        CAppBarDlg::keyPressEvent(e);
+    }
+}
+
+bool CStripDlg::eventFilter(QObject* o, QEvent* e)
+{
+    if (o == m_testo) {
+        if (e->type() == QEvent::KeyPress) {
+            const auto* k = static_cast<QKeyEvent*>(e);
+            if (k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter) {
+                Accoda();
+                return true;
+            }
+            if (k->key() == Qt::Key_Escape)
+                return true;
+        } else if (e->type() == QEvent::FocusIn) {
+            aggiornaRegole();
+        }
+    } else if (o == m_destinatari && e->type() == QEvent::ToolTip) {
+        const QString tip = tipDestinatario();
+        if (tip.isEmpty())
+            QToolTip::hideText();
+        else
+            QToolTip::showText(static_cast<QHelpEvent*>(e)->globalPos(), tip, m_destinatari);
+        return true;
+    }
+    return CAppBarDlg::eventFilter(o, e);
+}

@@ -1,0 +1,21 @@
+#pragma once
+
+#include "desktopbar/ServizioBarre.h"
+
+#include <functional>
+
+// The bar service as a window of ours uses it: besides the desktop's requests, the stacking of
+// the window and a way to push a frame of the slide out to the screen at once.
+class ServizioBarreQt : public ServizioBarre
+{
+public:
+    virtual void impostaStrato(FinestraBarra::Strato s) = 0;
+    // The window has just been shown: what the desktop only takes from a mapped window is told again.
+    virtual void mostrata() {}
+    virtual void svuota() {}
+    // Whether the desktop docks bars at all; false: the bar floats where it is put.
+    virtual bool agganciaDavvero() const = 0;
+
+    // Set by the window: a notification (code, flag) for the docking logic.
+    std::function<void(int, int)> notificato;
+};
