@@ -24,6 +24,8 @@ public:
     virtual void testoModificato() = 0;
     // Put the data into the controls again.
     virtual void aggiornaControlli() = 0;
+    // A message of the queue, back into the controls to be edited and queued again.
+    virtual void LoadMessage(const CSMS& messaggio) = 0;
 };
 
 class PaginaCoda
