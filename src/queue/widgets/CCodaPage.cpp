@@ -17,6 +17,7 @@
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QMenu>
+#include <QPointer>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QVBoxLayout>
@@ -76,6 +77,7 @@ CCodaPage::CCodaPage(CMainDlg& main) : m_main(main)
     setObjectName(QStringLiteral("paginaCoda"));
     Prompter& prompter = *main.servizi().prompter;
     mostraMenu = [](QMenu& menu, const QPoint& punto) { menu.exec(punto); };
+    m_scritture.setMaxThreadCount(1); // exports are written one after the other, in order
 
     m_coda = std::make_unique<CCodaStore>(main.cartellaDati);
     m_modello = std::make_unique<CCodaModel>(*m_coda);
@@ -246,6 +248,7 @@ void CCodaPage::chiudi()
     m_dispatcher->interrompi();
     while (!m_dispatcher->attendiFine(60'000)) {
     }
+    m_scritture.waitForDone(); // an export being written is finished first
     setSenderPrompter(nullptr);
     m_coda->SalvaCode(*m_main.servizi().prompter);
 }
@@ -546,10 +549,26 @@ void CCodaPage::esporta(bool lista)
         }
         testo += kAsterischi;
     }
-    // Written whole or not at all: a failed export never leaves a file emptier than it was.
-    fileSicuro::ErroreScrittura errore;
-    if (!fileSicuro::scrivi(*dove, testo, fileSicuro::Sincronizza::Si, &errore))
-        prompter.tell(
-            errore.testo(QStringLiteral("Impossibile creare il file di testo"), QFileInfo(*dove).fileName()),
-            kErrore, Prompter::Icon::Stop);
+    // Written whole or not at all, so a failed export never leaves a file emptier than it was;
+    // and away from this thread, which never waits for a disk.
+    QPointer<CCodaPage> pagina(this);
+    m_scritture.start([pagina, percorso = *dove, testo, p = &prompter] {
+        fileSicuro::ErroreScrittura errore;
+        if (fileSicuro::scrivi(percorso, testo, fileSicuro::Sincronizza::Si, &errore))
+            return;
+        const QString messaggio = errore.testo(QStringLiteral("Impossibile creare il file di testo"),
+                                               QFileInfo(percorso).fileName());
+        QMetaObject::invokeMethod(
+            qApp,
+            [pagina, messaggio, p] {
+                if (pagina)
+                    p->tell(messaggio, kErrore, Prompter::Icon::Stop);
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+bool CCodaPage::attendiEsportazioni(int timeoutMs)
+{
+    return m_scritture.waitForDone(timeoutMs);
 }

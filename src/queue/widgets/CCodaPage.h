@@ -5,6 +5,7 @@
 #include "shell/widgets/Pagine.h"
 
 #include <QList>
+#include <QThreadPool>
 #include <QWidget>
 
 #include <functional>
@@ -69,6 +70,9 @@ public:
     void toControls();
     void fromControls();
 
+    // Waits until the exports asked for have been written (their failures are told after).
+    bool attendiEsportazioni(int timeoutMs = 30'000);
+
     // How a context menu is shown; a test puts its own here to read the menu instead.
     std::function<void(QMenu& menu, const QPoint& punto)> mostraMenu;
 
@@ -106,5 +110,6 @@ private:
     QCheckBox* m_disconnetti = nullptr;
     QCheckBox* m_noErrori = nullptr;
     QCheckBox* m_appenaConnesso = nullptr;
+    QThreadPool m_scritture; // the exports' files
     bool m_chiusa = false;
 };

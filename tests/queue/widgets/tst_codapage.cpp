@@ -27,6 +27,9 @@
 #include <QTemporaryDir>
 #include <QTimer>
 
+#include <atomic>
+#include <thread>
+
 using Elemento = CCodaModel::Elemento;
 
 namespace {
@@ -181,6 +184,7 @@ private Q_SLOTS:
     void deleteOldSentMessages();
     void activationGreysTheOtherPagesMenus();
     void runAgainstKannelMovesTheMessageToSent();
+    void treeFollowsChangesFromAnotherThread();
 };
 
 void TestCodaPage::treeShowsBothListsInOrder()
@@ -237,7 +241,7 @@ void TestCodaPage::doubleClickCycle()
         msg(0, 0).voce->nodo->stato = quint8(iniziale);
     }
     if (iniziale == CSMS::Fallito)
-        modello()->impostaImmagine(msg(0, 0).voce, 2);
+        modello()->impostaImmagine(msg(0, 0).voce, 3); // as a run leaves it
     if (iniziale == CSMS::InInvio)
         modello()->impostaImmagine(msg(0, 0).voce, 4);
     for (int i = 0; i < stati.size(); ++i) {
@@ -504,6 +508,7 @@ void TestCodaPage::exportMatchesTheCommandLine()
     }
     m_prompter.queueFile(file);
     m_main->comando(comando);
+    QVERIFY(pagina().attendiEsportazioni());
     QCOMPARE(m_prompter.fileRequests().size(), richieste + 1);
     const Prompter::FileRequest r = m_prompter.fileRequests().last();
     QCOMPARE(r.kind, Prompter::FileRequest::Kind::Save);
@@ -528,7 +533,8 @@ void TestCodaPage::exportThatCannotBeWrittenSaysSo()
     clic(msg(0, 0));
     m_prompter.queueFile(m_dir->filePath(QStringLiteral("manca/esportati.txt")));
     m_main->comando(comando::EsportaSelezionati);
-    QCOMPARE(m_prompter.boxes().size(), 1);
+    QVERIFY(pagina().attendiEsportazioni());
+    QTRY_COMPARE(m_prompter.boxes().size(), 1);
     QVERIFY(m_prompter.texts().first().startsWith(QStringLiteral("Impossibile creare il file di testo")));
     QCOMPARE(m_prompter.boxes().first().caption, QStringLiteral("Errore"));
     QCOMPARE(m_prompter.boxes().first().icon, Prompter::Icon::Stop);
@@ -536,6 +542,8 @@ void TestCodaPage::exportThatCannotBeWrittenSaysSo()
     m_prompter.clear();
     m_prompter.queueFile(std::nullopt);
     m_main->comando(comando::EsportaSelezionati);
+    QVERIFY(pagina().attendiEsportazioni());
+    QCoreApplication::processEvents();
     QVERIFY(m_prompter.boxes().isEmpty());
 }
 
@@ -675,6 +683,52 @@ void TestCodaPage::runAgainstKannelMovesTheMessageToSent()
     const QStringList arrivati = kannel.waitForReceived(1);
     QCOMPARE(arrivati.size(), 1);
     QVERIFY(arrivati.first().contains(QStringLiteral("consegna dalla coda")));
+}
+
+void TestCodaPage::treeFollowsChangesFromAnotherThread()
+{
+    // A run's thread moves, adds and removes messages while this one paints and counts the rows:
+    // at the end the tree shows exactly the two lists, in their order, and nothing read freed memory.
+    std::vector<CSMS> iniziali;
+    for (int i = 0; i < 200; ++i)
+        iniziali.push_back(messaggio(QByteArray("M" + QByteArray::number(i)).constData(), kOra + i));
+    apri(iniziali);
+    CCodaStore& coda = pagina().coda();
+    std::atomic<bool> finito{false};
+    std::thread altro([&] {
+        for (int i = 0; i < 600; ++i) {
+            std::lock_guard lock(coda.mutexCoda());
+            switch (i % 3) {
+            case 0:
+                if (!coda.listaInAttesa.empty())
+                    coda.SpostaInSpediti(coda.listaInAttesa.begin(), m_prompter);
+                break;
+            case 1: {
+                CSMS m = messaggio("Nuovo", kOra + (i * 37) % 300);
+                coda.AggiungiMessaggio(m);
+                break;
+            }
+            default:
+                if (!coda.listaSpediti.empty())
+                    coda.Rimuovi(coda.listaSpediti, coda.listaSpediti.begin());
+            }
+        }
+        finito = true;
+    });
+    while (!finito) {
+        albero()->viewport()->repaint();
+        QCoreApplication::processEvents();
+    }
+    altro.join();
+    QCoreApplication::processEvents();
+    std::lock_guard lock(coda.mutexCoda());
+    const CListaSMS* liste[2] = {&coda.listaInAttesa, &coda.listaSpediti};
+    for (int r = 0; r < 2; ++r) {
+        QCOMPARE(modello()->righe(r).size(), liste[r]->size());
+        size_t i = 0;
+        for (auto it = liste[r]->begin(); it != liste[r]->end(); ++it, ++i)
+            QVERIFY(&*modello()->righe(r)[i]->nodo == &*it);
+    }
 }
 
 BREVO_GUI_TEST_MAIN(TestCodaPage)
