@@ -212,6 +212,11 @@ void CCodaPage::showEvent(QShowEvent* e)
     }
     // The preferences sheet may have changed them meanwhile.
     toControls();
+    // The pictures were drawn before the page had a window: now its screen is known.
+    if (const QWindow* w = window()->windowHandle();
+        w && !m_modello->immagini().isEmpty() &&
+        w->devicePixelRatio() != m_modello->immagini().last().devicePixelRatio())
+        creaImmagini();
 }
 
 void CCodaPage::hideEvent(QHideEvent* e)

@@ -211,6 +211,22 @@ void TestCodaPage::treeShowsBothListsInOrder()
     QCOMPARE(m->data(m->indice(radice(0)), CCodaModel::RuoloImmagine).toInt(), 5);
     QCOMPARE(m->data(m->indice(msg(0, 0)), CCodaModel::RuoloImmagine).toInt(), 1);
     QCOMPARE(m->data(m->indice(msg(1, 0)), CCodaModel::RuoloImmagine).toInt(), 6);
+    // The pictures are drawn, each its own, and each state shows its own.
+    const QVector<QPixmap>& img = m->immagini();
+    QCOMPARE(img.size(), 7);
+    for (int i = 1; i < 7; ++i) {
+        QCOMPARE(img[i].deviceIndependentSize().toSize(), QSize(16, 16));
+        for (int j = 1; j < i; ++j)
+            QVERIFY2(img[i].toImage() != img[j].toImage(),
+                     qPrintable(QStringLiteral("%1 = %2").arg(i).arg(j)));
+    }
+    const auto colore = [&](int i, int x, int y) {
+        return img[i].toImage().pixelColor(QPoint(x, y) * img[i].devicePixelRatio());
+    };
+    QVERIFY(colore(1, 7, 11).green() > 120 && colore(1, 7, 11).red() < 100); // the check mark
+    QVERIFY(colore(3, 8, 8).red() > 180 && colore(3, 8, 8).green() < 80);    // the cross
+    QCOMPARE(qvariant_cast<QPixmap>(m->data(m->indice(msg(1, 0)), Qt::DecorationRole)).toImage(),
+             img[6].toImage());
 
     // An addition goes after the messages planned at or before it, and the tree follows.
     CSMS nuovo = messaggio("Dario", kOra + 60);
