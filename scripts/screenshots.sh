@@ -2,8 +2,9 @@
 # Takes the screenshots in docs/screenshots/ from the real program on a private X desktop
 # (Xvfb + openbox + trayer): the main window, the six pages of the preferences sheet, the about
 # box, the help window, the composition page with a text of three parts and selected contacts, the
-# contact editor, the login dialog, the tray icon's menu and the composition page under a dark
-# theme. Rerun after changing a window, then look at them.
+# contact editor, the login dialog, the tray icon's menu, the composition page under a dark theme,
+# the desktop bar (zelvabar_shots) and the queue page with its context menu and the delete-old
+# dialog (schermate_coda). Rerun after changing a window, then look at them.
 # Usage: scripts/screenshots.sh [BUILD_DIR]   (default: build)
 set -euo pipefail
 src=$(cd "$(dirname "$0")/.." && pwd)
@@ -222,4 +223,90 @@ zelvabar_shots() {
         app=
     done
 }
+
+# The queue page, on a data folder of its own and a second start of the program: two messages
+# delivered to the local Kannel (tests/queue/kannel_peer), one failed at a closed port, two planned
+# for later of which one is switched off; one sent message opened. Then the context menu of a
+# pending message and the delete-old dialog from the sent root's menu. The rows are clicked where
+# the tree draws them: 18 pixels each, the first at y 70 of the window, with the default font.
+schermate_coda() {
+    local peer="$build/tests/queue/kannel_peer" dati="$work/coda" porta kannel main riga
+    [ -x "$peer" ] || { echo "$peer is not built: the queue pictures need the tests" >&2; return 1; }
+    if [ -n "$app" ]; then
+        kill "$app" 2>/dev/null || true
+        wait "$app" 2>/dev/null || true
+        app=
+    fi
+    mkdir -p "$dati" "$work/kannel"
+    "$peer" "$work/kannel" "$work/ricevuti.txt" >"$work/kannel.out" 2>&1 &
+    kannel=$!
+    xs_wait 20 grep -q '^porta ' "$work/kannel.out" || { echo "Kannel did not come up" >&2; kill "$kannel"; return 1; }
+    porta=$(awk '/^porta / {print $2}' "$work/kannel.out")
+    cd "$dati"
+    printf '1.4\r\n[Kannel]\r\n#mode=HTTPGET\r\n#address=127.0.0.1\r\n#port=%s\r\n#page=cgi-bin/sendsms\r\n' "$porta" \
+        >settings.cfg
+    printf '#okstring=Accepted for delivery\r\n#chars=160\r\nusername=tester\r\npassword=segreta\r\n' >>settings.cfg
+    printf 'to=<natpref><numero>\r\ncharset=windows-1252\r\ntext=<testo>\r\n' >>settings.cfg
+    printf '[Spento]\r\n#mode=HTTPGET\r\n#address=127.0.0.1\r\n#port=9\r\n#page=send\r\n#okstring=OK\r\n' >>settings.cfg
+    printf '#chars=160\r\ntext=<testo>\r\n' >>settings.cfg
+    "$cli" phonebook add --name "Anna Bianchi" --intpref 39 --oppref 347 --number 1234567 >/dev/null
+    "$cli" queue add --provider Kannel --to "Anna Bianchi,39,347,1234567" --subject Auguri \
+        "Buon compleanno! Ci vediamo stasera alle otto." >/dev/null
+    "$cli" queue add --provider Kannel --to "Bruno Rossi,39,333,7654321" "Il treno arriva alle 18:40." >/dev/null
+    "$cli" queue add --provider Spento --to "Carla Verdi,41,79,5551234" "Domani non ci sono." >/dev/null
+    "$cli" queue add --provider Kannel --to "Dario Neri,39,340,1112223" --at "2030-06-01 09:30" \
+        --subject Promemoria "Riunione spostata alle dieci." >/dev/null
+    "$cli" queue add --provider Kannel --to "Elena Gialli,39,348,9998887" --at "2030-06-01 10:00" \
+        "Porta i documenti, per favore." >/dev/null
+    "$program" >"$work/app-coda.log" 2>&1 &
+    app=$!
+    main=$(need "Brevomatrix ver 1.4")
+    xdotool windowactivate --sync "$main"
+    sleep 0.5
+    xdotool key ctrl+Tab
+    sleep 0.5
+    xdotool key Home Right
+    sleep 0.3
+    xdotool key F3
+    # The failed delivery says so in a box: answered as the user would.
+    xs_wait 20 xs_window Errore && xdotool windowactivate --sync "$(xs_window Errore)" key Return
+    xs_wait 20 test -s "$work/ricevuti.txt"
+    sleep 1
+    xdotool windowactivate --sync "$main"
+    riga() { echo $((70 + 18 * $1)); }
+    # Pending: Carla (failed), Dario, Elena; Elena switched off; then the sent root opened.
+    xdotool mousemove --window "$main" 110 "$(riga 3)" click --repeat 2 --delay 80 1
+    sleep 0.3
+    xdotool mousemove --window "$main" 110 "$(riga 4)" click --repeat 2 --delay 80 1
+    sleep 0.3
+    # The last sent message opened from the keyboard, then the first pending one chosen.
+    xdotool key End Right
+    xdotool mousemove --window "$main" 110 "$(riga 2)" click 1
+    xdotool mousemove --window "$main" 400 "$(riga 12)"
+    shoot coda "$main"
+
+    xdotool mousemove --window "$main" 110 "$(riga 2)" click 3
+    sleep 0.6
+    read -r mx my mw mh < <(xwininfo -id "$main" | awk '/Absolute upper-left X/ {x=$4} /Absolute upper-left Y/ {y=$4}
+        /Width/ {w=$2} /Height/ {h=$2} END {print x, y, w, h}')
+    import -window root -crop "$((mw < 700 ? 700 : mw))x$((mh < 420 ? 420 : mh))+${mx}+${my}" +repage "$out/menu-coda.png"
+    echo "docs/screenshots/menu-coda.png"
+    xdotool key Escape
+    sleep 0.3
+
+    # "Elimina i messaggi &precedenti a..." from the sent root's menu.
+    xdotool mousemove --window "$main" 110 "$(riga 4)" click 3
+    sleep 0.6
+    xdotool key p
+    shoot elimina-vecchi "$(need "Elimina i messaggi più vecchi")"
+    xdotool key Escape
+    sleep 0.3
+    kill "$app" 2>/dev/null || true
+    wait "$app" 2>/dev/null || true
+    app=
+    kill "$kannel" 2>/dev/null || true
+    wait "$kannel" 2>/dev/null || true
+}
+schermate_coda
+# Last: it leaves the bar switched on in the preferences.
 zelvabar_shots

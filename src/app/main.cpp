@@ -10,6 +10,7 @@
 #include "providers/CredenzialiProtezione.h"
 #include "providers/HttpClient.h"
 #include "providers/MailTransport.h"
+#include "queue/widgets/CCodaPage.h"
 #include "records/BloccoCartella.h"
 #include "records/Clock.h"
 #include "records/Registry.h"
@@ -73,6 +74,7 @@ int main(int argc, char** argv)
     servizi.clock = &Clock::current();
     servizi.urlAggiornamenti = versione::indirizzo();
     servizi.creaComposizione = [](CMainDlg& m) -> QWidget* { return new CComposizionePage(m); };
+    servizi.creaCoda = [](CMainDlg& m) -> QWidget* { return new CCodaPage(m); };
     servizi.creaStrip = [](CMainDlg& m) -> BarraDesktop* { return new CStripDlg(m); };
     servizi.infoStrip = [](CMainDlg& m) {
         CStripInfoDlg info(&m);

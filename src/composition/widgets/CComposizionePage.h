@@ -40,7 +40,7 @@ public:
     bool gestisciComando(int id) override;
 
     // A message of the queue taken up again for editing.
-    void LoadMessage(const CSMS& messaggio);
+    void LoadMessage(const CSMS& messaggio) override;
     // Counts and colours the text again with the provider, subject and options now in force.
     void RefreshParts();
     // "Accoda il/gli SMS".

@@ -19,6 +19,7 @@ public:
     bool providerRichiedeLogin() const override;
     void testoModificato() override {}
     void aggiornaControlli() override {}
+    void LoadMessage(const CSMS&) override {}
 
 private:
     CMainDlg& m_main;

@@ -26,6 +26,8 @@ public:
     virtual void aggiornaControlli() = 0;
     // The provider chosen now, or null; it is replaced when the choice changes, so a user copies it.
     virtual const CProvider* currentProvider() const { return nullptr; }
+    // A message of the queue, back into the controls to be edited and queued again.
+    virtual void LoadMessage(const CSMS& messaggio) = 0;
 };
 
 class PaginaCoda

@@ -1,0 +1,242 @@
+// The queue page with 100,000 pending and 100,000 sent messages, offscreen: the start-up until the
+// page is shown, against loading the same two files alone (what `queue load-check` does) in the
+// same run; adding one message with the pending branch open; enabling every pending message;
+// scrolling the open tree from top to bottom, page by page, each page painted.
+// For the whole process: farm-bench --vs 'brevomatrix-cli --dir DIR queue load-check' --
+//        bench_codapage --avvio DIR   (DIR made with --prepara).
+// Usage: bench_codapage [MESSAGES]            the figures, checked against the goals
+//        bench_codapage --avvio DIR           one start-up on DIR's files, for timing the whole process
+//        bench_codapage --prepara DIR [N]     write N pending and N sent messages into DIR
+#include "delivery/ControlloOnline.h"
+#include "queue/widgets/CCodaModel.h"
+#include "queue/widgets/CCodaPage.h"
+#include "queue/widgets/CCodaTree.h"
+#include "records/CCodaStore.h"
+#include "records/Clock.h"
+#include "records/Prompter.h"
+#include "records/Registry.h"
+#include "shell/widgets/CMainDlg.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QScrollBar>
+#include <QTabWidget>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <cstdio>
+#include <memory>
+#include <vector>
+
+namespace {
+
+class PrompterMuto : public Prompter
+{
+public:
+    Answer ask(const QString&, const QString&, Icon, Buttons b) override
+    {
+        return b == Buttons::Ok || b == Buttons::OkCancel ? Answer::Ok : Answer::Yes;
+    }
+    std::optional<QString> chooseFile(const FileRequest&) override { return std::nullopt; }
+};
+
+class Scollegato : public ControlloOnline
+{
+public:
+    bool connesso() override { return false; }
+};
+
+constexpr qint32 kOra = 1'900'000'000;
+
+void prepara(const QString& dir, int n)
+{
+    PrompterMuto p;
+    CCodaStore s(dir);
+    CSMS m;
+    m.destinatario.nome = "Mario Rossi";
+    m.destinatario.prefissoInt = "39";
+    m.destinatario.prefissoOp = "347";
+    m.destinatario.numero = "1234567";
+    m.provider = "Blu";
+    m.argomento = "Saluti";
+    m.testo = "Ciao, ci vediamo domani alle dieci davanti alla stazione.";
+    for (int i = 0; i < n; ++i) {
+        m.orario = kOra + i; // already in order, as the program writes them
+        m.stato = i % 7 ? CSMS::InAttesa : CSMS::Disabilitato;
+        s.listaInAttesa.push_back(m);
+        m.orario = kOra - n + i;
+        m.stato = CSMS::Spedito;
+        s.listaSpediti.push_back(m);
+    }
+    if (!s.SalvaCode(p))
+        std::fprintf(stderr, "bench_codapage: cannot write the files in %s\n", qPrintable(dir));
+}
+
+struct Finestra
+{
+    PrompterMuto prompter;
+    Scollegato online;
+    std::unique_ptr<Registry> registro;
+    std::unique_ptr<CMainDlg> main;
+
+    explicit Finestra(const QString& dir)
+    {
+        registro = std::make_unique<Registry>(dir + QStringLiteral("/registry.ini"));
+        ServiziMain s;
+        s.prompter = &prompter;
+        s.registro = registro.get();
+        s.online = &online;
+        s.clock = &Clock::current();
+        s.trayDisponibile = [] { return false; };
+        s.creaCoda = [](CMainDlg& m) -> QWidget* { return new CCodaPage(m); };
+        main = std::make_unique<CMainDlg>(std::move(s));
+        main->cartellaDati = dir;
+        main->inizializza();
+        main->pagine()->setCurrentIndex(1);
+        main->show();
+        QCoreApplication::processEvents();
+        pagina().albero()->viewport()->repaint();
+    }
+    CCodaPage& pagina() { return *qobject_cast<CCodaPage*>(main->pagine()->widget(1)); }
+};
+
+double ms(const QElapsedTimer& t)
+{
+    return double(t.nsecsElapsed()) / 1e6;
+}
+
+double mediana(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QTemporaryDir casa;
+    qputenv("HOME", casa.path().toLocal8Bit());
+    qputenv("XDG_CONFIG_HOME", (casa.path() + QStringLiteral("/config")).toLocal8Bit());
+    qputenv("XDG_DATA_HOME", (casa.path() + QStringLiteral("/data")).toLocal8Bit());
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    const QStringList args = app.arguments();
+
+    if (args.size() >= 3 && args[1] == QLatin1String("--prepara")) {
+        prepara(args[2], args.size() > 3 ? args[3].toInt() : 100'000);
+        return 0;
+    }
+    if (args.size() == 3 && args[1] == QLatin1String("--avvio")) {
+        Finestra f(args[2]);
+        // The page is shown: the run of the program would go on here. What the exit costs (the two
+        // files written) is not start-up.
+        std::_Exit(f.pagina().modello()->rowCount(f.pagina().modello()->indiceRadice(0)) > 0 ? 0 : 1);
+    }
+
+    const int n = args.size() > 1 ? args[1].toInt() : 100'000;
+    QTemporaryDir dir;
+    prepara(dir.path(), n);
+    int status = 0;
+    const auto verifica = [&status](const char* cosa, double valore, double obiettivo, const char* unita) {
+        const bool ok = valore <= obiettivo;
+        std::printf("%-44s %9.2f %s (goal <= %g %s)%s\n", cosa, valore, unita, obiettivo, unita,
+                    ok ? "" : "  MISSED");
+        if (!ok)
+            status = 1;
+    };
+
+    // Loading alone, as `queue load-check` does: the floor of the start-up.
+    std::vector<double> carica, avvio;
+    for (int i = 0; i < 3; ++i) {
+        PrompterMuto p;
+        QElapsedTimer t;
+        t.start();
+        CCodaStore s(dir.path());
+        s.CaricaCode(p, false);
+        carica.push_back(ms(t));
+    }
+    for (int i = 0; i < 3; ++i) {
+        QElapsedTimer t;
+        t.start();
+        auto f = std::make_unique<Finestra>(dir.path());
+        avvio.push_back(ms(t));
+        f.reset(); // the exit (both files written) is outside the figure
+    }
+    const double mAvvio = mediana(avvio), mCarica = mediana(carica);
+    std::printf("%d + %d messages: loading alone %.1f ms, start-up to the page shown %.1f ms = %.2fx\n", n, n,
+                mCarica, mAvvio, mAvvio / mCarica);
+    verifica("start-up, page shown", mAvvio, 1000, "ms");
+
+    Finestra f(dir.path());
+    CCodaPage& pagina = f.pagina();
+    CCodaTree* albero = pagina.albero();
+    albero->espandi({0, nullptr, -1}, true);
+    QCoreApplication::processEvents();
+    albero->viewport()->repaint();
+
+    std::vector<double> aggiunte;
+    const auto aggiungi = [&](int i) {
+        CSMS m;
+        m.destinatario.nome = "Nuovo";
+        m.provider = "Blu";
+        m.testo = "aggiunto";
+        m.orario = kOra + (i * 7919) % n; // somewhere in the middle of the queue
+        QElapsedTimer t;
+        t.start();
+        pagina.AggiungiMessaggio(m);
+        QCoreApplication::processEvents(); // an open branch is laid out again here
+        albero->viewport()->repaint();
+        aggiunte.push_back(ms(t));
+    };
+    for (int i = 0; i < 50; ++i)
+        aggiungi(i);
+    verifica("add one message, pending branch open (median)", mediana(aggiunte), 5, "ms");
+    // The same with the branch closed, as the page starts: the view then lays out nothing.
+    albero->espandi({0, nullptr, -1}, false);
+    QCoreApplication::processEvents();
+    aggiunte.clear();
+    for (int i = 50; i < 100; ++i)
+        aggiungi(i);
+    std::printf("  with the pending branch closed: %.2f ms (median)\n", mediana(aggiunte));
+    albero->espandi({0, nullptr, -1}, true);
+    QCoreApplication::processEvents();
+
+    std::vector<double> abilita, riscrittura;
+    for (int i = 0; i < 5; ++i) {
+        pagina.AbilitaTutti(false);
+        QCoreApplication::processEvents();
+        QElapsedTimer t;
+        t.start();
+        pagina.AbilitaTutti(true);
+        albero->viewport()->repaint();
+        abilita.push_back(ms(t));
+        t.start();
+        QCoreApplication::processEvents(); // the files are rewritten here, after the command
+        riscrittura.push_back(ms(t));
+    }
+    verifica("enable all pending (median)", mediana(abilita), 200, "ms");
+    std::printf("  then the files rewritten at the next turn of the loop: %.1f ms (median)\n",
+                mediana(riscrittura));
+
+    albero->espandi({1, nullptr, -1}, true);
+    QCoreApplication::processEvents();
+    QScrollBar* barra = albero->verticalScrollBar();
+    barra->setValue(0);
+    albero->viewport()->repaint();
+    std::vector<double> pagine;
+    while (barra->value() < barra->maximum()) {
+        QElapsedTimer t;
+        t.start();
+        barra->triggerAction(QAbstractSlider::SliderPageStepAdd);
+        albero->viewport()->repaint();
+        pagine.push_back(ms(t));
+    }
+    std::printf("scrolling %zu pages of %d rows\n", pagine.size(), barra->pageStep());
+    verifica("scroll one page (median)", mediana(pagine), 16, "ms");
+    verifica("scroll one page (worst)", *std::max_element(pagine.begin(), pagine.end()), 16, "ms");
+    std::fflush(stdout);
+    std::_Exit(status);
+}
