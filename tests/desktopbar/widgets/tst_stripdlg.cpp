@@ -28,6 +28,7 @@ public:
     bool providerRichiedeLogin() const override { return false; }
     void testoModificato() override {}
     void aggiornaControlli() override {}
+    void LoadMessage(const CSMS&) override {}
     const CProvider* currentProvider() const override { return provider.get(); }
     std::unique_ptr<CProvider> provider;
 };
