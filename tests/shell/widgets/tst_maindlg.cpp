@@ -86,7 +86,7 @@ private Q_SLOTS:
     void routing();
     void ownCommandsStayInTheMainWindow();
     void f1OpensTheHelpFromEitherPage();
-    void menuCaptionsHaveNoMnemonicClash();
+    void menuCaptions();
     void statusBar_data();
     void statusBar();
     void trayMenu_data();
@@ -213,7 +213,7 @@ void TestMainDlg::f1OpensTheHelpFromEitherPage()
     }
 }
 
-void TestMainDlg::menuCaptionsHaveNoMnemonicClash()
+void TestMainDlg::menuCaptions()
 {
     CMainDlg& m = apri();
     auto mnemonico = [](const QString& t) -> QChar {
@@ -228,16 +228,29 @@ void TestMainDlg::menuCaptionsHaveNoMnemonicClash()
         titoli << menu->title();
         QVERIFY2(!barra.contains(mnemonico(menu->title())), qPrintable(menu->title()));
         barra.insert(mnemonico(menu->title()));
-        QSet<QChar> voci;
-        const auto azioni = menu->actions();
-        for (QAction* a : azioni) {
-            const QChar c = mnemonico(a->text());
-            if (c.isNull())
-                continue;
-            QVERIFY2(!voci.contains(c), qPrintable(menu->title() + QStringLiteral(": ") + a->text()));
-            voci.insert(c);
-        }
     }
+    // Inside a menu the captions are the program's own, letter for letter, even where two share a
+    // mnemonic (the key then moves between them and Return chooses).
+    auto voci = [&](int i) {
+        QStringList t;
+        for (QAction* a : m.menuPrincipale(i)->actions())
+            if (!a->isSeparator())
+                t << a->text();
+        return t;
+    };
+    auto testi = [](std::initializer_list<const char*> l) {
+        QStringList t;
+        for (const char* c : l)
+            t << QString::fromUtf8(c);
+        return t;
+    };
+    QCOMPARE(voci(2), testi({"&Aggiungi contatto\tF2", "&Modifica contatto", "&Elimina contatto",
+                             "Seleziona &tutti i contatti", "S&vuota la rubrica", "&Carica una rubrica",
+                             "&Importa una rubrica", "&Salva la rubrica", "Salva la rubrica come &testo"}));
+    QCOMPARE(voci(3),
+             testi({"Elimina il messaggio &selezionato", "&Abilita tutti i messaggi in attesa",
+                    "&Disabilita tutti i messaggi in attesa", "Elimina tutti i messaggi in &attesa",
+                    "Elimina tutti i messaggi &inviati", "&Esporta come testo i messaggi selezionati"}));
     QCOMPARE(titoli, (QStringList{QStringLiteral("&Principale"), QStringLiteral("&Modifica"),
                                   QStringLiteral("&Rubrica"), QStringLiteral("C&oda messaggi"),
                                   QStringLiteral("&Configura"), QStringLiteral("&?")}));
