@@ -13,6 +13,7 @@
 #include <QBuffer>
 #include <QElapsedTimer>
 #include <QHash>
+#include <QThread>
 
 #include <algorithm>
 #include <list>
@@ -564,8 +565,21 @@ void CCodaStore::fallimento(const QString& errore, Prompter* prompter)
         prompter = m_prompterContinuo;
     if (!m_erroreDetto && prompter) {
         m_erroreDetto = true;
-        prompter->ask(errore, kErrore, Prompter::Icon::Stop, Prompter::Buttons::Ok);
+        avvisa(prompter, errore, kErrore, Prompter::Icon::Stop);
     }
+}
+
+void CCodaStore::avvisa(Prompter* prompter, const QString& testo, const QString& titolo, Prompter::Icon icona)
+{
+    if (QThread::currentThread() == thread()) {
+        prompter->ask(testo, titolo, icona, Prompter::Buttons::Ok);
+        return;
+    }
+    // The store's own prompter lives as long as the program; the caller's may be the run's.
+    Prompter* p = m_prompterContinuo ? m_prompterContinuo : prompter;
+    QMetaObject::invokeMethod(
+        this, [p, testo, titolo, icona] { p->ask(testo, titolo, icona, Prompter::Buttons::Ok); },
+        Qt::QueuedConnection);
 }
 
 bool CCodaStore::AggiungiMessaggio(CSMS& messaggio)
@@ -602,8 +616,8 @@ bool CCodaStore::AggiungiMessaggio(CSMS& messaggio)
 void CCodaStore::SpostaInSpediti(std::optional<Nodo> nodo, Prompter& prompter)
 {
     if (!nodo) {
-        prompter.ask(QStringLiteral("Messaggio inviato, ma errore nella visualizzazione del messaggio"),
-                     kAppTitle, Prompter::Icon::Warning, Prompter::Buttons::Ok);
+        avvisa(&prompter, QStringLiteral("Messaggio inviato, ma errore nella visualizzazione del messaggio"),
+               kAppTitle, Prompter::Icon::Warning);
         return;
     }
     std::lock_guard lock(m_mutex);

@@ -2,6 +2,7 @@
 
 #include "records/CListaSMS.h"
 #include "records/DiarioCoda.h"
+#include "records/Prompter.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -13,8 +14,6 @@
 #include <mutex>
 #include <optional>
 #include <unordered_map>
-
-class Prompter;
 
 // The two message lists and their files in the data folder: "codaSMS.dat" for the pending
 // messages in time order, "sentSMS.dat" for the delivered ones in delivery order.
@@ -142,6 +141,10 @@ private:
     void registra(const DiarioCoda::Voce& v, Prompter* prompter);
     quint64 idDi(const CSMS& m) const;
     void fallimento(const QString& errore, Prompter* prompter);
+    // A box that nothing waits for. Asked on a run's thread, which holds the queue lock, it is
+    // shown later on the store's own thread: waiting there for the UI thread, which may itself be
+    // waiting for that lock, would stop both for good.
+    void avvisa(Prompter* prompter, const QString& testo, const QString& titolo, Prompter::Icon icona);
     void programmaScrittura();
     void alTick();
 

@@ -1,4 +1,5 @@
 #include "common/RecordingPrompter.h"
+#include "common/SmallDisk.h"
 #include "common/TestEnvironment.h"
 #include "delivery/CDispatcher.h"
 #include "delivery/CTimerConnessione.h"
@@ -10,6 +11,7 @@
 #include "records/Registry.h"
 
 #include <QDateTime>
+#include <QElapsedTimer>
 #include <QSemaphore>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -110,7 +112,8 @@ public:
 struct Fixture
 {
     QTemporaryDir dir;
-    CCodaStore coda{dir.path()};
+    QString cartella;
+    CCodaStore coda{cartella};
     ThreadPrompter prompter;
     FixedClock clock{at(10, 0)};
     ScopedClock scoped{clock};
@@ -125,7 +128,8 @@ struct Fixture
     QSignalSpy delivered{&d, &CDispatcher::consegnato};
     QSignalSpy images{&d, &CDispatcher::immagineMessaggio};
 
-    explicit Fixture(const QList<QByteArray>& providers = {"Blu"})
+    explicit Fixture(const QList<QByteArray>& providers = {"Blu"}, const QString& in = {})
+        : cartella(in.isEmpty() ? dir.path() : in)
     {
         d.impostaOpzioni([this] { return opzioni; });
         d.impostaLinea(&line);
@@ -205,6 +209,7 @@ private Q_SLOTS:
     void dialUpMessages();
     void connectionTimer();
     void slowManagerNeverHoldsTheWindow();
+    void saveFailureInARunWaitsForNoBox();
 };
 
 void TestDispatcher::walkStopsAtTheFirstMessageNotDue_data()
@@ -730,6 +735,59 @@ void TestDispatcher::slowManagerNeverHoldsTheWindow()
     QVERIFY(!f.line.onMainThread);
     QCOMPARE(f.prompter.boxes().size(), 1);
     QCOMPARE(f.prompter.onMainThread, QList<bool>{true});
+}
+
+// The disk fills while a run delivers: the change cannot be written, and the store says so. The
+// run's thread holds the queue lock at that moment; had it waited there for the box, which needs
+// the UI thread, a UI thread that wants the lock (a command, the store's own timer) would wait for
+// the run and the run for it. Here the UI thread only ever tries the lock and does not turn its
+// event loop, as a blocked one would not: the lock must come free all the same.
+void TestDispatcher::saveFailureInARunWaitsForNoBox()
+{
+    SmallDisk disk(512);
+    if (!disk.available())
+        QSKIP(qPrintable(disk.reason()));
+    Fixture f({"Blu"}, disk.path());
+    // Longer than a page, so that the journal's record of the delivery cannot fit in what is left
+    // of the page its file already holds.
+    f.add(at(9, 0), CSMS::InAttesa, "Blu", QByteArray(6000, 'a'));
+    f.add(at(9, 1), CSMS::InAttesa, "Blu", QByteArray(6000, 'b'));
+    f.coda.attivaSalvataggioContinuo(&f.prompter);
+    QVERIFY(disk.fill(0));
+    QSemaphore porta;
+    f.log->gate = &porta;
+    f.d.AvviaInvio();
+    // Up to its first delivery the run needs the UI thread now and then; from there on it writes
+    // the outcome under the lock. The gateway answers once the UI thread has stopped turning.
+    QVERIFY(QTest::qWaitFor([&] { return f.log->entered.tryAcquire(); }, 10'000));
+    porta.release(2);
+    QElapsedTimer tempo, occupato;
+    tempo.start();
+    qint64 piuLungo = 0;
+    bool preso = true;
+    while (tempo.elapsed() < 3000 && piuLungo < 2000) {
+        if (f.coda.mutexCoda().try_lock()) {
+            f.coda.mutexCoda().unlock();
+            preso = true;
+        } else {
+            if (preso)
+                occupato.start();
+            preso = false;
+            piuLungo = std::max(piuLungo, occupato.elapsed());
+        }
+        QThread::msleep(1);
+    }
+    QVERIFY(f.d.attendiFine(10'000));
+    QVERIFY2(piuLungo < 2000, "the run kept the queue lock while it waited for the UI thread");
+    // The store's box, then the run's own as it stops; both shown by the UI thread.
+    QTRY_COMPARE(f.prompter.boxes().size(), 2);
+    QVERIFY2(f.prompter.texts().at(0).contains(QStringLiteral("No space left on device")),
+             qPrintable(f.prompter.texts().at(0)));
+    QVERIFY(f.prompter.texts().at(1).startsWith(QStringLiteral("Invio interrotto")));
+    QCOMPARE(f.prompter.onMainThread, (QList<bool>{true, true}));
+    QVERIFY(f.d.fermatoPerSalvataggio());
+    QCOMPARE(f.log->snapshot().size(), 1); // stopped before the next message
+    disk.drain();
 }
 
 BREVO_TEST_MAIN(TestDispatcher)
