@@ -105,7 +105,7 @@ xdotool key alt+a Tab
 xdotool type --delay 5 'Ciao a tutti, domani sera ci vediamo alle otto davanti al cinema Odeon in piazza Duomo per la prima del film: chi arriva prima prende i biglietti per tutti e tiene i posti nelle file centrali. Dopo il film andiamo a cena nella trattoria dietro la chiesa, quella con il giardino, dove il cuoco prepara i tortelli di zucca che piacciono tanto a Carla e a Bruno. Portate un ombrello, danno pioggia.'
 xdotool key alt+r
 sleep 0.3
-xdotool key t
+xdotool key t Return # "t" is shared with "Salva la rubrica come &testo": it picks, Return chooses
 shoot composizione "$main"
 xdotool key F2
 editor=$(need "Inserisci nuovo contatto")
@@ -166,7 +166,7 @@ if [ -e /usr/lib/x86_64-linux-gnu/qt6/plugins/platformthemes/libqgtk3.so ]; then
     xdotool type --delay 5 'Ciao a tutti, domani sera ci vediamo alle otto davanti al cinema Odeon in piazza Duomo per la prima del film: chi arriva prima prende i biglietti per tutti e tiene i posti nelle file centrali. Dopo il film andiamo a cena nella trattoria dietro la chiesa, quella con il giardino, dove il cuoco prepara i tortelli di zucca che piacciono tanto a Carla e a Bruno. Portate un ombrello, danno pioggia.'
     xdotool key alt+r
     sleep 0.3
-    xdotool key t
+    xdotool key t Return
     shoot composizione-scuro "$main"
 else
     echo "qt6-gtk-platformtheme is not installed: no dark-theme picture"

@@ -130,7 +130,7 @@ void CMainDlg::costruisciMenu()
           {comando::Copia, "&Copia"},
           {comando::Incolla, "&Incolla"},
           {comando::EliminaSelezione, "Elimina &selezione"},
-          {comando::SvuotaTesto, "S&vuota testo"}}},
+          {comando::SvuotaTesto, "&Svuota testo"}}},
         {"&Rubrica",
          {{comando::AggiungiContatto, "&Aggiungi contatto\tF2"},
           {comando::ModificaContatto, "&Modifica contatto"},

@@ -70,7 +70,7 @@ echo "ok: two colours on screen ($rossi red pixels)"
 # button "Accoda il/gli SMS".
 xdotool key alt+r
 sleep 0.3
-xdotool key t
+xdotool key t Return # "t" is shared with "Salva la rubrica come &testo": it picks, Return chooses
 sleep 0.3
 xdotool key alt+g Return
 sleep 0.5

@@ -244,6 +244,7 @@ void TestMainDlg::menuCaptions()
             t << QString::fromUtf8(c);
         return t;
     };
+    QCOMPARE(voci(1), testi({"&Taglia", "&Copia", "&Incolla", "Elimina &selezione", "&Svuota testo"}));
     QCOMPARE(voci(2), testi({"&Aggiungi contatto\tF2", "&Modifica contatto", "&Elimina contatto",
                              "Seleziona &tutti i contatti", "S&vuota la rubrica", "&Carica una rubrica",
                              "&Importa una rubrica", "&Salva la rubrica", "Salva la rubrica come &testo"}));
