@@ -2,8 +2,10 @@
 
 #include <QApplication>
 #include <QFileDialog>
+#include <QGridLayout>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QSpacerItem>
 #include <QThread>
 
 Prompter::Answer WidgetPrompter::ask(const QString& text, const QString& caption, Icon icon, Buttons buttons)
@@ -54,6 +56,13 @@ Prompter::Answer WidgetPrompter::ask(const QString& text, const QString& caption
         aggiungi(QMessageBox::No, "&No");
         aggiungi(QMessageBox::Cancel, "Annulla");
         break;
+    }
+    // The window manager cuts a caption wider than the box, and a short text makes a narrow box
+    // ("Attenzione" over "Testo vuoto"): room for the caption and the frame's buttons beside it.
+    if (auto* griglia = qobject_cast<QGridLayout*>(box.layout())) {
+        const int larghezza = box.fontMetrics().horizontalAdvance(box.windowTitle()) + 120;
+        griglia->addItem(new QSpacerItem(larghezza, 0, QSizePolicy::Minimum, QSizePolicy::Fixed),
+                         griglia->rowCount(), 0, 1, griglia->columnCount());
     }
     switch (box.exec()) {
     case QMessageBox::Yes:

@@ -17,6 +17,8 @@ CTestoEdit::CTestoEdit(QWidget* parent) : QTextEdit(parent)
     // Only text ever reaches a message: a paste of formatted text or of an image would leave
     // things in the box that no SMS can carry.
     setAcceptRichText(false);
+    // A box among the page's other controls: Tab goes on to the next one, as in any dialog.
+    setTabChangesFocus(true);
     connect(document(), &QTextDocument::contentsChange, this, &CTestoEdit::contenutoCambiato);
     connect(this, &QTextEdit::textChanged, this, &CTestoEdit::dopoModifica);
     const auto selezione = [this] {

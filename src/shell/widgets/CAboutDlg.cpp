@@ -61,7 +61,11 @@ CAboutDlg::CAboutDlg(CStaticLink::Apri apri, QWidget* parent) : QDialog(parent)
         m_email->setApri(apri);
     }
     auto* bottoni = new QDialogButtonBox(QDialogButtonBox::Ok, this);
-    bottoni->button(QDialogButtonBox::Ok)->setText(QStringLiteral("OK"));
+    QPushButton* ok = bottoni->button(QDialogButtonBox::Ok);
+    ok->setText(QStringLiteral("OK"));
+    // The box opens on OK, so that Return closes it; the links are reached with Tab.
+    ok->setDefault(true);
+    ok->setFocus();
     bottoni->setCenterButtons(true);
     connect(bottoni, &QDialogButtonBox::accepted, this, &QDialog::accept);
     l->addWidget(bottoni);

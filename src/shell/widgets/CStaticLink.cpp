@@ -4,6 +4,8 @@
 #include <QDesktopServices>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QStyleOptionFocusRect>
+#include <QStylePainter>
 #include <QUrl>
 
 CStaticLink::CStaticLink(QWidget* parent) : QLabel(parent)
@@ -63,6 +65,20 @@ void CStaticLink::mouseReleaseEvent(QMouseEvent* e)
     if (e->button() == Qt::LeftButton && rect().contains(e->position().toPoint()))
         apri();
     QLabel::mouseReleaseEvent(e);
+}
+
+void CStaticLink::paintEvent(QPaintEvent* e)
+{
+    QLabel::paintEvent(e);
+    if (!hasFocus())
+        return;
+    // A label draws no focus of its own: without this mark, Return would open an address the
+    // user cannot see was chosen.
+    QStylePainter p(this);
+    QStyleOptionFocusRect o;
+    o.initFrom(this);
+    o.rect = contentsRect();
+    p.drawPrimitive(QStyle::PE_FrameFocusRect, o);
 }
 
 void CStaticLink::keyPressEvent(QKeyEvent* e)

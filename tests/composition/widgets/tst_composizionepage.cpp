@@ -211,6 +211,7 @@ private Q_SLOTS:
     void theRealLoginDialog();
     void mnemonicsOfThePageAndTheMenuDoNotClash();
     void returnPressesQueueEvenAfterAnotherButtonHadTheFocus();
+    void tabLeavesTheTextBox();
 };
 
 void TestComposizionePage::startUp()
@@ -706,6 +707,24 @@ void TestComposizionePage::returnPressesQueueEvenAfterAnotherButtonHadTheFocus()
     QVERIFY(p.pulsanteAccoda()->isDefault());
     QTest::keyClick(p.boxProvider(), Qt::Key_Return);
     QCOMPARE(inAttesa(), size_t(1));
+}
+
+// The text box is one control among the others: Tab goes on to the date, Shift+Tab back to the
+// subject, and no tab character lands in the message.
+void TestComposizionePage::tabLeavesTheTextBox()
+{
+    CMainDlg& m = apri();
+    CComposizionePage& p = pagina();
+    m.activateWindow();
+    scrivi(QStringLiteral("ciao"));
+    p.testo()->setFocus();
+    QVERIFY(QTest::qWaitFor([&] { return p.testo()->hasFocus(); }));
+    QTest::keyClick(p.testo(), Qt::Key_Tab);
+    QVERIFY(p.campoData()->hasFocus());
+    p.testo()->setFocus();
+    QTest::keyClick(p.testo(), Qt::Key_Backtab, Qt::ShiftModifier);
+    QVERIFY(!p.testo()->hasFocus());
+    QCOMPARE(p.testo()->testo(), QByteArray("ciao"));
 }
 
 int main(int argc, char** argv)

@@ -386,6 +386,22 @@ private Q_SLOTS:
         QVERIFY(!b.linkEmail()->visitato());
     }
 
+    // The box opens on OK: Return closes it and opens nothing; Tab reaches the links.
+    void aboutReturnCloses()
+    {
+        QList<QUrl> aperti;
+        CAboutDlg a([&](const QUrl& u) {
+            aperti << u;
+            return true;
+        });
+        mostra(a);
+        QVERIFY(QTest::qWaitFor([&] { return a.focusWidget() != nullptr; }));
+        QVERIFY(!qobject_cast<CStaticLink*>(a.focusWidget()));
+        QTest::keyClick(a.focusWidget(), Qt::Key_Return);
+        QVERIFY(aperti.isEmpty());
+        QCOMPARE(a.result(), int(QDialog::Accepted));
+    }
+
     // On a light window the links are the classic blue and purple; on a dark one the palette's.
     void linkColoursFollowTheTheme()
     {
