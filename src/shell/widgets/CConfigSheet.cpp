@@ -22,6 +22,10 @@ CConfigSheet::CConfigSheet(Prompter& prompter, QWidget* parent) : QDialog(parent
     m_schede = new QTabWidget(this);
     // All six titles in view: the sheet grows to them instead of hiding some behind arrows.
     m_schede->tabBar()->setUsesScrollButtons(false);
+    // The sheet opens on the first field of its page, and Ctrl+Tab takes the focus to the next
+    // page's: a focused tab bar takes what the user types for nothing.
+    m_schede->setFocusPolicy(Qt::NoFocus);
+    m_schede->tabBar()->setFocusPolicy(Qt::NoFocus);
     m_utente = new CConfigUserDlg(prompter, this);
     m_mex = new CConfigMexDlg(prompter, this);
     m_gestore = new CConfigProviderDlg(prompter, this);

@@ -386,6 +386,20 @@ private Q_SLOTS:
         QVERIFY(!b.linkEmail()->visitato());
     }
 
+    // What the user types goes into a field at once: the sheet opens on its page's first field,
+    // and Ctrl+Tab takes the focus on to the next page's, never to the tab bar.
+    void sheetOpensOnAField()
+    {
+        CConfigSheet s(m_prompter);
+        s.daPreferenze(CPreferenze{});
+        mostra(s);
+        QVERIFY(QTest::qWaitFor([&] { return s.focusWidget() != nullptr; }));
+        QVERIFY(s.schede()->currentWidget()->isAncestorOf(s.focusWidget()));
+        QTest::keyClick(s.focusWidget(), Qt::Key_Tab, Qt::ControlModifier);
+        QCOMPARE(s.schede()->currentIndex(), 1);
+        QVERIFY(s.focusWidget() && s.schede()->currentWidget()->isAncestorOf(s.focusWidget()));
+    }
+
     // The box opens on OK: Return closes it and opens nothing; Tab reaches the links.
     void aboutReturnCloses()
     {
