@@ -27,6 +27,7 @@ fail() {
 }
 
 xs_start "$work" || fail "no X desktop"
+xs_accenti
 export HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config" XDG_DATA_HOME="$work/home/.local/share"
 export XDG_RUNTIME_DIR="$work/run"
 mkdir -p "$HOME" "$XDG_RUNTIME_DIR" "$work/dati"
@@ -48,10 +49,11 @@ sleep 0.5
 
 testo="Perché la città è così lontana? Là dove il mare è più blu, ci sarà un caffè per tutti e già domani "
 testo+="partiremo all'alba, perché così si fa: niente più attese, solo la strada e qualche canzone, sì o no!!"
-# xdotool maps each accented letter to a spare key just before it presses it, and the first presses
-# of a new mapping can reach the program before the key map does; within one xdotool run the
-# mappings stay. So one run types the accented letters into the subject ("&Argomento") first, a Tab
-# leads on to the text box, the text follows; the subject is emptied afterwards.
+# The accented letters have keys of their own (xs_accenti). Where xmodmap is missing, xdotool maps
+# each to a spare key just before it presses it, and the first presses of a new mapping can reach
+# the program before the key map does; within one xdotool run the mappings stay. So one run types
+# the accented letters into the subject ("&Argomento") first, a Tab leads on to the text box, the
+# text follows; the subject is emptied afterwards.
 xdotool key alt+a
 xdotool type --delay 15 "àèéìòù àèéìòù àèéìòù	$testo"
 xdotool key alt+a ctrl+a BackSpace
@@ -80,7 +82,9 @@ wait "$app" || true
 app=
 [ -s codaSMS.dat ] || fail "no queue file"
 "$cli" queue list --json >"$work/coda.json" || fail "the queue file cannot be read"
-/usr/bin/python3 - "$work/coda.json" "$testo" <<'EOF' || fail "the queue holds something else: $(cat "$work/coda.json")"
+tutti=0
+command -v xmodmap >/dev/null && tutti=1 # the letters have keys of their own: none may be lost
+/usr/bin/python3 - "$work/coda.json" "$testo" "$tutti" <<'EOF' || fail "the queue holds something else: $(cat "$work/coda.json")"
 import json, sys
 coda = json.load(open(sys.argv[1], encoding="utf-8"))
 testo = sys.argv[2]
@@ -100,7 +104,7 @@ for ch in testo:
 assert i == len(got), got
 accenti = sum(1 for ch in testo if ord(ch) > 127)
 arrivati = sum(1 for ch in got if ord(ch) > 127)
-assert arrivati >= accenti // 2, (arrivati, accenti)
+assert arrivati == accenti if sys.argv[3] == "1" else arrivati >= accenti // 2, (arrivati, accenti)
 print("ok: %d of %d accented letters arrived" % (arrivati, accenti))
 EOF
 echo "ok: two messages queued with the text"

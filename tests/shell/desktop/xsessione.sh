@@ -49,6 +49,20 @@ xs_start() {
     xs_wait 10 xdotool search --class trayer || { echo "trayer did not start"; return 1; }
 }
 
+# Gives the Italian accented letters keys of their own in the server's key map, before a program
+# starts: xdotool types a letter the map lacks by remapping a spare key just before pressing it,
+# and under load the press can reach the program before the new map does (the letter is lost).
+xs_accenti() {
+    local liberi lettera i=0
+    command -v xmodmap >/dev/null || return 0 # then xdotool remaps, as it otherwise would
+    read -r -a liberi < <(xmodmap -pke | awk 'NF == 3 && $2 > 8 {printf "%s ", $2} END {print ""}')
+    for lettera in agrave egrave eacute igrave ograve ugrave; do
+        [ "$i" -lt "${#liberi[@]}" ] || break
+        xmodmap -e "keycode ${liberi[$i]} = $lettera ${lettera^}"
+        i=$((i + 1))
+    done
+}
+
 # The id of the visible window with exactly this title, empty when none.
 xs_window() {
     xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -n1
