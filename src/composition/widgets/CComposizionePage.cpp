@@ -128,6 +128,8 @@ void CComposizionePage::costruisci()
     larghezza(m_prefissoInt, 3);
     larghezza(m_prefissoOp, 3);
     larghezza(m_numero, 7);
+    // A name needs room to be read even when the window is made as small as it goes.
+    m_nome->setMinimumWidth(QFontMetrics(m_nome->font()).horizontalAdvance(QStringLiteral("Mario Rossi")));
 
     auto* etGestore = new QLabel(QStringLiteral("&Gestore:"), this);
     etGestore->setBuddy(m_provider);
