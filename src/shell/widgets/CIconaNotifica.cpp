@@ -105,7 +105,7 @@ void CIconaNotifica::attivata(QSystemTrayIcon::ActivationReason ragione)
         // restores it instead of leaving the icon seemingly dead.
         if (m_main.visibileDavvero())
             m_main.Nascondi();
-        else if (m_main.isMinimized())
+        else if (m_main.isVisible() && m_main.isMinimized())
             m_main.PortaInPrimoPiano();
         else
             m_main.Mostra();

@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QEventLoop>
 #include <QKeyEvent>
+#include <QPointer>
 
 #include <memory>
 
@@ -29,8 +30,43 @@ int CMainApp::comandoTasto(int tasto)
     }
 }
 
+void CMainApp::finestraChiusa(QWidget* proprietaria, const QWidget* chiusa)
+{
+    if (!m_main)
+        return;
+    // A modal window still open (the sheet under its box) comes first.
+    QWidget* verso = QApplication::activeModalWidget();
+    if (!verso)
+        verso = proprietaria;
+    // Someone else took the focus meanwhile (another of our windows, another program): leave it.
+    const QWidget* attiva = QApplication::activeWindow();
+    if (attiva && attiva != chiusa && attiva->isVisible())
+        return;
+    if (verso && verso->isVisible() && !verso->isMinimized())
+        verso->activateWindow();
+}
+
 bool CMainApp::eventFilter(QObject* watched, QEvent* event)
 {
+    // A window manager may give the focus back to no window when a dialog closes (openbox does so
+    // for a window without a taskbar button): the keys would then do nothing until a click. The
+    // window the dialog came from takes it back.
+    if (event->type() == QEvent::Hide && m_main && watched->isWidgetType() && !event->spontaneous()) {
+        auto* w = static_cast<QWidget*>(watched);
+        const Qt::WindowType tipo = w->windowType();
+        if (w->isWindow() && w != m_main && (tipo == Qt::Dialog || tipo == Qt::Window || tipo == Qt::Sheet) &&
+            appartiene(w)) {
+            // Later: a box is often destroyed right after it is hidden, and Qt has yet to drop it
+            // from the modal windows.
+            QMetaObject::invokeMethod(
+                this,
+                [this, proprietaria = QPointer<QWidget>(w->parentWidget()->window()), chiusa = w] {
+                    finestraChiusa(proprietaria, chiusa);
+                },
+                Qt::QueuedConnection);
+        }
+    }
+
     // One release is delivered to the focus widget and then to its parents; take it once, at the
     // first window that sees it, and let it go on as usual.
     if (event->type() == QEvent::KeyRelease && m_main && watched->isWidgetType()) {
@@ -42,6 +78,15 @@ bool CMainApp::eventFilter(QObject* watched, QEvent* event)
             m_main->comando(id);
     }
     return QObject::eventFilter(watched, event);
+}
+
+bool CMainApp::appartiene(const QWidget* finestra) const
+{
+    for (const QWidget* p = finestra->parentWidget(); p; p = p->parentWidget()) {
+        if (p == m_main)
+            return true;
+    }
+    return false;
 }
 
 int CMainApp::esegui(ServiziMain servizi, bool opzioneM)
@@ -60,6 +105,8 @@ int CMainApp::esegui(ServiziMain servizi, bool opzioneM)
     connect(main.get(), &QDialog::finished, &ciclo, &QEventLoop::quit);
     if (!main->chiusuraRichiesta()) {
         main->show();
+        // The manager may not focus a window without a taskbar button by itself.
+        main->activateWindow();
         ciclo.exec();
     }
     main->distruggi();

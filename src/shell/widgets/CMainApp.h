@@ -2,6 +2,8 @@
 
 #include <QObject>
 
+class QWidget;
+
 class CMainDlg;
 struct ServiziMain;
 
@@ -33,5 +35,10 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    bool appartiene(const QWidget* finestra) const;
+    // A dialog of the main window has been hidden (and may be gone by now): the focus goes back to
+    // the window it came from.
+    void finestraChiusa(QWidget* proprietaria, const QWidget* chiusa);
+
     CMainDlg* m_main = nullptr;
 };

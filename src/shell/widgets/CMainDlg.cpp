@@ -30,10 +30,13 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QScreen>
+#include <QShowEvent>
 #include <QSystemTrayIcon>
 #include <QTabWidget>
 #include <QUrl>
 #include <QVBoxLayout>
+
+#include <xcb/xcb.h>
 
 #include <vector>
 
@@ -491,8 +494,15 @@ void CMainDlg::MostraInTaskBar(bool on)
 
 void CMainDlg::Mostra()
 {
+    // Hidden from the minimise box, the window still counts as minimised: the state is cleared
+    // only now, when clearing it (which maps the window) is the show itself.
+    if (!isVisible() && isMinimized())
+        setWindowState(windowState() & ~Qt::WindowMinimized);
     show();
     raise();
+    // A window without a taskbar button is never given the focus by some window managers
+    // (openbox among them); a shown window takes it, so the keys work at once.
+    activateWindow();
 }
 
 bool CMainDlg::puoNascondersi() const
@@ -600,12 +610,34 @@ void CMainDlg::changeEvent(QEvent* e)
     QDialog::changeEvent(e);
     if (e->type() == QEvent::WindowStateChange && isMinimized() && puoNascondersi()) {
         // The minimise box hides the window when only the tray icon can bring it back.
+        // Later, once the manager has finished iconifying. The minimised state stays until the
+        // next show: clearing it now would map the window again, an empty frame on screen.
         QMetaObject::invokeMethod(
             this,
             [this] {
-                hide();
-                setWindowState(windowState() & ~Qt::WindowMinimized);
+                if (isMinimized() && puoNascondersi())
+                    hide();
             },
             Qt::QueuedConnection);
     }
+}
+
+void CMainDlg::showEvent(QShowEvent* e)
+{
+    // Before Qt maps the window: the manager erased the state when the window was hidden, and reads
+    // it afresh at the map.
+    if (m_inizializzato && !e->spontaneous())
+        statoTaskbar::imposta(this, preferenze.IconaTaskBar != 0);
+    QDialog::showEvent(e);
+}
+
+bool CMainDlg::nativeEvent(const QByteArray& tipo, void* messaggio, qintptr* risultato)
+{
+    if (m_inizializzato && tipo == "xcb_generic_event_t") {
+        const auto* ev = static_cast<const xcb_generic_event_t*>(messaggio);
+        if ((ev->response_type & 0x7f) == XCB_MAP_NOTIFY &&
+            reinterpret_cast<const xcb_map_notify_event_t*>(ev)->window == xcb_window_t(winId()))
+            statoTaskbar::mappata(this, preferenze.IconaTaskBar != 0);
+    }
+    return QDialog::nativeEvent(tipo, messaggio, risultato);
 }

@@ -150,6 +150,8 @@ protected:
     void closeEvent(QCloseEvent* e) override;
     void keyPressEvent(QKeyEvent* e) override;
     void changeEvent(QEvent* e) override;
+    void showEvent(QShowEvent* e) override;
+    bool nativeEvent(const QByteArray& tipo, void* messaggio, qintptr* risultato) override;
 
 private:
     void costruisciMenu();

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The program on a real X desktop (Xvfb + openbox + trayer), driven with xdotool: it starts on a
 # fresh data folder, its tray icon embeds, a double click hides and shows it, the icon's menu
-# offers "Mostra (Doppio Click)" as its default while the window is hidden, a second start on the
+# offers "Mostra (Doppio Click)" as its default while the window is hidden, the keys find the window
+# again after a dialog, the minimise box hides it to the tray, a second start on the
 # same folder exits at once, and SIGTERM ends it with its files written.
 # Usage: tst_desktop.sh PROGRAM    Exit 77: the machine lacks what the test needs.
 set -euo pipefail
@@ -57,6 +58,24 @@ xs_wait 10 xs_tray_embedded || fail "the tray icon did not embed"
 read -r tx ty < <(xs_tray_point) || fail "no tray position"
 echo "ok: tray icon embedded at $tx,$ty"
 
+# The keys reach the main window from the start and again after a dialog it opened has closed,
+# although the window manager gives no focus back to a window without a taskbar button.
+active_is() { [ "$(xdotool getactivewindow 2>/dev/null)" = "$1" ]; }
+xs_wait 5 active_is "$main" || fail "the main window has no focus after the start"
+xdotool key F1
+xs_wait 10 xs_window "Guida di Brevomatrix" || fail "F1 did not open the help window"
+xdotool key Escape
+xs_wait 5 bash -c "[ -z \"\$(xdotool search --onlyvisible --name '^Guida di Brevomatrix\$')\" ]" ||
+    fail "Escape did not close the help window"
+xs_wait 5 active_is "$main" || fail "no focus back after the help window: $(xdotool getactivewindow 2>&1)"
+xdotool key F2
+xs_wait 10 xs_window "Inserisci nuovo contatto" || fail "F2 after the help window did not open the contact editor"
+xdotool key Escape
+xs_wait 5 bash -c "[ -z \"\$(xdotool search --onlyvisible --name '^Inserisci nuovo contatto\$')\" ]" ||
+    fail "Escape did not close the contact editor"
+xs_wait 5 active_is "$main" || fail "no focus back after the contact editor"
+echo "ok: focus comes back after a dialog"
+
 double_click
 xs_wait 5 bash -c "[ -z \"\$(xdotool search --onlyvisible --name '^Brevomatrix ver 1.4\$')\" ]" ||
     fail "a double click did not hide the window"
@@ -80,6 +99,25 @@ xs_wait 5 bash -c "[ -z \"\$(xdotool search --onlyvisible --name '^Brevomatrix v
 double_click
 xs_wait 5 xs_window "Brevomatrix ver 1.4" || fail "a double click did not show the window"
 echo "ok: double click shows"
+
+# Shown again, it is mapped anew: still no taskbar button.
+skips_taskbar() { xprop -id "$main" _NET_WM_STATE | grep -q _NET_WM_STATE_SKIP_TASKBAR; }
+xs_wait 5 skips_taskbar || fail "a taskbar button after hide and show: $(xprop -id "$main" _NET_WM_STATE)"
+echo "ok: no taskbar button after hide and show"
+
+# The minimise box hides the window to the tray: withdrawn, no empty frame left on screen.
+withdrawn() { xprop -id "$main" WM_STATE 2>&1 | grep -q 'not found' && xwininfo -id "$main" | grep -q IsUnMapped; }
+xdotool windowminimize "$main"
+xs_wait 5 withdrawn || fail "the minimise box did not hide the window: $(xprop -id "$main" WM_STATE)"
+sleep 1 # a stray map would come right after the hide
+withdrawn || fail "the window came back as an empty frame after the minimise box"
+double_click
+xs_wait 5 xs_window "Brevomatrix ver 1.4" || fail "a double click did not show the window after the minimise box"
+xs_wait 5 bash -c "xprop -id $main WM_STATE | grep -q 'window state: Normal'" || fail "shown, but not in its normal state"
+xs_wait 5 skips_taskbar || fail "a taskbar button after the minimise box"
+xs_wait 5 active_is "$main" || fail "no focus after the tray showed the window"
+grep -q 'internal error' "$work/app.log" && fail "Qt reports an inconsistent window state"
+echo "ok: the minimise box hides to the tray"
 
 # A second start on the same folder brings the first to the front and ends at once.
 set +e

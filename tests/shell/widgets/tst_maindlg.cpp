@@ -373,6 +373,9 @@ void TestMainDlg::minimiseHidesWithoutTaskbar()
     m.showMinimized();
     if (trayHost) {
         QTRY_VERIFY(!m.isVisible());
+        // The icon brings it back in its normal state, not as a minimised window.
+        m.icona()->attivata(QSystemTrayIcon::DoubleClick);
+        QVERIFY(m.isVisible());
         QVERIFY(!m.isMinimized());
     } else {
         QTest::qWait(50);
