@@ -96,20 +96,17 @@ void CCodaModel::ricarica()
 
 void CCodaModel::suAggiunto(CCodaStore::Nodo nodo)
 {
-    Voce* v = nuovaVoce(nodo, InAttesa);
-    m_nuove.push_back(v);
-    if (sulMioThread() && !m_massiva) {
-        inserisciNuove();
-    } else if (!m_inserimentoChiesto) {
-        m_inserimentoChiesto = true;
-        QMetaObject::invokeMethod(this, &CCodaModel::inserisciNuove, Qt::QueuedConnection);
-    }
+    suNuovo(nodo, InAttesa);
 }
 
 void CCodaModel::suSpedito(CCodaStore::Nodo nodo)
 {
-    Voce* v = nuovaVoce(nodo, Spediti);
-    m_nuove.push_back(v);
+    suNuovo(nodo, Spediti);
+}
+
+void CCodaModel::suNuovo(CCodaStore::Nodo nodo, Radice radice)
+{
+    m_nuove.push_back(nuovaVoce(nodo, radice));
     if (sulMioThread() && !m_massiva) {
         inserisciNuove();
     } else if (!m_inserimentoChiesto) {

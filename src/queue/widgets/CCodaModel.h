@@ -130,6 +130,7 @@ private:
     // Store signals, on the thread that changed the list, under its lock.
     void suAggiunto(CCodaStore::Nodo nodo);
     void suSpedito(CCodaStore::Nodo nodo);
+    void suNuovo(CCodaStore::Nodo nodo, Radice radice);
     void suRimozione(CCodaStore::Nodo nodo);
     Voce* nuovaVoce(CCodaStore::Nodo nodo, int radice);
     bool sulMioThread() const;

@@ -92,17 +92,7 @@ CCodaPage::CCodaPage(CMainDlg& main) : m_main(main)
         m_dispatcher->impostaProvider(main.paginaComposizione()->providers());
     m_dispatcher->impostaCredenziali(main.servizi().credenziali);
     m_dispatcher->impostaLinea(main.servizi().linea);
-    m_dispatcher->impostaOpzioni([&main] {
-        const CPreferenze& p = main.preferenze;
-        OpzioniInvio o;
-        o.SpedisciSecondoOrario = p.SpedisciSecondoOrario != 0;
-        o.DisconnettiAuto = p.DisconnettiAuto != 0;
-        o.NoFinestreErrore = p.NoFinestreErrore != 0;
-        o.ModalitaDebug = p.ModalitaDebug != 0;
-        o.ChiudiDopoInvio = p.ChiudiDopoInvio != 0;
-        o.timeout = p.timeout;
-        return o;
-    });
+    m_dispatcher->impostaOpzioni([&main] { return main.opzioniInvio(); });
     // The senders raise their boxes on the worker: the dispatcher brings them to this thread.
     setSenderPrompter(&m_dispatcher->prompterUi());
     // All of these arrive on this thread: the dispatcher posts what its worker has to say.

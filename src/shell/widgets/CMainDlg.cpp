@@ -351,6 +351,18 @@ bool CMainDlg::gestisciComando(int id)
     return true;
 }
 
+OpzioniInvio CMainDlg::opzioniInvio() const
+{
+    OpzioniInvio o;
+    o.SpedisciSecondoOrario = preferenze.SpedisciSecondoOrario != 0;
+    o.DisconnettiAuto = preferenze.DisconnettiAuto != 0;
+    o.NoFinestreErrore = preferenze.NoFinestreErrore != 0;
+    o.ModalitaDebug = preferenze.ModalitaDebug != 0;
+    o.ChiudiDopoInvio = preferenze.ChiudiDopoInvio != 0;
+    o.timeout = preferenze.timeout;
+    return o;
+}
+
 void CMainDlg::ControllaDisconnessioneAuto(bool salvaPreferenze)
 {
     if (!preferenze.DisconnettiAuto)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "delivery/CDispatcher.h"
 #include "delivery/Sottofondo.h"
 #include "records/CRubrica.h"
 #include "shell/CPreferenze.h"
@@ -88,6 +89,8 @@ public:
     bool comandoProprio(int id) const { return m_propri.contains(id); }
 
     // Services to the pages and the desktop bar.
+    // The preferences a delivery run reads, as they are now.
+    OpzioniInvio opzioniInvio() const;
     void AggiornaStrip();
     // Whether "Disconnetti automaticamente" can work here; clears it, with a warning, when not
     // (and stores the preferences again when asked and the answer came late).
