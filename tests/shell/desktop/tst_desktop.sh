@@ -24,6 +24,21 @@ fail() {
     exit 1
 }
 
+# SIGTERM to the program, as a session's end sends it; its exit status in rc (124 when it has not
+# ended within 20 s).
+termina() {
+    kill -TERM "$app"
+    set +e
+    timeout 20 tail --pid="$app" -f /dev/null
+    rc=$?
+    if [ $rc -eq 0 ]; then
+        wait "$app"
+        rc=$?
+        app= # ended; otherwise the clean-up ends it
+    fi
+    set -e
+}
+
 # Apart from the click before, so two double clicks never make one quadruple click.
 double_click() {
     sleep 0.6
@@ -129,13 +144,7 @@ set -e
 kill -0 "$app" || fail "the first program ended"
 echo "ok: second start hands over"
 
-kill -TERM "$app"
-set +e
-timeout 20 tail --pid="$app" -f /dev/null
-wait "$app"
-rc=$?
-set -e
-app=
+termina
 [ $rc -eq 0 ] || fail "SIGTERM: exit $rc"
 for f in Rubrica.dat codaSMS.dat sentSMS.dat; do
     [ -f "$f" ] || fail "$f not written at exit"
@@ -163,10 +172,8 @@ double_click
 xs_wait 5 bash -c "! xprop -id $main _NET_WM_STATE | grep -q _NET_WM_STATE_HIDDEN" ||
     fail "a double click left the minimised window down"
 echo "ok: double click restores a minimised window"
-kill -TERM "$app"
-timeout 20 tail --pid="$app" -f /dev/null || fail "second run: SIGTERM did not end it"
-wait "$app" || fail "second run: SIGTERM exit $?"
-app=
+termina
+[ $rc -eq 0 ] || fail "second run: SIGTERM exit $rc"
 
 # A kill while the first run's box is still open ends the program as orderly as ever.
 mkdir "$work/dati2"
@@ -175,13 +182,7 @@ cd "$work/dati2"
 "$program" >"$work/app.log" 2>&1 &
 app=$!
 xs_wait 20 xs_window Errore || fail "no box on the second fresh folder"
-kill -TERM "$app"
-set +e
-timeout 20 tail --pid="$app" -f /dev/null
-wait "$app"
-rc=$?
-set -e
-app=
+termina
 [ $rc -eq 0 ] || fail "SIGTERM during the start-up box: exit $rc"
 [ -f Rubrica.dat ] && [ -f codaSMS.dat ] || fail "files not written after SIGTERM during the start-up box"
 echo "ok: SIGTERM during the start-up box"

@@ -25,6 +25,32 @@
 #include <functional>
 
 // The preferences sheet's pages as the user works them, and what the main window does after OK.
+// A main window on a fresh data folder with the sample settings.cfg, for the steps the sheet
+// sets off in it; adatta fills in the services a test changes.
+struct ConFinestra
+{
+    QTemporaryDir dir;
+    Registry registro{dir.filePath(QStringLiteral("r.ini"))};
+    OnlineFinto online;
+    CMainDlg m;
+
+    ConFinestra(Prompter& prompter, const std::function<void(ServiziMain&)>& adatta)
+        : m([&] {
+              QFile::copy(testenv::sourcePath(QStringLiteral("resources/settings.cfg")),
+                          dir.filePath(QStringLiteral("settings.cfg")));
+              ServiziMain servizi;
+              servizi.prompter = &prompter;
+              servizi.registro = &registro;
+              servizi.online = &online;
+              adatta(servizi);
+              return servizi;
+          }())
+    {
+        m.cartellaDati = dir.path();
+        m.inizializza();
+    }
+};
+
 class TestConfigSheet : public QObject
 {
     Q_OBJECT
@@ -258,19 +284,9 @@ private Q_SLOTS:
     void stepsAfterOk()
     {
         QFETCH(bool, ok);
-        QTemporaryDir dir;
-        QFile::copy(testenv::sourcePath(QStringLiteral("resources/settings.cfg")),
-                    dir.filePath(QStringLiteral("settings.cfg")));
-        Registry registro(dir.filePath(QStringLiteral("r.ini")));
-        OnlineFinto online;
-        ServiziMain servizi;
-        servizi.prompter = &m_prompter;
-        servizi.registro = &registro;
-        servizi.online = &online;
-        servizi.trayDisponibile = [] { return true; };
-        CMainDlg m(servizi);
-        m.cartellaDati = dir.path();
-        m.inizializza();
+        ConFinestra f(m_prompter, [](ServiziMain& s) { s.trayDisponibile = [] { return true; }; });
+        CMainDlg& m = f.m;
+        Registry& registro = f.registro;
         m.show();
         QVERIFY(m.icona()->presente());
         quandoAperto(
@@ -323,19 +339,9 @@ private Q_SLOTS:
             Esito riaggancia() override { return Esito::NonRaggiungibile; }
         } linea;
         linea.appeso = appeso;
-        QTemporaryDir dir;
-        QFile::copy(testenv::sourcePath(QStringLiteral("resources/settings.cfg")),
-                    dir.filePath(QStringLiteral("settings.cfg")));
-        Registry registro(dir.filePath(QStringLiteral("r.ini")));
-        OnlineFinto online;
-        ServiziMain servizi;
-        servizi.prompter = &m_prompter;
-        servizi.registro = &registro;
-        servizi.online = &online;
-        servizi.linea = &linea;
-        CMainDlg m(servizi);
-        m.cartellaDati = dir.path();
-        m.inizializza();
+        ConFinestra f(m_prompter, [&linea](ServiziMain& s) { s.linea = &linea; });
+        CMainDlg& m = f.m;
+        Registry& registro = f.registro;
         m_prompter.clear();
         quandoAperto(
             [](CConfigSheet& s) {
