@@ -1,12 +1,14 @@
 // The queue's journal comes back from a disk that may have cut or garbled it, or from a program
 // killed in the middle of a write. Reading it must end without a crash, take only whole records
-// (each reads back as it is written again), and folding whatever those records say into the lists
+// (each reads back as it is written again; a damaged one is only named), and folding whatever the
+// whole records say into the lists
 // must keep the lists sound: any number may be named, removed twice, placed before a message that
 // is gone, or delivered from the wrong list.
 //
 // The input is a journal; its first record is replaced by one that names two queue files this
-// target writes (the first byte picks how many messages each holds), so that the records after it
-// are really applied and not refused for naming other files.
+// target writes (the first byte picks how many messages each holds) and its folder, and its whole
+// records are numbered again in order, so that they are really applied and not refused for naming
+// other files.
 #include "records/CCodaStore.h"
 #include "records/Clock.h"
 #include "records/DiarioCoda.h"
@@ -66,18 +68,24 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     static QTemporaryDir dir;
     const QByteArray bytes(reinterpret_cast<const char*>(data + 1), qsizetype(size - 1));
 
-    // Whole records only, and each one the same once written again.
+    // Whole records only, and each one the same once written again; a damaged one only named.
     const DiarioCoda::Lettura l = DiarioCoda::leggiBytes(bytes);
     require(l.lunghezzaValida <= bytes.size());
-    require(l.codaRovinata == (l.lunghezzaValida < bytes.size()));
-    for (const DiarioCoda::Voce& v : l.voci) {
+    require(!l.valido || l.inizio.tipo == DiarioCoda::Inizio);
+    std::vector<DiarioCoda::Voce> whole;
+    for (DiarioCoda::Voce v : l.voci) {
+        if (v.danneggiata || v.tipo == DiarioCoda::Inizio)
+            continue;
+        v.seq = 1;
         const QByteArray once = DiarioCoda::codifica(v);
-        const DiarioCoda::Lettura again = DiarioCoda::leggiBytes(DiarioCoda::codifica(l.inizio) + once);
-        require(again.valido && again.voci.size() == 1 && !again.codaRovinata);
+        const DiarioCoda::Lettura again =
+            DiarioCoda::leggiBytes(DiarioCoda::codifica(DiarioCoda::Voce{}) + once);
+        require(again.valido && again.voci.size() == 1 && !again.danneggiato());
         require(DiarioCoda::codifica(again.voci.front()) == once);
+        whole.push_back(v);
     }
 
-    // Folded into two files it names.
+    // Folded into two files it names, in this folder.
     const int pendingCount = data[0] & 7, sentCount = (data[0] >> 3) & 7;
     const QByteArray pending = scritturaCode::serializza(lista(pendingCount, CSMS::InAttesa));
     const QByteArray sent = scritturaCode::serializza(lista(sentCount, CSMS::Spedito));
@@ -85,20 +93,24 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     write(dir.filePath(CCodaStore::kFileSent), sent);
     DiarioCoda::Voce inizio;
     inizio.tipo = DiarioCoda::Inizio;
-    inizio.basePending = quint32(pendingCount);
-    inizio.baseSent = quint32(sentCount);
+    inizio.identita = DiarioCoda::Identita::di(dir.path());
+    inizio.idPending = {DiarioCoda::Intervallo{0, quint64(pendingCount)}};
+    inizio.idSent = {DiarioCoda::Intervallo{quint64(pendingCount), quint64(sentCount)}};
     inizio.pending = DiarioCoda::impronta(pending);
     inizio.sent = DiarioCoda::impronta(sent);
     QByteArray journal = DiarioCoda::codifica(inizio);
-    for (const DiarioCoda::Voce& v : l.voci)
+    quint32 seq = 0;
+    for (DiarioCoda::Voce& v : whole) {
+        v.seq = ++seq;
         journal += DiarioCoda::codifica(v);
+    }
     write(dir.filePath(DiarioCoda::kNomeFile), journal);
 
     Silent prompter;
     CCodaStore store(dir.path());
     const auto loaded = store.CaricaCode(prompter, false);
     require(!loaded.damaged());
-    const size_t records = l.voci.size();
+    const size_t records = whole.size();
     require(store.listaInAttesa.size() <= size_t(pendingCount) + records);
     require(store.listaSpediti.size() <= size_t(sentCount) + records);
     for (const CSMS& m : store.listaSpediti)

@@ -198,15 +198,17 @@ bool registry(const QString& dir)
 // journal of every kind of record, naming those messages and new ones.
 bool journal(const QString& dir)
 {
-    const auto voce = [](DiarioCoda::Tipo tipo, quint64 id) {
+    quint32 seq = 0;
+    const auto voce = [&seq](DiarioCoda::Tipo tipo, quint64 id) {
         DiarioCoda::Voce v;
         v.tipo = tipo;
         v.id = id;
+        v.seq = seq++;
         return v;
     };
     DiarioCoda::Voce inizio = voce(DiarioCoda::Inizio, 0);
-    inizio.basePending = 3;
-    inizio.baseSent = 2;
+    inizio.idPending = {DiarioCoda::Intervallo{0, 3}};
+    inizio.idSent = {DiarioCoda::Intervallo{3, 2}};
     QByteArray all = QByteArray(1, char(3 | (2 << 3))) + DiarioCoda::codifica(inizio);
     DiarioCoda::Voce add = voce(DiarioCoda::Aggiunta, 5);
     add.prima = 1;
@@ -223,7 +225,15 @@ bool journal(const QString& dir)
     replaced.messaggio.stato = CSMS::Fallito;
     all += DiarioCoda::codifica(replaced);
     all += DiarioCoda::codifica(voce(DiarioCoda::Rimozione, 3));
-    all += DiarioCoda::codifica(voce(DiarioCoda::Checkpoint, 0));
+    DiarioCoda::Voce many = voce(DiarioCoda::Rimozioni, 0);
+    many.ids = {4, 9};
+    all += DiarioCoda::codifica(many);
+    DiarioCoda::Voce states = voce(DiarioCoda::Stati, 0);
+    states.stati = {{1, CSMS::Disabilitato}, {5, CSMS::InAttesa}};
+    all += DiarioCoda::codifica(states);
+    DiarioCoda::Voce checkpoint = voce(DiarioCoda::Checkpoint, 0);
+    checkpoint.punto = 3;
+    all += DiarioCoda::codifica(checkpoint);
     return save(QDir(dir).filePath(QStringLiteral("every-kind")), all) &&
            save(QDir(dir).filePath(QStringLiteral("start-only")), all.left(1) + DiarioCoda::codifica(inizio));
 }

@@ -2,6 +2,7 @@
 
 #include "records/CRubrica.h"
 #include "records/Clock.h"
+#include "records/Codec.h"
 #include "records/FileSicuro.h"
 #include "records/Prompter.h"
 #include "records/ScritturaCode.h"
@@ -26,7 +27,7 @@ const QString kImpossibileSent = QStringLiteral("Impossibile salvare i messaggi 
 // The files are rewritten when the journal outgrows them, and at least every few megabytes: the
 // cost of a rewrite is then spread over as many changes as the queue has messages, so a change
 // costs the same whatever the size of the queue.
-constexpr qint64 kDiarioMinimo = 4 * 1024 * 1024;
+constexpr qint64 kDiarioMinimo = DiarioCoda::kMinimo;
 constexpr int kQuieteMs = 2000;
 
 } // namespace
@@ -34,6 +35,16 @@ constexpr int kQuieteMs = 2000;
 CCodaStore::CCodaStore(const QString& cartellaDati, QObject* parent)
     : QObject(parent), m_cartellaDati(cartellaDati)
 {
+}
+
+CCodaStore::~CCodaStore()
+{
+    // A rewrite in progress ends first; one still waiting is dropped (the owner saved at exit).
+    if (m_scrittore) {
+        m_scrittore->quit();
+        m_scrittore->wait();
+        delete m_contestoScrittore;
+    }
 }
 
 QString CCodaStore::pendingPath() const
@@ -147,13 +158,15 @@ CCodaStore::Caricamento CCodaStore::CaricaCode(Prompter& prompter, bool keepCopi
            bytesPending, pendingEsiste);
     carica(sentPath(), listaSpediti, esito.sentDamaged, esito.copiaSent, m_bloccatoSent, bytesSent,
            sentEsiste);
-    esito.pendingBloccato = m_bloccatoPending;
-    esito.sentBloccato = m_bloccatoSent;
-
     // What a killed program did after its last rewrite of the files.
     const bool conDiario = !fileSicuro::mancante(diarioPath());
+    DiarioCoda::Lettura letto;
+    bool riapribile = false;
     if (conDiario)
-        applicaDiario(bytesPending, pendingEsiste, bytesSent, sentEsiste, keepCopies, prompter, esito);
+        riapribile = applicaDiario(bytesPending, pendingEsiste, bytesSent, sentEsiste, keepCopies, prompter,
+                                   esito, letto);
+    esito.pendingBloccato = m_bloccatoPending;
+    esito.sentBloccato = m_bloccatoSent;
 
     for (CSMS& m : listaInAttesa) {
         // A run interrupted by the end of the program left its message in delivery.
@@ -207,10 +220,15 @@ CCodaStore::Caricamento CCodaStore::CaricaCode(Prompter& prompter, bool keepCopi
     }
 
     // The journal folded: the files take what it held and it goes, before anything else changes.
+    // A journal read whole takes the checkpoint's record first, so that a kill between the two
+    // files' writes leaves both where the next load finds them; a damaged one is kept as it is.
     if (conDiario && keepCopies && !m_bloccatoPending && !m_bloccatoSent) {
-        const DiarioCoda::Lettura l = DiarioCoda::leggi(diarioPath());
-        if (l.valido)
-            (void)m_diario.riapri(diarioPath(), l.lunghezzaValida);
+        if (riapribile) {
+            quint32 ultima = letto.inizio.seq;
+            for (const DiarioCoda::Voce& v : letto.voci)
+                ultima = std::max(ultima, v.seq);
+            (void)m_diario.riapri(diarioPath(), letto.lunghezzaValida, ultima + 1);
+        }
         (void)checkpoint(true, false, &prompter);
     }
     numera();
@@ -219,71 +237,133 @@ CCodaStore::Caricamento CCodaStore::CaricaCode(Prompter& prompter, bool keepCopi
 
 // Replays the journal on one list. Up to the point the file on disk stands for (where the journal
 // starts, or one of its checkpoints) only the messages' numbers are followed, to learn which number
-// each record of the file has; from there on the changes themselves are applied.
+// each record of the file has; from there on the changes themselves are applied. A trial run stops
+// at that point: it only tells whether the file holds as many records as the journal says.
 struct CCodaStore::Ripristino
 {
     CListaSMS& lista;
     bool pending;
+    bool prova;
     std::list<quint64> ids;
     std::unordered_map<quint64, std::list<quint64>::iterator> dovId;
     std::unordered_map<quint64, Nodo> nodi;
     bool pieno = false;
+    bool incerto = false; // a lost change before the point: the file's numbers cannot be known
     int applicate = 0;
     // Parts delivered of pending messages, by number.
     std::unordered_map<quint64, std::pair<int, int>> parti;
+    // Messages a damaged change after the point named; every pending one when it named none.
+    std::vector<quint64> daTrattenere;
+    bool trattieniTutti = false;
+    int aggiuntePerse = 0;
 
-    Ripristino(CListaSMS& l, bool p, quint64 primo, quint64 quanti) : lista(l), pending(p)
+    // massimo: the most numbers the file can have started with, what it holds and what the journal
+    // took away since; a first record that claims more is damage, and is not followed into memory.
+    Ripristino(CListaSMS& l, bool p, const std::vector<DiarioCoda::Intervallo>& numeri, size_t massimo,
+               bool soloProva)
+        : lista(l), pending(p), prova(soloProva)
     {
-        for (quint64 i = 0; i < quanti; ++i)
-            dovId[primo + i] = ids.insert(ids.end(), primo + i);
+        for (const DiarioCoda::Intervallo& r : numeri) {
+            for (quint64 i = 0; i < r.quanti && ids.size() <= massimo; ++i)
+                dovId[r.primo + i] = ids.insert(ids.end(), r.primo + i);
+        }
+        incerto = incerto || ids.size() > massimo;
     }
     // False when the file does not hold as many records as the journal says it should.
     bool pienoDaQui()
     {
-        if (ids.size() != lista.size())
+        if (incerto || ids.size() != lista.size() || dovId.size() != ids.size())
             return false;
+        pieno = true;
+        if (prova)
+            return true;
         auto n = lista.begin();
         for (quint64 id : ids)
             nodi[id] = n++;
         ids.clear();
         dovId.clear();
-        pieno = true;
         return true;
+    }
+    void togli(quint64 id)
+    {
+        if (const auto it = dovId.find(id); it != dovId.end()) {
+            ids.erase(it->second);
+            dovId.erase(it);
+        }
+    }
+    // Before the point: only the numbers.
+    void segui(const DiarioCoda::Voce& v)
+    {
+        switch (v.tipo) {
+        case DiarioCoda::Aggiunta:
+            if (pending) {
+                if (v.danneggiata) {
+                    incerto = true; // where it went is in the lost part
+                    break;
+                }
+                const auto prima = dovId.find(v.prima);
+                dovId[v.id] = ids.insert(prima == dovId.end() ? ids.end() : prima->second, v.id);
+            }
+            break;
+        case DiarioCoda::Spedizione:
+            if (!pending) {
+                dovId[v.id] = ids.insert(ids.end(), v.id);
+                break;
+            }
+            [[fallthrough]];
+        case DiarioCoda::Rimozione:
+            togli(v.id);
+            break;
+        case DiarioCoda::Rimozioni:
+            if (v.danneggiata)
+                incerto = true;
+            for (quint64 id : v.ids)
+                togli(id);
+            break;
+        default:
+            break;
+        }
+    }
+    void rimuovi(quint64 id)
+    {
+        if (const auto it = nodi.find(id); it != nodi.end()) {
+            lista.erase(it->second);
+            nodi.erase(it);
+            ++applicate;
+        }
     }
     void applica(const DiarioCoda::Voce& v)
     {
+        if (!pieno) {
+            segui(v);
+            return;
+        }
+        if (prova)
+            return;
+        if (v.danneggiata) {
+            if (DiarioCoda::nominaUnMessaggio(v.tipo) && v.id != DiarioCoda::kNessuno) {
+                if (v.tipo == DiarioCoda::Aggiunta)
+                    aggiuntePerse += pending;
+                else if (pending)
+                    daTrattenere.push_back(v.id);
+            } else if (v.tipo != DiarioCoda::Checkpoint) {
+                trattieniTutti = true;
+            }
+            return;
+        }
         if (pending) {
             if (v.tipo == DiarioCoda::Parte)
                 parti[v.id] = {int(v.k), int(v.n)};
             else if (v.tipo == DiarioCoda::Rimozione || v.tipo == DiarioCoda::Spedizione ||
                      (v.tipo == DiarioCoda::Sostituzione && v.messaggio.stato != CSMS::InAttesa))
                 parti.erase(v.id);
-        }
-        if (!pieno) {
-            const auto it = dovId.find(v.id);
-            switch (v.tipo) {
-            case DiarioCoda::Aggiunta:
-                if (pending) {
-                    const auto prima = dovId.find(v.prima);
-                    dovId[v.id] = ids.insert(prima == dovId.end() ? ids.end() : prima->second, v.id);
-                }
-                break;
-            case DiarioCoda::Spedizione:
-                if (!pending) {
-                    dovId[v.id] = ids.insert(ids.end(), v.id);
-                    break;
-                }
-                [[fallthrough]];
-            case DiarioCoda::Rimozione:
-                if (it != dovId.end()) {
-                    ids.erase(it->second);
-                    dovId.erase(it);
-                }
-                break;
-            default:
-                break;
-            }
-            return;
+            else if (v.tipo == DiarioCoda::Rimozioni)
+                for (quint64 id : v.ids)
+                    parti.erase(id);
+            else if (v.tipo == DiarioCoda::Stati)
+                for (const auto& [id, stato] : v.stati)
+                    if (stato != CSMS::InAttesa)
+                        parti.erase(id);
         }
         const auto it = nodi.find(v.id);
         switch (v.tipo) {
@@ -302,11 +382,11 @@ struct CCodaStore::Ripristino
             }
             [[fallthrough]];
         case DiarioCoda::Rimozione:
-            if (it != nodi.end()) {
-                lista.erase(it->second);
-                nodi.erase(it);
-                ++applicate;
-            }
+            rimuovi(v.id);
+            break;
+        case DiarioCoda::Rimozioni:
+            for (quint64 id : v.ids)
+                rimuovi(id);
             break;
         case DiarioCoda::Sostituzione:
             if (it != nodi.end()) {
@@ -314,95 +394,242 @@ struct CCodaStore::Ripristino
                 ++applicate;
             }
             break;
+        case DiarioCoda::Stati:
+            for (const auto& [id, stato] : v.stati) {
+                if (const auto n = nodi.find(id); n != nodi.end()) {
+                    n->second->stato = stato;
+                    ++applicate;
+                }
+            }
+            break;
         default:
             break;
         }
     }
+    // The whole journal from the point punto on (a sequence number: 0 is its start).
+    bool ripeti(const std::vector<DiarioCoda::Voce>& voci, quint32 punto)
+    {
+        for (const DiarioCoda::Voce& v : voci) {
+            if (!pieno && v.seq > punto && !pienoDaQui())
+                return false;
+            if (prova && pieno)
+                return true;
+            applica(v);
+        }
+        return pieno || pienoDaQui();
+    }
 };
 
-void CCodaStore::applicaDiario(const QByteArray& bytesPending, bool pendingEsiste,
-                               const QByteArray& bytesSent, bool sentEsiste, bool keepCopies,
-                               Prompter& prompter, Caricamento& esito)
+namespace {
+
+// A message as it was queued, whatever became of its state and time since.
+size_t chiaveMessaggio(const CSMS& m)
 {
-    const DiarioCoda::Lettura l = DiarioCoda::leggi(diarioPath());
-    const QString nome = DiarioCoda::kNomeFile;
-    bool copiaFatta = false;
-    const auto conserva = [&]() -> QString {
-        if (!keepCopies || copiaFatta)
-            return {};
-        copiaFatta = true;
-        const QString copia = fileSicuro::conservaCopiaDanneggiata(diarioPath());
-        return copia.isEmpty() ? QString()
-                               : QStringLiteral(" Il registro è stato conservato come %1.")
-                                     .arg(QFileInfo(copia).fileName());
-    };
-    if (!l.valido) {
-        if (keepCopies) {
-            QString text =
-                l.errore.isEmpty()
-                    ? QStringLiteral("Il file %1 (le ultime modifiche della coda) è illeggibile e non "
-                                     "è stato applicato.")
-                          .arg(nome)
-                    : QStringLiteral("Impossibile leggere il file %1: %2").arg(nome, l.errore);
-            prompter.ask(text + conserva(), kErrore, Prompter::Icon::Stop, Prompter::Buttons::Ok);
+    return qHashMulti(0, m.testo, m.destinatario.numero, m.destinatario.prefissoOp, m.provider, m.argomento);
+}
+
+bool stessoMessaggio(const CSMS& a, const CSMS& b)
+{
+    CSMS x = a, y = b;
+    x.stato = y.stato = CSMS::InAttesa;
+    x.orario = y.orario = 0;
+    return x == y;
+}
+
+} // namespace
+
+std::optional<mode_t> CCodaStore::modoDiario() const
+{
+    // The journal holds what the queue files hold: it is as private as they are.
+    if (const auto m = fileSicuro::modoDi(pendingPath()))
+        return m;
+    return fileSicuro::modoDi(sentPath());
+}
+
+void CCodaStore::trattieni(const std::vector<Nodo>& nodi, QString& testo, Caricamento& esito)
+{
+    std::vector<Nodo> cambiati;
+    for (const Nodo& n : nodi) {
+        if (n->stato == CSMS::InAttesa || n->stato == CSMS::InInvio) {
+            n->stato = CSMS::Disabilitato;
+            cambiati.push_back(n);
         }
-        return;
     }
-    if (l.codaRovinata && keepCopies) {
-        prompter.ask(
-            QStringLiteral("L'ultima modifica registrata nel file %1 era incompleta e non è stata applicata.")
-                    .arg(nome) +
-                conserva(),
-            kErrore, Prompter::Icon::Warning, Prompter::Buttons::Ok);
+    if (cambiati.empty())
+        return;
+    esito.trattenuti += int(cambiati.size());
+    m_dovuto = true;
+    testo += QStringLiteral("\nPer non inviarli una seconda volta, %1 messaggi in attesa che le modifiche "
+                            "perse potrebbero riguardare sono stati disattivati; controllarli e "
+                            "riattivarli dalla pagina della coda:")
+                 .arg(cambiati.size());
+    constexpr size_t kNominati = 20;
+    for (size_t i = 0; i < cambiati.size() && i < kNominati; ++i) {
+        const CSMS& m = *cambiati[i];
+        QString inizio = codec::fromWin1252(m.testo).simplified();
+        if (inizio.size() > 40)
+            inizio = inizio.left(40) + QStringLiteral("…");
+        testo +=
+            QStringLiteral("\n- %1 (+%2-%3-%4): %5")
+                .arg(codec::fromWin1252(m.destinatario.nome), codec::fromWin1252(m.destinatario.prefissoInt),
+                     codec::fromWin1252(m.destinatario.prefissoOp), codec::fromWin1252(m.destinatario.numero),
+                     inizio);
+    }
+    if (cambiati.size() > kNominati)
+        testo += QStringLiteral("\n… e altri %1.").arg(cambiati.size() - kNominati);
+}
+
+bool CCodaStore::applicaDiario(const QByteArray& bytesPending, bool pendingEsiste,
+                               const QByteArray& bytesSent, bool sentEsiste, bool keepCopies,
+                               Prompter& prompter, Caricamento& esito, DiarioCoda::Lettura& l)
+{
+    const QString nome = DiarioCoda::kNomeFile;
+    l = DiarioCoda::leggi(diarioPath(), DiarioCoda::limite(bytesPending.size() + bytesSent.size()));
+    if (!l.esiste)
+        return false; // an empty journal: no change to take
+    if (!l.errore.isEmpty()) {
+        // Taken for absent, it would be lost at the next rewrite, and with it which messages went.
+        esito.diarioDanneggiato = esito.diarioIlleggibile = true;
+        QString text = QStringLiteral("Impossibile leggere il file %1: %2").arg(nome, l.errore);
+        if (keepCopies) {
+            m_bloccatoPending = m_bloccatoSent = true;
+            text +=
+                QStringLiteral("\nPer non perdere né ripetere le modifiche che contiene, i file della coda "
+                               "non verranno riscritti e nessun messaggio verrà inviato.");
+        }
+        prompter.ask(text, kErrore, Prompter::Icon::Stop, Prompter::Buttons::Ok);
+        return false;
     }
 
-    // Which point of the journal each file stands for: -1 its start, or the latest checkpoint that
-    // names it.
-    const auto punto = [&](const DiarioCoda::Impronta& imp, bool pending) -> std::optional<qsizetype> {
-        std::optional<qsizetype> trovato;
+    // Which point of the journal each file stands for: 0 its start, or the point of the latest
+    // checkpoint that names it.
+    const auto punto = [&](const DiarioCoda::Impronta& imp, bool pending) -> std::optional<quint32> {
+        std::optional<quint32> trovato;
         if (imp == (pending ? l.inizio.pending : l.inizio.sent))
-            trovato = -1;
-        for (size_t i = 0; i < l.voci.size(); ++i) {
-            const DiarioCoda::Voce& v = l.voci[i];
-            if (v.tipo == DiarioCoda::Checkpoint && imp == (pending ? v.pending : v.sent))
-                trovato = qsizetype(i);
+            trovato = 0;
+        for (const DiarioCoda::Voce& v : l.voci) {
+            if (v.tipo == DiarioCoda::Checkpoint && !v.danneggiata && imp == (pending ? v.pending : v.sent))
+                trovato = v.punto;
         }
         return trovato;
     };
-    const auto ripristina = [&](CListaSMS& lista, bool pending, const DiarioCoda::Impronta& imp,
-                                const QString& file) {
-        const auto da = punto(imp, pending);
-        const quint64 primo = pending ? 0 : l.inizio.basePending;
-        const quint64 quanti = pending ? l.inizio.basePending : l.inizio.baseSent;
-        Ripristino r(lista, pending, primo, quanti);
-        bool ok = da.has_value();
-        if (ok && *da < 0)
-            ok = r.pienoDaQui();
-        for (qsizetype i = 0; ok && i < qsizetype(l.voci.size()); ++i) {
-            r.applica(l.voci[size_t(i)]);
-            if (i == da)
-                ok = r.pienoDaQui();
+    size_t tolti = 0;
+    for (const DiarioCoda::Voce& v : l.voci)
+        tolti += v.tipo == DiarioCoda::Rimozioni                                       ? v.ids.size()
+                 : v.tipo == DiarioCoda::Rimozione || v.tipo == DiarioCoda::Spedizione ? 1
+                                                                                       : 0;
+    // A damaged last record is what a power cut in the middle of a write leaves: the last change
+    // incomplete. Damage before it is damage.
+    const bool ultimaRotta = l.codaRovinata || (!l.voci.empty() && l.voci.back().danneggiata);
+    const int perse = l.danneggiate() - int(!l.voci.empty() && l.voci.back().danneggiata) + l.perseIgnote;
+    const DiarioCoda::Impronta impPending = DiarioCoda::impronta(bytesPending, pendingEsiste);
+    const DiarioCoda::Impronta impSent = DiarioCoda::impronta(bytesSent, sentEsiste);
+
+    QString text;
+    bool applicabile = l.valido;
+    if (!l.valido) {
+        text = QStringLiteral(
+                   "Il file %1 (le ultime modifiche della coda) è illeggibile e non è stato applicato.")
+                   .arg(nome);
+    } else if (const auto qui = DiarioCoda::Identita::di(m_cartellaDati); !l.inizio.identita.stessa(qui)) {
+        applicabile = false;
+        text = QStringLiteral("Il file %1 appartiene a un'altra cartella (%2) e non è stato applicato.")
+                   .arg(nome, QFile::decodeName(l.inizio.identita.percorso));
+    }
+    const auto daPending = punto(impPending, true);
+    const auto daSent = punto(impSent, false);
+    if (applicabile) {
+        // Both files or neither: applied to one only, a delivered message would be in both lists.
+        QString fuori;
+        if (!daPending ||
+            !Ripristino(listaInAttesa, true, l.inizio.idPending, tolti + listaInAttesa.size(), true)
+                 .ripeti(l.voci, *daPending))
+            fuori = kFilePending;
+        else if (!daSent ||
+                 !Ripristino(listaSpediti, false, l.inizio.idSent, tolti + listaSpediti.size(), true)
+                      .ripeti(l.voci, *daSent))
+            fuori = kFileSent;
+        if (!fuori.isEmpty()) {
+            applicabile = false;
+            text = QStringLiteral(
+                       "Il file %1 non corrisponde alle modifiche registrate in %2, che non sono state "
+                       "applicate a nessuno dei due file della coda.")
+                       .arg(fuori, nome);
         }
-        if (!ok) {
-            // The file is not one the journal knows (written by someone else, or restored): the
-            // file is what it is, and the journal is not applied to it.
-            if (keepCopies)
-                prompter.ask(
-                    QStringLiteral("Il file %1 non corrisponde alle modifiche registrate in %2, che non "
-                                   "gli sono state applicate.")
-                            .arg(file, nome) +
-                        conserva(),
-                    kErrore, Prompter::Icon::Warning, Prompter::Buttons::Ok);
-            return;
-        }
-        esito.modificheRiprese += r.applicate;
-        for (const auto& [id, fatte] : r.parti) {
-            if (const auto it = r.nodi.find(id); it != r.nodi.end())
+    }
+
+    std::vector<Nodo> daTrattenere;
+    if (applicabile) {
+        Ripristino rp(listaInAttesa, true, l.inizio.idPending, tolti + listaInAttesa.size(), false);
+        Ripristino rs(listaSpediti, false, l.inizio.idSent, tolti + listaSpediti.size(), false);
+        (void)rp.ripeti(l.voci, *daPending);
+        (void)rs.ripeti(l.voci, *daSent);
+        esito.modificheRiprese += rp.applicate + rs.applicate;
+        for (const auto& [id, fatte] : rp.parti) {
+            if (const auto it = rp.nodi.find(id); it != rp.nodi.end())
                 m_parti[&*it->second] = fatte;
         }
-    };
-    ripristina(listaInAttesa, true, DiarioCoda::impronta(bytesPending, pendingEsiste), kFilePending);
-    ripristina(listaSpediti, false, DiarioCoda::impronta(bytesSent, sentEsiste), kFileSent);
+        if (perse > 0)
+            text =
+                QStringLiteral("Il file %1 è danneggiato: %2 modifiche registrate non sono state lette; le "
+                               "altre sono state applicate.")
+                    .arg(nome)
+                    .arg(perse);
+        if (perse > 0 && rp.aggiuntePerse > 0)
+            text +=
+                QStringLiteral("\n%1 messaggi aggiunti alla coda sono andati perduti.").arg(rp.aggiuntePerse);
+        if (rp.trattieniTutti || rs.trattieniTutti || l.perseIgnote > 0) {
+            for (auto n = listaInAttesa.begin(); n != listaInAttesa.end(); ++n)
+                daTrattenere.push_back(n);
+        } else {
+            for (quint64 id : rp.daTrattenere) {
+                if (const auto it = rp.nodi.find(id); it != rp.nodi.end())
+                    daTrattenere.push_back(it->second);
+            }
+        }
+    } else {
+        // Not applied: what the journal says was delivered must still not go a second time.
+        std::unordered_multimap<size_t, const CSMS*> consegnati;
+        for (const DiarioCoda::Voce& v : l.voci) {
+            if (v.tipo == DiarioCoda::Spedizione && !v.danneggiata)
+                consegnati.emplace(chiaveMessaggio(v.messaggio), &v.messaggio);
+        }
+        // Without its first record nothing in it can be placed: any pending message may be named.
+        const bool tutti = !l.valido;
+        for (auto n = listaInAttesa.begin(); n != listaInAttesa.end(); ++n) {
+            bool consegnato = tutti;
+            for (auto [da, a] = consegnati.equal_range(chiaveMessaggio(*n)); !consegnato && da != a; ++da)
+                consegnato = stessoMessaggio(*da->second, *n);
+            if (consegnato)
+                daTrattenere.push_back(n);
+        }
+    }
+    if (l.troppoGrande)
+        text += QStringLiteral(
+                    "%1Il file %2 è più grande di quanto la coda possa richiedere: ne è stata letta solo "
+                    "la parte iniziale.")
+                    .arg(text.isEmpty() ? QString() : QStringLiteral("\n"), nome);
+    const bool danneggiato = !applicabile || l.danneggiato();
+    if (applicabile && ultimaRotta)
+        text += QStringLiteral(
+                    "%1L'ultima modifica registrata nel file %2 era incompleta e non è stata applicata.")
+                    .arg(text.isEmpty() ? QString() : QStringLiteral("\n"), nome);
+    trattieni(daTrattenere, text, esito);
+    // A torn last change that named no pending message (a message queued, which is then lost) is
+    // told, and the queue goes on. Anything else is damage the user must hear of before anything
+    // is sent.
+    esito.diarioDanneggiato = !applicabile || perse > 0 || l.troppoGrande || esito.trattenuti > 0;
+    if (danneggiato && !text.isEmpty()) {
+        if (keepCopies) {
+            esito.copiaDiario = fileSicuro::conservaCopiaCollegata(diarioPath());
+            if (!esito.copiaDiario.isEmpty())
+                text += QStringLiteral("\nIl registro è stato conservato come %1.")
+                            .arg(QFileInfo(esito.copiaDiario).fileName());
+        }
+        prompter.ask(text, kErrore, esito.diarioDanneggiato ? Prompter::Icon::Stop : Prompter::Icon::Warning,
+                     Prompter::Buttons::Ok);
+    }
+    return applicabile && !danneggiato && l.versione > 1;
 }
 
 bool CCodaStore::scriviFile(const QString& path, QByteArrayView bytes, bool bloccato, bool sincronizza,
@@ -449,6 +676,7 @@ bool CCodaStore::checkpoint(bool sincronizza, bool nuovoDiario, Prompter* prompt
         // where the journal starts or here, and the load knows which from its bytes.
         DiarioCoda::Voce v;
         v.tipo = DiarioCoda::Checkpoint;
+        v.punto = m_diario.ultimaSeq();
         v.pending = DiarioCoda::impronta(bytesPending);
         v.sent = DiarioCoda::impronta(bytesSent);
         if (!m_diario.aggiungi(v))
@@ -481,13 +709,16 @@ bool CCodaStore::checkpoint(bool sincronizza, bool nuovoDiario, Prompter* prompt
     if (nuovoDiario || !m_parti.empty()) {
         DiarioCoda::Voce inizio;
         inizio.tipo = DiarioCoda::Inizio;
-        inizio.basePending = quint32(listaInAttesa.size());
-        inizio.baseSent = quint32(listaSpediti.size());
+        inizio.identita = DiarioCoda::Identita::di(m_cartellaDati);
+        const quint64 p = listaInAttesa.size(), q = listaSpediti.size();
+        inizio.idPending = {DiarioCoda::Intervallo{0, p}};
+        inizio.idSent = {DiarioCoda::Intervallo{p, q}};
+        inizio.prossimoId = p + q;
         inizio.pending = DiarioCoda::impronta(bytesPending);
         inizio.sent = DiarioCoda::impronta(bytesSent);
-        if (!m_diario.apri(diarioPath(), inizio, &errore)) {
+        if (!m_diario.apri(diarioPath(), inizio, modoDiario(), &errore)) {
             // The files hold everything now; an old journal beside them would only mislead a load.
-            ::unlink(QFile::encodeName(diarioPath()).constData());
+            (void)DiarioCoda::rimuovi(diarioPath());
             m_dovuto = true;
             fallimento(QStringLiteral("Impossibile salvare le modifiche della coda: ") + errore, prompter);
             return false;
@@ -503,7 +734,7 @@ bool CCodaStore::checkpoint(bool sincronizza, bool nuovoDiario, Prompter* prompt
         if (!nuovoDiario)
             m_diario.chiudi();
     } else {
-        ::unlink(QFile::encodeName(diarioPath()).constData());
+        (void)DiarioCoda::rimuovi(diarioPath());
     }
     m_vociDalCheckpoint = 0;
     m_dovuto = false;
@@ -545,7 +776,12 @@ void CCodaStore::registra(const DiarioCoda::Voce& v, Prompter* prompter)
         programmaScrittura();
         return;
     }
-    if (!m_diario.aggiungi(v, &errore)) {
+    // Never past the size a load reads: what lies beyond it would be taken for damage.
+    const bool oltre = m_diario.dimensione() + 2 * DiarioCoda::kTestata + 64 * 1024 >
+                       DiarioCoda::limite(m_bytesFile) - qint64(DiarioCoda::kMassimoRecord);
+    if (oltre)
+        errore = QStringLiteral("il registro ha raggiunto la dimensione massima");
+    if (oltre || !m_diario.aggiungi(v, &errore)) {
         // The journal holds what came before; what follows waits for the next rewrite.
         m_diario.chiudi();
         m_dovuto = true;
@@ -554,8 +790,13 @@ void CCodaStore::registra(const DiarioCoda::Voce& v, Prompter* prompter)
         return;
     }
     ++m_vociDalCheckpoint;
-    if (m_diario.dimensione() > std::max(kDiarioMinimo, m_bytesFile))
+    // Rewritten elsewhere, soon; here only when that has fallen far behind (a caller that keeps the
+    // lock busy), so that the journal stays well within what a load reads.
+    const qint64 soglia = std::max(kDiarioMinimo, m_bytesFile);
+    if (m_diario.dimensione() > 2 * soglia)
         (void)checkpoint(false, true, prompter);
+    else if (m_diario.dimensione() > soglia)
+        riscriviAltrove(Riscrittura::Piena);
 }
 
 void CCodaStore::fallimento(const QString& errore, Prompter* prompter)
@@ -658,11 +899,96 @@ bool CCodaStore::Rimuovi(CListaSMS& lista, Nodo nodo)
     return true;
 }
 
+int CCodaStore::RimuoviMolti(CListaSMS& lista, const std::vector<Nodo>& nodi)
+{
+    std::lock_guard lock(m_mutex);
+    DiarioCoda::Voce v;
+    v.tipo = DiarioCoda::Rimozioni;
+    v.ids.reserve(nodi.size());
+    bool senzaNome = false;
+    int tolti = 0;
+    for (const Nodo& nodo : nodi) {
+        if (&lista == &listaInAttesa && nodo->stato == CSMS::InInvio)
+            continue;
+        const quint64 id = idDi(*nodo);
+        senzaNome = senzaNome || id == DiarioCoda::kNessuno;
+        v.ids.push_back(id);
+        Q_EMIT messaggioInRimozione(nodo);
+        m_ids.erase(&*nodo);
+        m_parti.erase(&*nodo);
+        lista.erase(nodo);
+        ++tolti;
+    }
+    if (tolti == 0)
+        return 0;
+    // One it cannot name: the files take the lists instead. Otherwise any other value: the record
+    // names many.
+    v.id = senzaNome ? DiarioCoda::kNessuno : 0;
+    registraMolti(v);
+    return tolti;
+}
+
+void CCodaStore::ModificatiStati(const std::vector<Nodo>& nodi, Prompter* prompter)
+{
+    std::lock_guard lock(m_mutex);
+    if (nodi.empty())
+        return;
+    DiarioCoda::Voce v;
+    v.tipo = DiarioCoda::Stati;
+    v.stati.reserve(nodi.size());
+    bool senzaNome = false;
+    for (const Nodo& nodo : nodi) {
+        if (nodo->stato != CSMS::InAttesa)
+            m_parti.erase(&*nodo);
+        const quint64 id = idDi(*nodo);
+        senzaNome = senzaNome || id == DiarioCoda::kNessuno;
+        v.stati.emplace_back(id, nodo->stato);
+    }
+    v.id = senzaNome ? DiarioCoda::kNessuno : 0;
+    registraMolti(v, prompter);
+}
+
+void CCodaStore::registraMolti(DiarioCoda::Voce& v, Prompter* prompter)
+{
+    // A record larger than a reader takes is cut into several; each is whole on its own.
+    const size_t perRecord = (DiarioCoda::kMassimoRecord - 64) / 9;
+    if (v.tipo == DiarioCoda::Rimozioni && v.ids.size() > perRecord) {
+        for (size_t i = 0; i < v.ids.size(); i += perRecord) {
+            DiarioCoda::Voce pezzo;
+            pezzo.tipo = v.tipo;
+            pezzo.id = v.id;
+            pezzo.ids.assign(v.ids.begin() + qsizetype(i),
+                             v.ids.begin() + qsizetype(std::min(v.ids.size(), i + perRecord)));
+            registraMolti(pezzo, prompter);
+        }
+        return;
+    }
+    if (v.tipo == DiarioCoda::Stati && v.stati.size() > perRecord) {
+        for (size_t i = 0; i < v.stati.size(); i += perRecord) {
+            DiarioCoda::Voce pezzo;
+            pezzo.tipo = v.tipo;
+            pezzo.id = v.id;
+            pezzo.stati.assign(v.stati.begin() + qsizetype(i),
+                               v.stati.begin() + qsizetype(std::min(v.stati.size(), i + perRecord)));
+            registraMolti(pezzo, prompter);
+        }
+        return;
+    }
+    registra(v, prompter);
+}
+
 void CCodaStore::attivaSalvataggioContinuo(Prompter* prompter)
 {
     std::lock_guard lock(m_mutex);
     m_prompterContinuo = prompter;
     m_continuo = true;
+    if (!m_scrittore) {
+        m_scrittore = std::make_unique<QThread>();
+        m_scrittore->setObjectName(QStringLiteral("scrittura coda"));
+        m_contestoScrittore = new QObject;
+        m_contestoScrittore->moveToThread(m_scrittore.get());
+        m_scrittore->start();
+    }
     if (!m_timerQuiete) {
         m_timerQuiete = new QTimer(this);
         m_timerQuiete->setInterval(kQuieteMs);
@@ -719,32 +1045,50 @@ std::optional<std::pair<int, int>> CCodaStore::partiConsegnate(Nodo nodo) const
     return it->second;
 }
 
-void CCodaStore::programmaScrittura()
+void CCodaStore::riscriviAltrove(Riscrittura quale)
 {
-    // Written once at the next turn of the store's event loop, whatever came in meanwhile.
-    if (!m_programmato.exchange(true)) {
-        QMetaObject::invokeMethod(
-            this,
-            [this] {
-                m_programmato = false;
-                scriviOra();
-            },
-            Qt::QueuedConnection);
+    const int bit = 1 << int(quale);
+    if (m_riscrittureInAttesa.fetch_or(bit) & bit)
+        return; // one is waiting already: it will see this change too
+    const auto lavoro = [this, quale, bit] {
+        m_riscrittureInAttesa.fetch_and(~bit);
+        std::lock_guard lock(m_mutex);
+        if (!m_continuo)
+            return;
+        switch (quale) {
+        case Riscrittura::Dovuta:
+            if (m_dovuto)
+                (void)checkpoint(false, true, m_prompterContinuo);
+            break;
+        case Riscrittura::Piena:
+            if (m_diario.aperto() && m_diario.dimensione() > std::max(kDiarioMinimo, m_bytesFile))
+                (void)checkpoint(false, true, m_prompterContinuo);
+            break;
+        case Riscrittura::Quiete: {
+            // Quiet for a while: the files catch up, and a later start reads them without a
+            // journal. Not more often than fifty times what a rewrite costs, so that a slow gateway's
+            // pauses between messages do not make a large queue be rewritten after every one.
+            const bool presto =
+                m_ultimaRiscrittura.isValid() && m_ultimaRiscrittura.elapsed() < 50 * m_costoRiscrittura;
+            if (m_dovuto || (m_diario.aperto() && m_vociDalCheckpoint > 0 && !presto))
+                (void)checkpoint(false, true, nullptr);
+            break;
+        }
+        }
+    };
+    if (!m_contestoScrittore) {
+        // Not saving while running: written at the next turn of the store's own event loop.
+        QMetaObject::invokeMethod(this, lavoro, Qt::QueuedConnection);
+        return;
     }
+    QMetaObject::invokeMethod(m_contestoScrittore, lavoro, Qt::QueuedConnection);
 }
 
 void CCodaStore::alTick()
 {
-    std::lock_guard lock(m_mutex);
     if (!m_continuo || m_cambiRecenti.exchange(0) != 0)
         return; // still busy: the journal takes the changes
-    // Quiet for a while: the files catch up, and a later start reads them without a journal. Not
-    // more often than fifty times what a rewrite costs, so that a slow gateway's pauses between
-    // messages do not make a large queue be rewritten after every one.
-    const bool presto =
-        m_ultimaRiscrittura.isValid() && m_ultimaRiscrittura.elapsed() < 50 * m_costoRiscrittura;
-    if (m_dovuto || (m_diario.aperto() && m_vociDalCheckpoint > 0 && !presto))
-        (void)checkpoint(false, true, nullptr);
+    riscriviAltrove(Riscrittura::Quiete);
 }
 
 bool CCodaStore::scriviOra(Prompter* prompter)

@@ -8,9 +8,11 @@
 #include <QFile>
 #include <QObject>
 #include <QString>
+#include <QThread>
 #include <QTimer>
 
 #include <atomic>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <unordered_map>
@@ -30,6 +32,7 @@ public:
     static inline const QString kFileSent = QStringLiteral("sentSMS.dat");
 
     explicit CCodaStore(const QString& cartellaDati, QObject* parent = nullptr);
+    ~CCodaStore() override;
 
     CListaSMS listaInAttesa;
     CListaSMS listaSpediti;
@@ -52,7 +55,15 @@ public:
         // Files that will not be written again: unreadable, or damaged with no copy kept.
         bool pendingBloccato = false;
         bool sentBloccato = false;
-        bool damaged() const { return pendingDamaged || sentDamaged; }
+        // The journal could not be read, or not whole, or not applied: the user has been told.
+        bool diarioDanneggiato = false;
+        // It exists but could not be read at all: it stays as it is, and so do both files.
+        bool diarioIlleggibile = false;
+        // Pending messages switched off because a change of the journal that was lost may have
+        // named them: sending them would risk sending them twice.
+        int trattenuti = 0;
+        QString copiaDiario;
+        bool damaged() const { return pendingDamaged || sentDamaged || diarioDanneggiato; }
     };
     // Reads both files and applies the consistency rules. Only a missing file is an empty list. A
     // damaged one keeps the records read before the damage, is kept beside as NAME.damaged, and
@@ -72,6 +83,10 @@ public:
     void SpostaInSpediti(std::optional<Nodo> nodo, Prompter& prompter);
     // Removes a message by its node; a pending message being delivered stays. True if removed.
     bool Rimuovi(CListaSMS& lista, Nodo nodo);
+    // The same for many at once, recorded as one change; how many went.
+    int RimuoviMolti(CListaSMS& lista, const std::vector<Nodo>& nodi);
+    // The states of these pending messages were set in place, all at once: recorded as one change.
+    void ModificatiStati(const std::vector<Nodo>& nodi, Prompter* prompter = nullptr);
 
     // A whole file into lista: a count lower than the records it holds is damage too. A missing
     // file is an empty list; one that cannot be opened answers ReadFailed.
@@ -130,22 +145,39 @@ private:
                     const QString& impossibile, QString& errore);
 
     struct Ripristino;
-    // Applies the journal left beside the files to the lists just read.
-    void applicaDiario(const QByteArray& bytesPending, bool pendingEsiste, const QByteArray& bytesSent,
-                       bool sentEsiste, bool keepCopies, Prompter& prompter, Caricamento& esito);
+    // Applies the journal left beside the files to the lists just read. False when it must not be
+    // appended to again (damaged, of the first version, or not applied).
+    bool applicaDiario(const QByteArray& bytesPending, bool pendingEsiste, const QByteArray& bytesSent,
+                       bool sentEsiste, bool keepCopies, Prompter& prompter, Caricamento& esito,
+                       DiarioCoda::Lettura& letto);
+    // Switches off the pending messages a lost change may have named, and says which.
+    void trattieni(const std::vector<Nodo>& nodi, QString& testo, Caricamento& esito);
+    std::optional<mode_t> modoDiario() const;
     // Both files from memory, then a new journal that starts from them. Caller holds the lock.
     // ogniErrore: every failed file is told (the exit's boxes); otherwise once until a success.
     bool checkpoint(bool sincronizza, bool nuovoDiario, Prompter* prompter, bool ogniErrore = false);
     void numera();
     // Appends one record; a failure makes a rewrite due. Caller holds the lock.
     void registra(const DiarioCoda::Voce& v, Prompter* prompter);
+    // A record that names many messages (v.id kNessuno when one of them has no name).
+    void registraMolti(DiarioCoda::Voce& v, Prompter* prompter = nullptr);
     quint64 idDi(const CSMS& m) const;
     void fallimento(const QString& errore, Prompter* prompter);
     // A box that nothing waits for. Asked on a run's thread, which holds the queue lock, it is
     // shown later on the store's own thread: waiting there for the UI thread, which may itself be
     // waiting for that lock, would stop both for good.
     void avvisa(Prompter* prompter, const QString& testo, const QString& titolo, Prompter::Icon icona);
-    void programmaScrittura();
+    enum class Riscrittura
+    {
+        Dovuta, // a change is not on disk
+        Piena,  // the journal has outgrown the files
+        Quiete, // nothing has changed for a while
+    };
+    // The files rewritten on the writer's thread, not on the caller's: at a queue of a few hundred
+    // thousand messages a rewrite takes a few hundred milliseconds, which the window must not wait
+    // for. At most one of each is waiting at any time.
+    void riscriviAltrove(Riscrittura quale);
+    void programmaScrittura() { riscriviAltrove(Riscrittura::Dovuta); }
     void alTick();
 
     QString m_cartellaDati;
@@ -170,6 +202,9 @@ private:
     qint64 m_vociDalCheckpoint = 0;     // records in the journal since then
     std::atomic<int> m_cambiRecenti{0}; // changes since the last look of the idle timer
     QTimer* m_timerQuiete = nullptr;
+    std::unique_ptr<QThread> m_scrittore;
+    QObject* m_contestoScrittore = nullptr;    // lives on m_scrittore
+    std::atomic<int> m_riscrittureInAttesa{0}; // one bit per kind
     QElapsedTimer m_ultimaRiscrittura;
     qint64 m_costoRiscrittura = 0; // ms the last rewrite took
 };

@@ -5,19 +5,26 @@
 
 #include <QBuffer>
 #include <QFile>
+#include <QFileInfo>
 #include <QtEndian>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
+#include <cstring>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
 
-constexpr QByteArrayView kMagia = "BMJ1";
-// A record larger than this is damage, not a message: a length read from a torn tail must not
-// make the reader allocate gigabytes.
-constexpr quint32 kMassimo = 16 * 1024 * 1024;
+constexpr QByteArrayView kMagia1 = "BMJ1";
+constexpr QByteArrayView kMagia2 = "BMJ2";
+// How much of a journal is read at a time.
+constexpr qint64 kPezzo = 1024 * 1024;
+// The files' size a journal's first record may claim when setting its reader's limit: a bigger
+// claim is damage (eight million messages), and must not make the reader take gigabytes.
+constexpr qint64 kFileMassimi = qint64(1) << 30;
 
 constexpr std::array<quint32, 256> tabellaCrc()
 {
@@ -39,114 +46,496 @@ void scriviImpronta(ArchiveWriter& w, const DiarioCoda::Impronta& i)
     w.writeU32(quint32(quint64(i.size) >> 32));
 }
 
-ArchiveResult<DiarioCoda::Impronta> leggiImpronta(ArchiveReader& r)
-{
-    DiarioCoda::Impronta i;
-    const auto crc = r.readU32();
-    const auto lo = r.readU32();
-    const auto hi = r.readU32();
-    if (!crc || !lo || !hi)
-        return std::unexpected(ArchiveError::EndOfFile);
-    i.crc = *crc;
-    i.size = qint64(quint64(*lo) | (quint64(*hi) << 32));
-    return i;
-}
-
 void scriviId(ArchiveWriter& w, quint64 id)
 {
     w.writeU32(quint32(id & 0xFFFFFFFFu));
     w.writeU32(quint32(id >> 32));
 }
 
-ArchiveResult<quint64> leggiId(ArchiveReader& r)
+// Reads the fields of one payload; the first failure sticks, so a payload is checked once, at the end.
+class Campi
 {
-    const auto lo = r.readU32();
-    const auto hi = r.readU32();
-    if (!lo || !hi)
-        return std::unexpected(ArchiveError::EndOfFile);
-    return quint64(*lo) | (quint64(*hi) << 32);
-}
+public:
+    explicit Campi(QByteArrayView payload)
+        : m_bytes(payload.toByteArray()), m_buffer(&m_bytes),
+          m_reader((m_buffer.open(QIODevice::ReadOnly), m_buffer))
+    {
+    }
+    bool ok() const { return m_ok; }
+    ArchiveReader& reader() { return m_reader; }
+    void fallito() { m_ok = false; }
 
-std::optional<DiarioCoda::Voce> decodifica(QByteArray payload)
+    quint8 u8() { return prendi(m_reader.readU8()); }
+    quint32 u32() { return prendi(m_reader.readU32()); }
+    quint64 u64()
+    {
+        const quint64 lo = u32();
+        return lo | (quint64(u32()) << 32);
+    }
+    QByteArray stringa() { return prendi(m_reader.readString()); }
+    DiarioCoda::Impronta impronta()
+    {
+        DiarioCoda::Impronta i;
+        i.crc = u32();
+        i.size = qint64(u64());
+        return i;
+    }
+    // A count of elements of elemento bytes each: one larger than what is left is damage, and must
+    // not make the reader reserve gigabytes.
+    quint32 conteggio(qint64 elemento)
+    {
+        const quint32 n = u32();
+        if (qint64(n) * elemento > m_bytes.size())
+            m_ok = false;
+        return m_ok ? n : 0;
+    }
+    bool fine()
+    {
+        const auto e = m_reader.atEnd();
+        return m_ok && e && *e;
+    }
+
+private:
+    template <typename T>
+    T prendi(const ArchiveResult<T>& r)
+    {
+        if (!r) {
+            m_ok = false;
+            return T{};
+        }
+        return *r;
+    }
+
+    QByteArray m_bytes;
+    QBuffer m_buffer;
+    ArchiveReader m_reader;
+    bool m_ok = true;
+};
+
+std::optional<DiarioCoda::Voce> decodifica(QByteArrayView payload, int versione)
 {
-    QBuffer b(&payload);
-    b.open(QIODevice::ReadOnly);
-    ArchiveReader r(b);
+    Campi c(payload);
     DiarioCoda::Voce v;
-    const auto tipo = r.readU8();
-    if (!tipo)
-        return std::nullopt;
-    v.tipo = DiarioCoda::Tipo(*tipo);
-    bool ok = true;
-    const auto id = [&]() -> quint64 {
-        const auto x = leggiId(r);
-        ok = ok && x.has_value();
-        return x.value_or(0);
-    };
-    const auto messaggio = [&] { ok = ok && v.messaggio.leggiNuovo(r).has_value(); };
-    const auto impronte = [&] {
-        const auto ip = leggiImpronta(r);
-        const auto is = leggiImpronta(r);
-        ok = ok && ip && is;
-        if (ok) {
-            v.pending = *ip;
-            v.sent = *is;
+    v.tipo = DiarioCoda::Tipo(c.u8());
+    const auto intervalli = [&](std::vector<DiarioCoda::Intervallo>& out) {
+        const quint32 n = c.conteggio(16);
+        out.reserve(n);
+        for (quint32 i = 0; i < n && c.ok(); ++i) {
+            DiarioCoda::Intervallo r;
+            r.primo = c.u64();
+            r.quanti = c.u64();
+            out.push_back(r);
         }
     };
     switch (v.tipo) {
     case DiarioCoda::Inizio: {
         QByteArray magia(4, '\0');
-        for (char& c : magia) {
-            const auto x = r.readU8();
-            ok = ok && x.has_value();
-            c = char(x.value_or(0));
+        for (char& ch : magia)
+            ch = char(c.u8());
+        if (magia != (versione == 1 ? kMagia1 : kMagia2))
+            c.fallito();
+        if (versione == 1) {
+            const quint32 p = c.u32();
+            const quint32 s = c.u32();
+            v.idPending = {DiarioCoda::Intervallo{0, p}};
+            v.idSent = {DiarioCoda::Intervallo{p, s}};
+            v.prossimoId = quint64(p) + s;
+        } else {
+            v.identita.percorso = c.stringa();
+            v.identita.dispositivo = c.u64();
+            v.identita.inode = c.u64();
+            intervalli(v.idPending);
+            intervalli(v.idSent);
+            v.prossimoId = c.u64();
         }
-        ok = ok && magia == kMagia;
-        const auto p = r.readU32();
-        const auto s = r.readU32();
-        ok = ok && p && s;
-        v.basePending = p.value_or(0);
-        v.baseSent = s.value_or(0);
-        impronte();
+        v.pending = c.impronta();
+        v.sent = c.impronta();
         break;
     }
     case DiarioCoda::Aggiunta:
-        v.id = id();
-        v.prima = id();
-        messaggio();
+        v.id = c.u64();
+        v.prima = c.u64();
+        if (c.ok() && !v.messaggio.leggiNuovo(c.reader()))
+            c.fallito();
         break;
     case DiarioCoda::Rimozione:
-        v.id = id();
+        v.id = c.u64();
         break;
     case DiarioCoda::Spedizione:
     case DiarioCoda::Sostituzione:
-        v.id = id();
-        messaggio();
+        v.id = c.u64();
+        if (c.ok() && !v.messaggio.leggiNuovo(c.reader()))
+            c.fallito();
         break;
-    case DiarioCoda::Parte: {
-        v.id = id();
-        const auto k = r.readU32();
-        const auto n = r.readU32();
-        ok = ok && k && n;
-        v.k = k.value_or(0);
-        v.n = n.value_or(0);
+    case DiarioCoda::Parte:
+        v.id = c.u64();
+        v.k = c.u32();
+        v.n = c.u32();
+        break;
+    case DiarioCoda::Checkpoint:
+        if (versione > 1)
+            v.punto = c.u32();
+        v.pending = c.impronta();
+        v.sent = c.impronta();
+        break;
+    case DiarioCoda::Rimozioni: {
+        const quint32 n = c.conteggio(8);
+        v.ids.reserve(n);
+        for (quint32 i = 0; i < n && c.ok(); ++i)
+            v.ids.push_back(c.u64());
         break;
     }
-    case DiarioCoda::Checkpoint: {
-        impronte();
+    case DiarioCoda::Stati: {
+        const quint32 n = c.conteggio(9);
+        v.stati.reserve(n);
+        for (quint32 i = 0; i < n && c.ok(); ++i) {
+            const quint64 id = c.u64();
+            v.stati.emplace_back(id, c.u8());
+        }
         break;
     }
     default:
-        ok = false;
+        c.fallito();
     }
+    if (versione == 1 && v.tipo > DiarioCoda::Checkpoint)
+        return std::nullopt;
     // A record that holds more than its type says was not written by this program.
-    const auto fine = r.atEnd();
-    if (!ok || !fine || !*fine)
+    if (!c.fine())
         return std::nullopt;
     return v;
 }
 
+QByteArray payloadDi(const DiarioCoda::Voce& v)
+{
+    QByteArray out;
+    QBuffer b(&out);
+    b.open(QIODevice::WriteOnly);
+    ArchiveWriter w(b);
+    w.writeU8(v.tipo);
+    const auto intervalli = [&](const std::vector<DiarioCoda::Intervallo>& in) {
+        w.writeU32(quint32(in.size()));
+        for (const auto& r : in) {
+            scriviId(w, r.primo);
+            scriviId(w, r.quanti);
+        }
+    };
+    switch (v.tipo) {
+    case DiarioCoda::Inizio:
+        w.writeRaw(kMagia2);
+        w.writeString(v.identita.percorso);
+        scriviId(w, v.identita.dispositivo);
+        scriviId(w, v.identita.inode);
+        intervalli(v.idPending);
+        intervalli(v.idSent);
+        scriviId(w, v.prossimoId);
+        scriviImpronta(w, v.pending);
+        scriviImpronta(w, v.sent);
+        break;
+    case DiarioCoda::Aggiunta:
+        scriviId(w, v.id);
+        scriviId(w, v.prima);
+        v.messaggio.Serialize(w);
+        break;
+    case DiarioCoda::Rimozione:
+        scriviId(w, v.id);
+        break;
+    case DiarioCoda::Spedizione:
+    case DiarioCoda::Sostituzione:
+        scriviId(w, v.id);
+        v.messaggio.Serialize(w);
+        break;
+    case DiarioCoda::Parte:
+        scriviId(w, v.id);
+        w.writeU32(v.k);
+        w.writeU32(v.n);
+        break;
+    case DiarioCoda::Checkpoint:
+        w.writeU32(v.punto);
+        scriviImpronta(w, v.pending);
+        scriviImpronta(w, v.sent);
+        break;
+    case DiarioCoda::Rimozioni:
+        w.writeU32(quint32(v.ids.size()));
+        for (quint64 id : v.ids)
+            scriviId(w, id);
+        break;
+    case DiarioCoda::Stati:
+        w.writeU32(quint32(v.stati.size()));
+        for (const auto& [id, stato] : v.stati) {
+            scriviId(w, id);
+            w.writeU8(stato);
+        }
+        break;
+    }
+    (void)w.flush();
+    return out;
+}
+
+// One copy of a record's header.
+struct Testata
+{
+    quint32 seq = 0;
+    quint32 len = 0;
+    DiarioCoda::Tipo tipo = DiarioCoda::Inizio;
+    quint64 id = DiarioCoda::kNessuno;
+    quint32 crcPayload = 0;
+};
+
+void scriviTestata(uchar* p, const Testata& t, quint8 copia)
+{
+    std::memcpy(p, kMagia2.data(), 4);
+    qToLittleEndian(t.seq, p + 4);
+    qToLittleEndian(t.len, p + 8);
+    p[12] = t.tipo;
+    p[13] = copia;
+    p[14] = p[15] = 0;
+    qToLittleEndian(t.id, p + 16);
+    qToLittleEndian(t.crcPayload, p + 24);
+    qToLittleEndian(DiarioCoda::crc32(QByteArrayView(reinterpret_cast<const char*>(p), 28)), p + 28);
+}
+
+std::optional<Testata> leggiTestata(const uchar* p, quint8 copia)
+{
+    if (!p || std::memcmp(p, kMagia2.data(), 4) != 0 || p[13] != copia || p[14] || p[15])
+        return std::nullopt;
+    if (qFromLittleEndian<quint32>(p + 28) !=
+        DiarioCoda::crc32(QByteArrayView(reinterpret_cast<const char*>(p), 28)))
+        return std::nullopt;
+    Testata t;
+    t.seq = qFromLittleEndian<quint32>(p + 4);
+    t.len = qFromLittleEndian<quint32>(p + 8);
+    t.tipo = DiarioCoda::Tipo(p[12]);
+    t.id = qFromLittleEndian<quint64>(p + 16);
+    t.crcPayload = qFromLittleEndian<quint32>(p + 24);
+    if (t.len > DiarioCoda::kMassimoRecord)
+        return std::nullopt;
+    return t;
+}
+
+// A journal's bytes, a piece at a time: a huge file is never held whole.
+class Finestra
+{
+public:
+    explicit Finestra(QByteArrayView mem) : m_mem(mem), m_fine(mem.size()) {}
+    Finestra(int fd, qint64 fine) : m_fd(fd), m_fine(fine) {}
+
+    qint64 fine() const { return m_fine; }
+    int errore() const { return m_errore; }
+
+    // n bytes at off, valid until the next call; null past the end or when reading failed.
+    const uchar* at(qint64 off, qint64 n)
+    {
+        if (off < 0 || n < 0 || off + n > m_fine || m_errore)
+            return nullptr;
+        if (m_fd < 0)
+            return reinterpret_cast<const uchar*>(m_mem.data()) + off;
+        if (off < m_base || off + n > m_base + m_buffer.size()) {
+            const qint64 quanti = std::min(std::max(n, kPezzo), m_fine - off);
+            m_buffer.resize(qsizetype(quanti));
+            for (qint64 letti = 0; letti < quanti;) {
+                const ssize_t r = ::pread(m_fd, m_buffer.data() + letti, size_t(quanti - letti), off + letti);
+                if (r < 0 && errno == EINTR)
+                    continue;
+                if (r <= 0) {
+                    m_errore = r < 0 ? errno : EIO; // the file shrank under us
+                    return nullptr;
+                }
+                letti += r;
+            }
+            m_base = off;
+        }
+        return reinterpret_cast<const uchar*>(m_buffer.constData()) + (off - m_base);
+    }
+
+private:
+    QByteArrayView m_mem;
+    int m_fd = -1;
+    qint64 m_fine = 0;
+    QByteArray m_buffer;
+    qint64 m_base = 0;
+    int m_errore = 0;
+};
+
+// Where the next record with a readable header starts, at minimo or later, looking from da on.
+std::optional<qint64> cerca(Finestra& f, qint64 da, qint64 minimo, qint64 fine)
+{
+    for (qint64 q = da; q + DiarioCoda::kTestata <= fine;) {
+        const qint64 n = std::min(kPezzo, fine - q);
+        const uchar* w = f.at(q, n);
+        if (!w)
+            return std::nullopt;
+        const void* hit = ::memmem(w, size_t(n), kMagia2.data(), 4);
+        if (!hit) {
+            q += n - 3; // a magic cut by the piece's end is found by the next one
+            continue;
+        }
+        const qint64 h = q + (static_cast<const uchar*>(hit) - w);
+        const uchar* p = f.at(h, DiarioCoda::kTestata);
+        if (leggiTestata(p, 0) && h >= minimo)
+            return h;
+        if (leggiTestata(p, 1) && h - DiarioCoda::kTestata >= minimo)
+            return h - DiarioCoda::kTestata;
+        q = h + 1;
+    }
+    return std::nullopt;
+}
+
+std::optional<Testata> testataDi(Finestra& f, qint64 pos)
+{
+    if (auto t = leggiTestata(f.at(pos, DiarioCoda::kTestata), 0))
+        return t;
+    return leggiTestata(f.at(pos + DiarioCoda::kTestata, DiarioCoda::kTestata), 1);
+}
+
+qint64 limiteDaInizio(const DiarioCoda::Voce& inizio, qint64 limite)
+{
+    const qint64 file = std::clamp<qint64>(
+        std::max<qint64>(inizio.pending.size, 0) + std::max<qint64>(inizio.sent.size, 0), 0, kFileMassimi);
+    return std::max(limite, DiarioCoda::limite(file));
+}
+
+void leggiV1(Finestra& f, qint64 limite, DiarioCoda::Lettura& l)
+{
+    qint64 pos = 0;
+    quint32 seq = 0;
+    qint64 fine = std::min(f.fine(), limite);
+    while (pos < fine) {
+        const uchar* p = f.at(pos, 8);
+        if (!p)
+            break;
+        const quint32 len = qFromLittleEndian<quint32>(p);
+        const quint32 crc = qFromLittleEndian<quint32>(p + 4);
+        if (len > DiarioCoda::kMassimoRecord || qint64(len) > fine - pos - 8)
+            break;
+        const uchar* q = f.at(pos + 8, len);
+        if (!q)
+            break;
+        const QByteArrayView payload(reinterpret_cast<const char*>(q), len);
+        if (DiarioCoda::crc32(payload) != crc)
+            break;
+        auto v = decodifica(payload, 1);
+        if (!v || ((seq == 0) != (v->tipo == DiarioCoda::Inizio)))
+            break;
+        v->seq = seq;
+        if (v->tipo == DiarioCoda::Checkpoint)
+            v->punto = seq - 1; // the files it names hold every change before it
+        if (seq == 0) {
+            l.inizio = *v;
+            fine = std::min(f.fine(), limiteDaInizio(l.inizio, limite));
+        } else {
+            l.voci.push_back(*v);
+        }
+        ++seq;
+        pos += 8 + qint64(len);
+    }
+    l.valido = seq > 0;
+    l.lunghezzaValida = pos;
+    l.codaRovinata = pos < fine;
+    l.troppoGrande = fine < f.fine();
+}
+
+void leggiV2(Finestra& f, qint64 limite, DiarioCoda::Lettura& l)
+{
+    constexpr qint64 kCoppia = 2 * DiarioCoda::kTestata;
+    qint64 fine = std::min(f.fine(), limite);
+    qint64 pos = 0;
+    quint32 attesa = 0; // the sequence number the next record should carry
+    bool primo = true;
+    const auto danneggiata = [&](const Testata& t) {
+        DiarioCoda::Voce v;
+        v.tipo = t.tipo;
+        v.seq = t.seq;
+        v.id = t.id;
+        v.danneggiata = true;
+        l.voci.push_back(std::move(v));
+    };
+    while (pos < fine) {
+        std::optional<Testata> t = testataDi(f, pos);
+        if (!t) {
+            // Neither copy of the header: the next record that has one tells how many were lost.
+            const auto dopo = cerca(f, pos + 1, pos, fine);
+            if (!dopo) {
+                // Only the first copy of a torn last record may have made it.
+                if (auto a = leggiTestata(f.at(pos, DiarioCoda::kTestata), 0); a && a->seq >= attesa)
+                    danneggiata(*a);
+                l.codaRovinata = true;
+                break;
+            }
+            pos = *dopo;
+            continue;
+        }
+        const qint64 fineRecord = pos + kCoppia + qint64(t->len);
+        if (t->seq < attesa || (!primo && t->tipo == DiarioCoda::Inizio)) {
+            // Out of order: a piece of another journal, or of this one twice. Not a change to apply.
+            ++l.perseIgnote;
+            pos = std::min(fineRecord, fine);
+            continue;
+        }
+        if (!primo)
+            l.perseIgnote += int(std::min<quint32>(t->seq - attesa, 1u << 20));
+        attesa = t->seq + 1;
+        if (fineRecord > fine) {
+            danneggiata(*t);
+            l.codaRovinata = fineRecord > f.fine();
+            break;
+        }
+        std::optional<DiarioCoda::Voce> v;
+        if (const uchar* p = f.at(pos + kCoppia, t->len)) {
+            const QByteArrayView payload(reinterpret_cast<const char*>(p), t->len);
+            if (DiarioCoda::crc32(payload) == t->crcPayload)
+                v = decodifica(payload, 2);
+        }
+        if (v && (v->tipo != t->tipo || (DiarioCoda::nominaUnMessaggio(v->tipo) && v->id != t->id)))
+            v.reset();
+        if (!v) {
+            danneggiata(*t); // a lost first record leaves the journal without its numbers: not valid
+        } else {
+            v->seq = t->seq;
+            if (primo && v->tipo == DiarioCoda::Inizio && t->seq == 0) {
+                l.inizio = *v;
+                l.valido = true;
+                fine = std::min(f.fine(), limiteDaInizio(l.inizio, limite));
+            } else {
+                l.voci.push_back(std::move(*v));
+            }
+            l.lunghezzaValida = fineRecord;
+        }
+        primo = false;
+        pos = fineRecord;
+    }
+    if (f.errore())
+        return;
+    l.troppoGrande = fine < f.fine();
+}
+
+void leggiDa(Finestra& f, qint64 limite, DiarioCoda::Lettura& l)
+{
+    l.esiste = f.fine() > 0;
+    if (!l.esiste)
+        return;
+    const uchar* p = f.at(0, 4);
+    const bool v2 = p && std::memcmp(p, kMagia2.data(), 4) == 0;
+    // The first version starts with a length: a journal whose first bytes are neither is read as
+    // the second, whose reader looks for records past any damage.
+    const uchar* q = f.at(0, 13);
+    const bool v1 = !v2 && q && q[8] == DiarioCoda::Inizio && std::memcmp(q + 9, kMagia1.data(), 4) == 0;
+    l.versione = v1 ? 1 : 2;
+    if (v1)
+        leggiV1(f, limite, l);
+    else
+        leggiV2(f, limite, l);
+    if (f.errore())
+        l.errore = qt_error_string(f.errore());
+}
+
 } // namespace
+
+qint64 DiarioCoda::limite(qint64 bytesFile)
+{
+    // Folded once it passes the larger of the two; a record of any size may have crossed that line,
+    // followed by a checkpoint that failed and the records that came while the disk was full.
+    return 2 * (std::max(kMinimo, bytesFile) + kMassimoRecord);
+}
 
 quint32 DiarioCoda::crc32(QByteArrayView bytes)
 {
@@ -163,104 +552,73 @@ DiarioCoda::Impronta DiarioCoda::impronta(QByteArrayView bytes, bool exists)
     return {crc32(bytes), bytes.size()};
 }
 
-QByteArray DiarioCoda::codifica(const Voce& v)
+DiarioCoda::Identita DiarioCoda::Identita::di(const QString& cartella)
 {
-    QByteArray out(8, '\0'); // length and CRC, filled in below
+    Identita i;
+    const QFileInfo info(cartella);
+    const QString canonico = info.canonicalFilePath();
+    i.percorso = QFile::encodeName(canonico.isEmpty() ? info.absoluteFilePath() : canonico);
+    struct stat st
     {
-        QBuffer b(&out);
-        b.open(QIODevice::WriteOnly | QIODevice::Append);
-        ArchiveWriter w(b);
-        w.writeU8(v.tipo);
-        switch (v.tipo) {
-        case Inizio:
-            w.writeRaw(kMagia);
-            w.writeU32(v.basePending);
-            w.writeU32(v.baseSent);
-            scriviImpronta(w, v.pending);
-            scriviImpronta(w, v.sent);
-            break;
-        case Aggiunta:
-            scriviId(w, v.id);
-            scriviId(w, v.prima);
-            v.messaggio.Serialize(w);
-            break;
-        case Rimozione:
-            scriviId(w, v.id);
-            break;
-        case Spedizione:
-        case Sostituzione:
-            scriviId(w, v.id);
-            v.messaggio.Serialize(w);
-            break;
-        case Parte:
-            scriviId(w, v.id);
-            w.writeU32(v.k);
-            w.writeU32(v.n);
-            break;
-        case Checkpoint:
-            scriviImpronta(w, v.pending);
-            scriviImpronta(w, v.sent);
-            break;
-        }
-        (void)w.flush();
+    };
+    if (::stat(i.percorso.constData(), &st) == 0) {
+        i.dispositivo = quint64(st.st_dev);
+        i.inode = quint64(st.st_ino);
     }
-    const QByteArrayView payload = QByteArrayView(out).sliced(8);
-    auto* p = reinterpret_cast<uchar*>(out.data());
-    qToLittleEndian(quint32(payload.size()), p);
-    qToLittleEndian(crc32(payload), p + 4);
-    return out;
+    return i;
 }
 
-DiarioCoda::Lettura DiarioCoda::leggi(const QString& path)
+bool DiarioCoda::Identita::stessa(const Identita& altra) const
+{
+    if (percorso.isEmpty() || altra.percorso.isEmpty())
+        return true; // a journal of the first version does not say
+    return percorso == altra.percorso ||
+           (inode != 0 && dispositivo == altra.dispositivo && inode == altra.inode);
+}
+
+int DiarioCoda::Lettura::danneggiate() const
+{
+    return int(std::count_if(voci.begin(), voci.end(), [](const Voce& v) { return v.danneggiata; }));
+}
+
+QByteArray DiarioCoda::codifica(const Voce& v)
+{
+    const QByteArray payload = payloadDi(v);
+    Testata t;
+    t.seq = v.seq;
+    t.len = quint32(payload.size());
+    t.tipo = v.tipo;
+    t.id = nominaUnMessaggio(v.tipo) ? v.id : kNessuno;
+    t.crcPayload = crc32(payload);
+    QByteArray out(2 * kTestata, Qt::Uninitialized);
+    auto* p = reinterpret_cast<uchar*>(out.data());
+    scriviTestata(p, t, 0);
+    scriviTestata(p + kTestata, t, 1);
+    return out + payload;
+}
+
+DiarioCoda::Lettura DiarioCoda::leggi(const QString& path, qint64 limite)
 {
     Lettura l;
     QFile file;
     const fileSicuro::Apertura a = fileSicuro::apriLettura(path, file);
     if (a.esito == fileSicuro::Esito::Mancante)
         return l;
-    l.esiste = true;
     if (!a) {
+        l.esiste = true;
         l.errore = a.errore;
         return l;
     }
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError) {
-        l.errore = file.errorString();
-        return l;
-    }
-    return leggiBytes(bytes);
+    Finestra f(file.handle(), file.size());
+    leggiDa(f, limite, l);
+    return l;
 }
 
-DiarioCoda::Lettura DiarioCoda::leggiBytes(const QByteArray& bytes)
+DiarioCoda::Lettura DiarioCoda::leggiBytes(QByteArrayView bytes, qint64 limite)
 {
     Lettura l;
-    l.esiste = true;
-    qsizetype pos = 0;
-    bool primo = true;
-    while (pos < bytes.size()) {
-        if (bytes.size() - pos < 8)
-            break;
-        const auto* p = reinterpret_cast<const uchar*>(bytes.constData()) + pos;
-        const quint32 len = qFromLittleEndian<quint32>(p);
-        const quint32 crc = qFromLittleEndian<quint32>(p + 4);
-        if (len > kMassimo || qsizetype(len) > bytes.size() - pos - 8)
-            break;
-        const QByteArray payload = bytes.mid(pos + 8, len);
-        if (crc32(payload) != crc)
-            break;
-        const auto v = decodifica(payload);
-        if (!v || (primo != (v->tipo == Inizio)))
-            break;
-        if (primo)
-            l.inizio = *v;
-        else
-            l.voci.push_back(*v);
-        primo = false;
-        pos += 8 + qsizetype(len);
-    }
-    l.valido = !primo;
-    l.codaRovinata = pos < bytes.size();
-    l.lunghezzaValida = pos;
+    Finestra f(bytes);
+    leggiDa(f, limite, l);
     return l;
 }
 
@@ -269,50 +627,78 @@ DiarioCoda::~DiarioCoda()
     chiudi();
 }
 
-bool DiarioCoda::apri(const QString& path, const Voce& inizio, QString* errore)
+namespace {
+
+int apriInCoda(const QString& path, QString* errore)
+{
+    // Written where a link points, as the data files are: the link stays the user's.
+    QString perche;
+    const QString dove = fileSicuro::destinazione(path, &perche);
+    if (dove.isEmpty()) {
+        if (errore)
+            *errore = perche;
+        return -1;
+    }
+    const int fd = ::open(QFile::encodeName(dove).constData(),
+                          O_WRONLY | O_APPEND | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0 && errore)
+        *errore = qt_error_string(errno);
+    return fd;
+}
+
+} // namespace
+
+bool DiarioCoda::apri(const QString& path, const Voce& inizio, std::optional<mode_t> modo, QString* errore)
 {
     chiudi();
-    const QByteArray bytes = codifica(inizio);
+    Voce primo = inizio;
+    primo.seq = 0;
+    const QByteArray bytes = codifica(primo);
     fileSicuro::ErroreScrittura e;
-    if (!fileSicuro::scrivi(path, bytes, fileSicuro::Sincronizza::No, &e)) {
+    if (!fileSicuro::scrivi(path, bytes, fileSicuro::Sincronizza::No, &e, modo)) {
         if (errore)
             *errore = e.perche;
         return false;
     }
-    m_fd = ::open(QFile::encodeName(path).constData(),
-                  O_WRONLY | O_APPEND | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-    if (m_fd < 0) {
-        if (errore)
-            *errore = qt_error_string(errno);
+    m_fd = apriInCoda(path, errore);
+    if (m_fd < 0)
         return false;
-    }
     m_dimensione = bytes.size();
+    m_prossimaSeq = 1;
     return true;
 }
 
-bool DiarioCoda::riapri(const QString& path, qint64 lunghezza, QString* errore)
+bool DiarioCoda::riapri(const QString& path, qint64 lunghezza, quint32 prossimaSeq, QString* errore)
 {
     chiudi();
-    m_fd = ::open(QFile::encodeName(path).constData(),
-                  O_WRONLY | O_APPEND | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-    if (m_fd < 0 || ::ftruncate(m_fd, lunghezza) != 0) {
+    m_fd = apriInCoda(path, errore);
+    if (m_fd < 0)
+        return false;
+    if (::ftruncate(m_fd, lunghezza) != 0) {
         if (errore)
             *errore = qt_error_string(errno);
         chiudi();
         return false;
     }
     m_dimensione = lunghezza;
+    m_prossimaSeq = prossimaSeq;
     return true;
 }
 
-bool DiarioCoda::aggiungi(const Voce& v, QString* errore)
+bool DiarioCoda::aggiungi(Voce v, QString* errore)
 {
     if (m_fd < 0) {
         if (errore)
             *errore = qt_error_string(EBADF);
         return false;
     }
+    v.seq = m_prossimaSeq;
     const QByteArray bytes = codifica(v);
+    if (bytes.size() - 2 * kTestata > qsizetype(kMassimoRecord)) {
+        if (errore)
+            *errore = qt_error_string(EFBIG); // a reader would take it for damage
+        return false;
+    }
     // One write: a record is all there or, after a kill, not at all. A short write on a full disk
     // leaves a tail the next load recognises by its CRC.
     for (;;) {
@@ -321,6 +707,7 @@ bool DiarioCoda::aggiungi(const Voce& v, QString* errore)
             continue;
         if (n == bytes.size()) {
             m_dimensione += n;
+            ++m_prossimaSeq;
             return true;
         }
         if (errore)
@@ -338,4 +725,17 @@ void DiarioCoda::chiudi()
         ::close(m_fd);
     m_fd = -1;
     m_dimensione = 0;
+}
+
+bool DiarioCoda::rimuovi(const QString& path)
+{
+    const QByteArray native = QFile::encodeName(path);
+    struct stat st
+    {
+    };
+    if (::lstat(native.constData(), &st) != 0)
+        return errno == ENOENT;
+    if (S_ISLNK(st.st_mode))
+        return fileSicuro::scrivi(path, {}, fileSicuro::Sincronizza::No); // an empty journal holds nothing
+    return ::unlink(native.constData()) == 0 || errno == ENOENT;
 }

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -57,15 +58,17 @@ bool tuttoScritto(int fd, QByteArrayView bytes, int* code)
 }
 
 // A new file that only this call can have made: O_EXCL under a random name, created with 0644 so
-// that the process's umask applies (asking for the umask would change it for every thread).
-int creaTemporaneo(const QByteArray& target, QByteArray& tmp, int* code)
+// that the process's umask applies (asking for the umask would change it for every thread), or
+// with the stricter bits it is about to take, so that it is never readable by more than that.
+int creaTemporaneo(const QByteArray& target, QByteArray& tmp, int* code, mode_t creazione)
 {
     static constexpr char kAlfabeto[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
     for (int tentativo = 0; tentativo < 100; ++tentativo) {
         tmp = target + kTmp;
         for (int i = 0; i < kCasuali; ++i)
             tmp += kAlfabeto[QRandomGenerator::global()->bounded(int(sizeof kAlfabeto - 1))];
-        const int fd = ::open(tmp.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0644);
+        const int fd =
+            ::open(tmp.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, creazione);
         if (fd >= 0 || errno != EEXIST) {
             *code = errno;
             return fd;
@@ -215,7 +218,18 @@ QString ErroreScrittura::testo(const QString& impossibile, const QString& nomeFi
     return {};
 }
 
-bool scrivi(const QString& path, QByteArrayView bytes, Sincronizza sincronizza, ErroreScrittura* errore)
+std::optional<mode_t> modoDi(const QString& path)
+{
+    struct stat st
+    {
+    };
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0 || !S_ISREG(st.st_mode))
+        return std::nullopt;
+    return st.st_mode & 07777;
+}
+
+bool scrivi(const QString& path, QByteArrayView bytes, Sincronizza sincronizza, ErroreScrittura* errore,
+            std::optional<mode_t> modo)
 {
     QString perche;
     const auto fallito = [&](ErroreScrittura::Fase fase, const QString& why) {
@@ -230,14 +244,16 @@ bool scrivi(const QString& path, QByteArrayView bytes, Sincronizza sincronizza, 
 
     int code = 0;
     QByteArray tmp;
-    const int fd = creaTemporaneo(target, tmp, &code);
-    if (fd < 0)
-        return fallito(ErroreScrittura::Creazione, sistema(code));
     struct stat st
     {
     };
+    if (!modo && ::stat(target.constData(), &st) == 0)
+        modo = st.st_mode & 07777;
+    const int fd = creaTemporaneo(target, tmp, &code, modo ? (*modo & 0644) : 0644);
+    if (fd < 0)
+        return fallito(ErroreScrittura::Creazione, sistema(code));
     bool ok = true;
-    if (::stat(target.constData(), &st) == 0 && ::fchmod(fd, st.st_mode & 07777) != 0) {
+    if (modo && ::fchmod(fd, *modo) != 0) {
         code = errno;
         ok = false;
     }
@@ -287,7 +303,7 @@ QString conservaCopiaDanneggiata(const QString& path)
         QFile esistente;
         const Apertura a = apriLettura(copia, esistente);
         if (a.esito == Esito::Mancante) {
-            if (scrivi(copia, bytes, Sincronizza::Si))
+            if (scrivi(copia, bytes, Sincronizza::Si, nullptr, modoDi(sorgente)))
                 return copia;
             // A full disk: a second name for the same bytes costs no space. Weaker than a copy (a
             // program that rewrites the file in place changes both), but this program only ever
@@ -297,6 +313,65 @@ QString conservaCopiaDanneggiata(const QString& path)
             return {};
         }
         if (a && esistente.size() == bytes.size() && esistente.readAll() == bytes)
+            return copia; // kept already, at an earlier load
+        copia = sorgente + QStringLiteral(".damaged.%1").arg(i);
+    }
+    return {};
+}
+
+namespace {
+
+bool stessiByte(const QByteArray& a, const QByteArray& b)
+{
+    const int fa = ::open(a.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    const int fb = fa < 0 ? -1 : ::open(b.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    bool uguali = fa >= 0 && fb >= 0;
+    QByteArray ba(64 * 1024, Qt::Uninitialized), bb(64 * 1024, Qt::Uninitialized);
+    while (uguali) {
+        const ssize_t na = ::read(fa, ba.data(), size_t(ba.size()));
+        const ssize_t nb = na <= 0 ? na : ::read(fb, bb.data(), size_t(na));
+        if (na < 0 || nb != na)
+            uguali = false;
+        else if (na == 0)
+            break;
+        else
+            uguali = std::memcmp(ba.constData(), bb.constData(), size_t(na)) == 0;
+    }
+    if (fa >= 0)
+        ::close(fa);
+    if (fb >= 0)
+        ::close(fb);
+    return uguali;
+}
+
+} // namespace
+
+QString conservaCopiaCollegata(const QString& path)
+{
+    const QString sorgente = destinazione(path);
+    struct stat st
+    {
+    };
+    if (sorgente.isEmpty() || ::stat(QFile::encodeName(sorgente).constData(), &st) != 0 ||
+        !S_ISREG(st.st_mode))
+        return {};
+    const QByteArray nativo = QFile::encodeName(sorgente);
+    QString copia = sorgente + QStringLiteral(".damaged");
+    for (int i = 1; i <= 1000; ++i) {
+        const QByteArray c = QFile::encodeName(copia);
+        struct stat sc
+        {
+        };
+        if (::lstat(c.constData(), &sc) != 0 && errno == ENOENT) {
+            if (::link(nativo.constData(), c.constData()) == 0)
+                return copia;
+            // A file system without hard links: a copy, as long as it is small enough to hold.
+            if (st.st_size <= 64 * 1024 * 1024)
+                return conservaCopiaDanneggiata(path);
+            return {};
+        }
+        if (S_ISREG(sc.st_mode) && ((sc.st_dev == st.st_dev && sc.st_ino == st.st_ino) ||
+                                    (sc.st_size == st.st_size && stessiByte(nativo, c))))
             return copia; // kept already, at an earlier load
         copia = sorgente + QStringLiteral(".damaged.%1").arg(i);
     }

@@ -5,6 +5,9 @@
 #include <QFile>
 #include <QString>
 
+#include <optional>
+#include <sys/types.h>
+
 // How every data file of the program is opened and written.
 //
 // A data file is a regular file, or a symbolic link to one: the link is followed and the file it
@@ -70,10 +73,14 @@ struct ErroreScrittura
 };
 
 // Writes bytes as the new contents of path. Keeps the permissions of the file it replaces (0644
-// less the umask for a new one). False with the reason when anything failed; the old file is then
-// untouched.
+// less the umask for a new one), or gives it modo: a file that belongs to another (a journal, a
+// copy) is as private as that one. False with the reason when anything failed; the old file is
+// then untouched.
 bool scrivi(const QString& path, QByteArrayView bytes, Sincronizza sincronizza,
-            ErroreScrittura* errore = nullptr);
+            ErroreScrittura* errore = nullptr, std::optional<mode_t> modo = std::nullopt);
+
+// The permission bits of the file path names (through links), if there is one.
+std::optional<mode_t> modoDi(const QString& path);
 
 // Removes what a killed writer left beside path: temporary files named after it.
 void rimuoviTemporanei(const QString& path);
@@ -83,5 +90,10 @@ void rimuoviTemporanei(const QString& path);
 // copy could be kept. On a full disk the copy is a hard link, which costs no space: the writer above
 // never changes a file in place, so the linked bytes stay as they were.
 QString conservaCopiaDanneggiata(const QString& path);
+
+// The same for a file that may be huge (a journal): the copy is a second name for its bytes, which
+// costs neither space nor memory, and an earlier copy is recognised without reading either whole.
+// The caller never writes the file in place again: it is replaced, or removed.
+QString conservaCopiaCollegata(const QString& path);
 
 } // namespace fileSicuro

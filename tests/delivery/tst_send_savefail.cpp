@@ -122,12 +122,14 @@ private Q_SLOTS:
               sentOnDisk);
         QVERIFY(sentOnDisk < n - 1);
 
-        // The next run, with the folder writable again, delivers the rest: one message twice in all.
+        // The next run, with the folder writable again, delivers the rest: one message twice at most
+        // (none when the record the disk refused came after its last part's).
         const Result again = cli(dir, {QStringLiteral("send")});
         QCOMPARE(again.code, 0);
-        m_kannel.waitForReceived(int(before) + 2 * (n + 1));
+        m_kannel.waitForReceived(int(before) + 2 * n);
         QThread::msleep(300);
-        QCOMPARE(m_kannel.received().size() - before, qsizetype(2 * (n + 1)));
+        const qsizetype total = m_kannel.received().size() - before;
+        QVERIFY2(total >= 2 * n && total <= 2 * (n + 1), qPrintable(QString::number(total)));
         QCOMPARE(recorded(dir, CCodaStore::kFileSent), n);
         QCOMPARE(recorded(dir, CCodaStore::kFilePending), 0);
     }

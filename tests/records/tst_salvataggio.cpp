@@ -7,6 +7,10 @@
 
 #include <QDir>
 #include <QTemporaryDir>
+#include <QtEndian>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -59,6 +63,41 @@ QByteArray journalOf(const QString& dir)
     return testenv::readFile(QDir(dir).filePath(DiarioCoda::kNomeFile));
 }
 
+// A folder whose program was killed after queuing five messages and delivering the first three:
+// the files hold the five, the journal the rest.
+void killedAfterThreeDeliveries(const QString& dir)
+{
+    RecordingPrompter prompter;
+    CCodaStore store(dir);
+    for (const char* t : {"m0", "m1", "m2", "m3", "m4"}) {
+        CSMS m = message(1, t);
+        store.AggiungiMessaggio(m);
+    }
+    store.attivaSalvataggioContinuo(&prompter);
+    for (int i = 0; i < 3; ++i)
+        store.SpostaInSpediti(store.listaInAttesa.begin(), prompter);
+}
+
+// Where each record of a journal starts.
+std::vector<qsizetype> recordStarts(const QByteArray& journal)
+{
+    std::vector<qsizetype> starts;
+    for (qsizetype pos = 0; pos + 2 * DiarioCoda::kTestata <= journal.size();) {
+        starts.push_back(pos);
+        pos += 2 * DiarioCoda::kTestata + qFromLittleEndian<quint32>(journal.constData() + pos + 8);
+    }
+    return starts;
+}
+
+QByteArrayList enabled(const CListaSMS& l)
+{
+    QByteArrayList out;
+    for (const CSMS& m : l)
+        if (m.stato == CSMS::InAttesa)
+            out << m.testo;
+    return out;
+}
+
 } // namespace
 
 // The queue saved while the program runs: every change in the journal at once, the files rewritten
@@ -83,6 +122,15 @@ private Q_SLOTS:
     void theExitLeavesNoJournal();
     void aFailingWriteIsToldOnce();
     void deliveredPartsSurviveAKill();
+    void anUnreadableJournalKeepsEverything_data();
+    void anUnreadableJournalKeepsEverything();
+    void aDamagedRecordCostsThatRecordOnly_data();
+    void aDamagedRecordCostsThatRecordOnly();
+    void bothFilesOrNeither();
+    void aJournalOfAnotherFolderIsNotApplied();
+    void bulkChangesAreOneRecord();
+    void privateFilesStayPrivate();
+    void aLinkedJournalStaysALink();
 };
 
 void TestSalvataggio::offByDefault()
@@ -221,6 +269,8 @@ void TestSalvataggio::aKillDuringARewrite()
     const QByteArray newSent = scritturaCode::serializza(store.listaSpediti);
     DiarioCoda::Voce checkpoint;
     checkpoint.tipo = DiarioCoda::Checkpoint;
+    checkpoint.seq = DiarioCoda::leggiBytes(oldJournal).voci.back().seq + 1;
+    checkpoint.punto = checkpoint.seq - 1;
     checkpoint.pending = DiarioCoda::impronta(newPending);
     checkpoint.sent = DiarioCoda::impronta(newSent);
     testenv::writeFile(store.pendingPath(), pendingWritten ? newPending : oldPending);
@@ -441,6 +491,313 @@ void TestSalvataggio::deliveredPartsSurviveAKill()
         QCOMPARE(store.partiConsegnate(store.listaInAttesa.begin()), std::nullopt);
     }
     QCOMPARE(parts(), std::nullopt);
+    QVERIFY(prompter.boxes().isEmpty());
+}
+
+void TestSalvataggio::anUnreadableJournalKeepsEverything_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("no read permission") << "mode 000";
+    QTest::newRow("a FIFO") << "fifo";
+    QTest::newRow("a broken link") << "broken link";
+    QTest::newRow("a folder") << "folder";
+}
+
+void TestSalvataggio::anUnreadableJournalKeepsEverything()
+{
+    QFETCH(QString, kind);
+    if (kind == QLatin1String("mode 000") && ::geteuid() == 0)
+        QSKIP("root reads a file whatever its mode");
+    QTemporaryDir dir;
+    killedAfterThreeDeliveries(dir.path());
+    const QString journal = QDir(dir.path()).filePath(DiarioCoda::kNomeFile);
+    const QByteArray pending = testenv::readFile(QDir(dir.path()).filePath(CCodaStore::kFilePending));
+    const QByteArray sent = testenv::readFile(QDir(dir.path()).filePath(CCodaStore::kFileSent));
+    if (kind == QLatin1String("mode 000")) {
+        QVERIFY(QFile::setPermissions(journal, {}));
+    } else {
+        QVERIFY(QFile::remove(journal));
+        if (kind == QLatin1String("fifo"))
+            QCOMPARE(::mkfifo(QFile::encodeName(journal).constData(), 0600), 0);
+        else if (kind == QLatin1String("broken link"))
+            QVERIFY(QFile::link(dir.filePath(QStringLiteral("nowhere")), journal));
+        else
+            QVERIFY(QDir().mkdir(journal));
+    }
+    struct stat before
+    {
+    };
+    QCOMPARE(::lstat(QFile::encodeName(journal).constData(), &before), 0);
+
+    RecordingPrompter prompter;
+    {
+        CCodaStore store(dir.path());
+        const auto loaded = store.CaricaCode(prompter);
+        QVERIFY(loaded.diarioIlleggibile && loaded.damaged());
+        QVERIFY(loaded.pendingBloccato && loaded.sentBloccato);
+        store.attivaSalvataggioContinuo(&prompter);
+        QVERIFY(store.salvataggioFallito()); // a run delivers nothing
+        CSMS m = message(2, "nuovo");
+        store.AggiungiMessaggio(m);
+        QCoreApplication::processEvents();
+        QVERIFY(!store.SalvaCode(prompter));
+    }
+    QVERIFY2(
+        prompter.texts().first().startsWith(QStringLiteral("Impossibile leggere il file codaSMS.journal")),
+        qPrintable(prompter.texts().first()));
+    // Both files and the journal exactly as they were.
+    QCOMPARE(testenv::readFile(QDir(dir.path()).filePath(CCodaStore::kFilePending)), pending);
+    QCOMPARE(testenv::readFile(QDir(dir.path()).filePath(CCodaStore::kFileSent)), sent);
+    struct stat after
+    {
+    };
+    QCOMPARE(::lstat(QFile::encodeName(journal).constData(), &after), 0);
+    QCOMPARE(after.st_ino, before.st_ino);
+    QCOMPARE(after.st_mode, before.st_mode);
+}
+
+void TestSalvataggio::aDamagedRecordCostsThatRecordOnly_data()
+{
+    QTest::addColumn<int>("record"); // 1..3: the deliveries of m0, m1, m2
+    QTest::addColumn<int>("offset"); // in that record; -1 both headers, -2 its length in both
+    QTest::addColumn<QByteArrayList>("sent");
+    QTest::addColumn<QByteArrayList>("held");
+    const QByteArrayList all{"m0", "m1", "m2"};
+    QTest::newRow("first header copy") << 1 << 9 << all << QByteArrayList{};
+    QTest::newRow("second header copy") << 2 << 40 << all << QByteArrayList{};
+    QTest::newRow("payload of the first") << 1 << 80 << QByteArrayList{"m1", "m2"} << QByteArrayList{"m0"};
+    QTest::newRow("payload of the last") << 3 << 80 << QByteArrayList{"m0", "m1"} << QByteArrayList{"m2"};
+    // Where the name of the message is lost with the record, every pending message is held.
+    QTest::newRow("both headers") << 2 << -1 << QByteArrayList{"m0", "m2"}
+                                  << QByteArrayList{"m1", "m3", "m4"};
+    QTest::newRow("both lengths") << 1 << -2 << QByteArrayList{"m1", "m2"}
+                                  << QByteArrayList{"m0", "m3", "m4"};
+}
+
+void TestSalvataggio::aDamagedRecordCostsThatRecordOnly()
+{
+    QFETCH(int, record);
+    QFETCH(int, offset);
+    QFETCH(QByteArrayList, sent);
+    QFETCH(QByteArrayList, held);
+    QTemporaryDir dir;
+    killedAfterThreeDeliveries(dir.path());
+    const QString journal = QDir(dir.path()).filePath(DiarioCoda::kNomeFile);
+    QByteArray bytes = testenv::readFile(journal);
+    const auto starts = recordStarts(bytes);
+    QCOMPARE(starts.size(), size_t(4));
+    const qsizetype at = starts[size_t(record)];
+    if (offset == -1) {
+        for (qsizetype i = at; i < at + 2 * DiarioCoda::kTestata; ++i)
+            bytes[i] = '\0';
+    } else if (offset == -2) {
+        for (qsizetype copy : {0, 1})
+            bytes[at + copy * DiarioCoda::kTestata + 10] = char(0x7F); // far past the end of the file
+    } else {
+        bytes[at + offset] = char(bytes[at + offset] ^ 0x20);
+    }
+    testenv::writeFile(journal, bytes);
+
+    RecordingPrompter prompter;
+    CCodaStore store(dir.path());
+    const auto loaded = store.CaricaCode(prompter);
+    QCOMPARE(texts(store.listaSpediti), sent);
+    QByteArrayList disabled;
+    for (const CSMS& m : store.listaInAttesa)
+        if (m.stato == CSMS::Disabilitato)
+            disabled << m.testo;
+    QCOMPARE(disabled, held);
+    QCOMPARE(loaded.trattenuti, int(held.size()));
+    QCOMPARE(loaded.damaged(), !held.isEmpty());
+    if (held.isEmpty()) {
+        QVERIFY2(prompter.boxes().isEmpty(), qPrintable(prompter.texts().join(u'|')));
+        return;
+    }
+    // Told, with the messages named, and the journal kept for whoever wants to look.
+    QCOMPARE(prompter.boxes().size(), 1);
+    const QString box = prompter.texts().first();
+    for (const QByteArray& t : held)
+        QVERIFY2(box.contains(QStringLiteral("): ") + QString::fromLatin1(t)), qPrintable(box));
+    QVERIFY(box.contains(QStringLiteral("codaSMS.journal.damaged")));
+    QCOMPARE(testenv::readFile(journal + QStringLiteral(".damaged")), bytes);
+    // And it stays so: the next load finds the held messages switched off, and no damage.
+    RecordingPrompter again;
+    CCodaStore next(dir.path());
+    QVERIFY(!next.CaricaCode(again).damaged());
+    QCOMPARE(enabled(next.listaInAttesa).size() + held.size(), next.listaInAttesa.size());
+    QVERIFY(again.boxes().isEmpty());
+}
+
+void TestSalvataggio::bothFilesOrNeither()
+{
+    // An older pending file restored beside a newer journal: applied to the sent file alone, the
+    // messages delivered since would be in both lists.
+    QTemporaryDir dir;
+    killedAfterThreeDeliveries(dir.path());
+    const QString pendingPath = QDir(dir.path()).filePath(CCodaStore::kFilePending);
+    CListaSMS older;
+    for (const char* t : {"m0", "m1", "m2", "m3"})
+        older.push_back(message(1, t));
+    testenv::writeFile(pendingPath, scritturaCode::serializza(older));
+
+    RecordingPrompter prompter;
+    CCodaStore store(dir.path());
+    const auto loaded = store.CaricaCode(prompter);
+    QVERIFY(loaded.damaged());
+    QVERIFY(store.listaSpediti.empty());
+    QCOMPARE(texts(store.listaInAttesa), (QByteArrayList{"m0", "m1", "m2", "m3"}));
+    // What the journal says went out is held, not sent again.
+    QCOMPARE(enabled(store.listaInAttesa), QByteArrayList{"m3"});
+    QCOMPARE(prompter.boxes().size(), 1);
+    QVERIFY(prompter.texts().first().contains(QStringLiteral("a nessuno dei due file")));
+}
+
+void TestSalvataggio::aJournalOfAnotherFolderIsNotApplied()
+{
+    // Two folders whose files are both empty have the same files' fingerprints: the journal says
+    // which folder it is for.
+    QTemporaryDir other, here;
+    RecordingPrompter prompter;
+    {
+        CCodaStore store(other.path());
+        store.attivaSalvataggioContinuo(&prompter);
+        CSMS m = message(1, "dell'altra cartella");
+        store.AggiungiMessaggio(m);
+    }
+    {
+        CCodaStore store(here.path());
+        store.attivaSalvataggioContinuo(&prompter);
+        QVERIFY(store.SalvaCode(prompter));
+    }
+    for (const QString& name : {CCodaStore::kFilePending, CCodaStore::kFileSent})
+        QCOMPARE(testenv::readFile(QDir(here.path()).filePath(name)),
+                 testenv::readFile(QDir(other.path()).filePath(name)));
+    testenv::writeFile(QDir(here.path()).filePath(DiarioCoda::kNomeFile), journalOf(other.path()));
+
+    CCodaStore store(here.path());
+    QVERIFY(store.CaricaCode(prompter).damaged());
+    QVERIFY(store.listaInAttesa.empty());
+    QCOMPARE(prompter.boxes().size(), 1);
+    QVERIFY2(prompter.texts().first().contains(QStringLiteral("appartiene a un'altra cartella")),
+             qPrintable(prompter.texts().first()));
+
+    // The folder moved elsewhere keeps its journal: same inode.
+    QTemporaryDir parent;
+    const QString moved = parent.filePath(QStringLiteral("spostata"));
+    QVERIFY(QDir().rename(other.path(), moved));
+    RecordingPrompter quiet;
+    CCodaStore there(moved);
+    QVERIFY(!there.CaricaCode(quiet).damaged());
+    QCOMPARE(texts(there.listaInAttesa), QByteArrayList{"dell'altra cartella"});
+    QVERIFY(QDir().rename(moved, other.path()));
+}
+
+void TestSalvataggio::bulkChangesAreOneRecord()
+{
+    QTemporaryDir dir;
+    RecordingPrompter prompter;
+    CCodaStore store(dir.path());
+    for (int i = 0; i < 1000; ++i) {
+        CSMS m = message(1, QByteArray::number(i).constData());
+        store.AggiungiMessaggio(m);
+    }
+    store.attivaSalvataggioContinuo(&prompter);
+    const qsizetype start = journalOf(dir.path()).size();
+    std::vector<CCodaStore::Nodo> off, gone;
+    int i = 0;
+    for (auto n = store.listaInAttesa.begin(); n != store.listaInAttesa.end(); ++n, ++i) {
+        if (i % 2) {
+            n->stato = CSMS::Disabilitato;
+            off.push_back(n);
+        } else if (i < 200) {
+            gone.push_back(n);
+        }
+    }
+    store.ModificatiStati(off);
+    QCOMPARE(store.RimuoviMolti(store.listaInAttesa, gone), 100);
+    QVERIFY(!store.salvataggioInSospeso()); // no rewrite of the files for either
+    const QByteArray journal = journalOf(dir.path());
+    QCOMPARE(recordStarts(journal).size(), size_t(3));
+    QVERIFY(journal.size() - start < 500 * 9 + 100 * 8 + 300);
+    const OnDisk disk(dir.path());
+    QCOMPARE(disk.pending, store.listaInAttesa);
+    QCOMPARE(disk.pending.size(), size_t(900));
+}
+
+void TestSalvataggio::privateFilesStayPrivate()
+{
+    // The journal and every copy of a damaged file hold texts, numbers and logins: no more readable
+    // than the files they come from, whatever the umask.
+    QTemporaryDir dir;
+    const mode_t oldMask = ::umask(022);
+    killedAfterThreeDeliveries(dir.path());
+    const QString journal = QDir(dir.path()).filePath(DiarioCoda::kNomeFile);
+    const QString pending = QDir(dir.path()).filePath(CCodaStore::kFilePending);
+    QCOMPARE(::chmod(QFile::encodeName(pending).constData(), 0600), 0);
+    const auto mode = [](const QString& path) {
+        struct stat st
+        {
+        };
+        return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? int(st.st_mode & 0777) : -1;
+    };
+    {
+        RecordingPrompter prompter;
+        CCodaStore store(dir.path());
+        store.CaricaCode(prompter);
+        store.attivaSalvataggioContinuo(&prompter);
+        CSMS m = message(1, "x");
+        store.AggiungiMessaggio(m);
+        QCOMPARE(mode(journal), 0600);
+        QCOMPARE(mode(pending), 0600);
+    }
+    // A damaged pending file, and a damaged journal: both copies as private.
+    QByteArray bytes = testenv::readFile(journal);
+    bytes[recordStarts(bytes).back() + 70] ^= 1;
+    testenv::writeFile(journal, bytes);
+    QCOMPARE(::chmod(QFile::encodeName(journal).constData(), 0600), 0);
+    RecordingPrompter prompter;
+    {
+        CCodaStore store(dir.path());
+        store.CaricaCode(prompter);
+    }
+    QCOMPARE(mode(journal + QStringLiteral(".damaged")), 0600);
+    testenv::writeFile(pending, testenv::readFile(pending) + "xyz");
+    QCOMPARE(::chmod(QFile::encodeName(pending).constData(), 0600), 0);
+    {
+        CCodaStore store(dir.path());
+        store.CaricaCode(prompter);
+    }
+    QCOMPARE(mode(pending + QStringLiteral(".damaged")), 0600);
+    ::umask(oldMask);
+}
+
+void TestSalvataggio::aLinkedJournalStaysALink()
+{
+    // Kept elsewhere through a link, as a data file may be: written there, never replaced here.
+    QTemporaryDir dir, elsewhere;
+    const QString journal = QDir(dir.path()).filePath(DiarioCoda::kNomeFile);
+    const QString target = elsewhere.filePath(QStringLiteral("registro"));
+    testenv::writeFile(target, {});
+    QVERIFY(QFile::link(target, journal));
+    RecordingPrompter prompter;
+    {
+        CCodaStore store(dir.path());
+        store.CaricaCode(prompter);
+        store.attivaSalvataggioContinuo(&prompter);
+        CSMS m = message(1, "via link");
+        store.AggiungiMessaggio(m);
+        QVERIFY(QFileInfo(journal).isSymLink());
+        QVERIFY(testenv::readFile(target).size() > 0);
+    }
+    QCOMPARE(texts(OnDisk(dir.path()).pending), QByteArrayList{"via link"});
+    {
+        CCodaStore store(dir.path());
+        store.CaricaCode(prompter);
+        store.attivaSalvataggioContinuo(&prompter);
+        QVERIFY(store.SalvaCode(prompter));
+    }
+    QVERIFY(QFileInfo(journal).isSymLink());
+    QCOMPARE(testenv::readFile(target), QByteArray());
     QVERIFY(prompter.boxes().isEmpty());
 }
 

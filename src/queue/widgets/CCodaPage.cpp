@@ -348,11 +348,12 @@ void CCodaPage::rimuoviDa(int radice, Pred pred)
 {
     CListaSMS& lista = radice == CCodaModel::InAttesa ? m_coda->listaInAttesa : m_coda->listaSpediti;
     m_modello->inizioMassiva();
-    const std::vector<CCodaModel::Voce*> righe = m_modello->righe(radice);
-    for (CCodaModel::Voce* v : righe) {
+    std::vector<CCodaStore::Nodo> nodi;
+    for (CCodaModel::Voce* v : m_modello->righe(radice)) {
         if (v->viva && pred(*v->nodo))
-            m_coda->Rimuovi(lista, v->nodo); // keeps a message being delivered
+            nodi.push_back(v->nodo);
     }
+    m_coda->RimuoviMolti(lista, nodi); // one change on disk; keeps a message being delivered
     m_modello->fineMassiva();
 }
 
@@ -364,6 +365,7 @@ void CCodaPage::EliminaSelezionati()
     m_albero->setUpdatesEnabled(false);
     m_modello->inizioMassiva();
     bool chiedi = m_main.preferenze.ConfermaEliminazione != 0;
+    std::vector<CCodaStore::Nodo> nodi[2];
     for (const Elemento& e : m_albero->selezionati()) {
         if (!e.eMessaggio())
             continue; // roots and detail lines
@@ -376,9 +378,11 @@ void CCodaPage::EliminaSelezionati()
         }
         if (!e.voce->viva)
             continue;
-        CListaSMS& lista = e.radice == CCodaModel::InAttesa ? m_coda->listaInAttesa : m_coda->listaSpediti;
-        m_coda->Rimuovi(lista, e.voce->nodo); // a message being delivered stays
+        nodi[e.radice == CCodaModel::InAttesa ? 0 : 1].push_back(e.voce->nodo);
     }
+    // One change on disk for each list; a message being delivered stays.
+    m_coda->RimuoviMolti(m_coda->listaInAttesa, nodi[0]);
+    m_coda->RimuoviMolti(m_coda->listaSpediti, nodi[1]);
     m_albero->DeselezionaTutti();
     m_modello->fineMassiva();
     m_albero->setUpdatesEnabled(true);
@@ -389,7 +393,7 @@ void CCodaPage::AbilitaTutti(bool abilita)
     std::lock_guard lock(m_coda->mutexCoda());
     m_albero->setUpdatesEnabled(false);
     const int immagine = abilita ? 1 : CCodaModel::kImmagineDisabilitato;
-    bool cambiato = false;
+    std::vector<CCodaStore::Nodo> cambiati;
     for (CCodaModel::Voce* v : m_modello->righe(CCodaModel::InAttesa)) {
         if (!v->viva)
             continue;
@@ -401,12 +405,11 @@ void CCodaPage::AbilitaTutti(bool abilita)
         const quint8 nuovo = abilita ? CSMS::InAttesa : CSMS::Disabilitato;
         if (m.stato != nuovo) {
             m.stato = nuovo;
-            cambiato = true;
+            cambiati.push_back(v->nodo);
         }
         v->immagine = immagine;
     }
-    if (cambiato)
-        m_coda->Modificato();
+    m_coda->ModificatiStati(cambiati, m_main.servizi().prompter); // one change on disk, not a rewrite
     m_albero->setUpdatesEnabled(true);
     m_albero->viewport()->update();
 }
