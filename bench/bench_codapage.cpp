@@ -20,12 +20,15 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QScrollBar>
 #include <QTabWidget>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <algorithm>
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -204,22 +207,65 @@ int main(int argc, char** argv)
     albero->espandi({0, nullptr, -1}, true);
     QCoreApplication::processEvents();
 
-    std::vector<double> abilita, riscrittura;
-    for (int i = 0; i < 5; ++i) {
-        pagina.AbilitaTutti(false);
-        QCoreApplication::processEvents();
+    // What the user waits for: the command, and every stop of the window's thread after it while
+    // the files catch up (the quiet rewrite comes 2 to 4 s after the last change). A timer ticking
+    // every millisecond on that thread sees each stop as a gap between two ticks.
+    QElapsedTimer orologio;
+    orologio.start();
+    qint64 ultimo = 0, buco = 0;
+    QTimer battito;
+    battito.setInterval(1);
+    QObject::connect(&battito, &QTimer::timeout, [&] {
+        const qint64 ora = orologio.nsecsElapsed();
+        buco = std::max(buco, ora - ultimo);
+        ultimo = ora;
+    });
+    battito.start();
+    const auto attendi = [&](int msTotali) {
         QElapsedTimer t;
         t.start();
-        pagina.AbilitaTutti(true);
+        while (t.elapsed() < msTotali)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    };
+    const auto fermoMassimo = [&](const std::function<void()>& comando, int dopoMs) {
+        attendi(50);
+        ultimo = orologio.nsecsElapsed();
+        buco = 0;
+        comando();
         albero->viewport()->repaint();
-        abilita.push_back(ms(t));
-        t.start();
-        QCoreApplication::processEvents(); // the files are rewritten here, after the command
-        riscrittura.push_back(ms(t));
+        const double durata = double(orologio.nsecsElapsed() - ultimo) / 1e6;
+        ultimo = orologio.nsecsElapsed();
+        buco = 0;
+        attendi(dopoMs);
+        return std::pair(durata, double(buco) / 1e6);
+    };
+    std::vector<double> abilita, fermi;
+    for (int i = 0; i < 3; ++i) {
+        pagina.AbilitaTutti(false);
+        const auto [durata, fermo] = fermoMassimo([&] { pagina.AbilitaTutti(true); }, 4500);
+        abilita.push_back(durata);
+        fermi.push_back(fermo);
     }
     verifica("enable all pending (median)", mediana(abilita), 200, "ms");
-    std::printf("  then the files rewritten at the next turn of the loop: %.1f ms (median)\n",
-                mediana(riscrittura));
+    verifica("  then the longest stop of the window (worst)", *std::max_element(fermi.begin(), fermi.end()), 16, "ms");
+    {
+        CSMS m;
+        m.provider = "Blu";
+        m.testo = "uno solo";
+        m.orario = kOra;
+        // Long enough for the quiet rewrite, which waits fifty times what the last one cost.
+        const auto [durata, fermo] = fermoMassimo([&] { pagina.AggiungiMessaggio(m); }, 16'000);
+        std::printf("add one message: %.2f ms, then the longest stop of the window %.2f ms (files rewritten: %s)\n",
+                    durata, fermo, QFile::exists(dir.filePath(QStringLiteral("codaSMS.journal"))) ? "no" : "yes");
+        verifica("  the window's longest stop after adding one", fermo, 16, "ms");
+    }
+    {
+        const qint64 prima = QFileInfo(dir.filePath(QStringLiteral("codaSMS.journal"))).size();
+        const auto [durata, fermo] = fermoMassimo([&] { pagina.EliminaTuttiInAttesa(); }, 1000);
+        std::printf("delete all pending: %.2f ms, %lld bytes more in the journal, then the longest stop %.2f ms\n",
+                    durata, QFileInfo(dir.filePath(QStringLiteral("codaSMS.journal"))).size() - prima, fermo);
+        verifica("delete all pending", durata, 200, "ms");
+    }
 
     albero->espandi({1, nullptr, -1}, true);
     QCoreApplication::processEvents();
