@@ -26,18 +26,23 @@ constexpr qint64 kPezzo = 1024 * 1024;
 // claim is damage (eight million messages), and must not make the reader take gigabytes.
 constexpr qint64 kFileMassimi = qint64(1) << 30;
 
-constexpr std::array<quint32, 256> tabellaCrc()
+// Eight tables, so that eight bytes take one step: the files of a large queue are checked at every
+// start, and a byte at a time costs more than reading them.
+constexpr std::array<std::array<quint32, 256>, 8> tabelleCrc()
 {
-    std::array<quint32, 256> t{};
+    std::array<std::array<quint32, 256>, 8> t{};
     for (quint32 i = 0; i < 256; ++i) {
         quint32 c = i;
         for (int k = 0; k < 8; ++k)
             c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
-        t[i] = c;
+        t[0][i] = c;
     }
+    for (quint32 i = 0; i < 256; ++i)
+        for (size_t k = 1; k < 8; ++k)
+            t[k][i] = (t[k - 1][i] >> 8) ^ t[0][t[k - 1][i] & 0xFF];
     return t;
 }
-constexpr auto kTabella = tabellaCrc();
+constexpr auto kTabelle = tabelleCrc();
 
 void scriviImpronta(ArchiveWriter& w, const DiarioCoda::Impronta& i)
 {
@@ -540,8 +545,17 @@ qint64 DiarioCoda::limite(qint64 bytesFile)
 quint32 DiarioCoda::crc32(QByteArrayView bytes)
 {
     quint32 c = 0xFFFFFFFFu;
-    for (const char ch : bytes)
-        c = kTabella[(c ^ quint8(ch)) & 0xFF] ^ (c >> 8);
+    const auto* p = reinterpret_cast<const uchar*>(bytes.data());
+    qsizetype n = bytes.size();
+    for (; n >= 8; n -= 8, p += 8) {
+        const quint32 a = c ^ qFromLittleEndian<quint32>(p);
+        const quint32 b = qFromLittleEndian<quint32>(p + 4);
+        c = kTabelle[7][a & 0xFF] ^ kTabelle[6][(a >> 8) & 0xFF] ^ kTabelle[5][(a >> 16) & 0xFF] ^
+            kTabelle[4][a >> 24] ^ kTabelle[3][b & 0xFF] ^ kTabelle[2][(b >> 8) & 0xFF] ^
+            kTabelle[1][(b >> 16) & 0xFF] ^ kTabelle[0][b >> 24];
+    }
+    for (; n > 0; --n, ++p)
+        c = kTabelle[0][(c ^ *p) & 0xFF] ^ (c >> 8);
     return c ^ 0xFFFFFFFFu;
 }
 
