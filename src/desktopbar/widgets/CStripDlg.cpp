@@ -73,7 +73,11 @@ CStripDlg::CStripDlg(CMainDlg& main, std::unique_ptr<ServizioBarreQt> servizio)
     m_destinatari->setEditable(false);
     m_modello = new ModelloDestinatari(m_destinatari);
     m_destinatari->setModel(m_modello);
-    // Every row one line of text: the list need not measure tens of thousands to open.
+    // A drop-down list of a few rows that scrolls, as the old box had, rather than the style's
+    // menu-like list, which measures every row before it opens (tens of thousands, here). Every
+    // row is one line of text, so the view need not measure them either.
+    m_destinatari->setStyleSheet(QStringLiteral("QComboBox { combobox-popup: 0; }"));
+    m_destinatari->setMaxVisibleItems(10);
     if (auto* vista = qobject_cast<QListView*>(m_destinatari->view()))
         vista->setUniformItemSizes(true);
     m_destinatari->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);

@@ -20,7 +20,6 @@
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
-#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -331,12 +330,19 @@ void TestStripDlg::eliminazioneMultiplaRicostruisceUnaVolta()
         else
             restano << nome + QLatin1Char('/') + QString::number(nome.mid(1).toInt());
     }
-    QSignalSpy ricostruzioni(b.destinatari()->model(), &QAbstractItemModel::modelReset);
+    // A rebuild empties the box, at once or row by row, then fills it.
+    int ricostruzioni = 0;
+    QAbstractItemModel* modello = b.destinatari()->model();
+    connect(modello, &QAbstractItemModel::modelReset, this, [&ricostruzioni] { ++ricostruzioni; });
+    connect(modello, &QAbstractItemModel::rowsRemoved, this, [&ricostruzioni, modello] {
+        if (modello->rowCount() == 0)
+            ++ricostruzioni;
+    });
     m_prompter.queueAnswer(Prompter::Answer::Yes);
     QVERIFY(lista.gestisciComando(comando::EliminaContatto));
     QCOMPARE(m_main->rubrica.count(), 200);
     // One change of the phone book, one rebuild: not one per contact removed.
-    QCOMPARE(ricostruzioni.count(), 1);
+    QCOMPARE(ricostruzioni, 1);
     QCOMPARE(voci(b), restano);
     QCOMPARE(b.destinatari()->currentText(), QStringLiteral("c151"));
 }
