@@ -203,6 +203,22 @@ zelvabar_shots() {
             sleep 0.4
             import -window root -crop 1024x33+0+0 +repage "$out/zelvabar-testo.png"
             echo "docs/screenshots/zelvabar-testo.png"
+            # The bar's own menu from its text box, the box's edit commands as a submenu.
+            xdotool mousemove 600 16 click 3
+            sleep 0.5
+            xdotool key Up Right
+            sleep 0.4
+            import -window root -crop 1024x260+0+0 +repage "$out/zelvabar-menu.png"
+            echo "docs/screenshots/zelvabar-menu.png"
+            xdotool key Escape Escape
+            sleep 0.3
+            # The recipient list opened.
+            xdotool mousemove 170 16 click 1
+            sleep 0.5
+            import -window root -crop 1024x260+0+0 +repage "$out/zelvabar-destinatari.png"
+            echo "docs/screenshots/zelvabar-destinatari.png"
+            xdotool key Escape
+            sleep 0.3
         else
             nome=basso
         fi

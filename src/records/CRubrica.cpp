@@ -242,6 +242,15 @@ void CRubrica::RimuoviContatto(Posizione posizione)
     Q_EMIT rubricaModificata();
 }
 
+void CRubrica::RimuoviContatti(const std::vector<Posizione>& posizioni)
+{
+    if (posizioni.empty())
+        return;
+    for (const Posizione& p : posizioni)
+        m_contatti.erase(p);
+    Q_EMIT rubricaModificata();
+}
+
 void CRubrica::SvuotaRubrica()
 {
     m_contatti.clear();

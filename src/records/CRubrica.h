@@ -8,6 +8,7 @@
 
 #include <list>
 #include <optional>
+#include <vector>
 
 class ContactEditor;
 class Prompter;
@@ -57,6 +58,8 @@ public:
     void ModificaContatto(Posizione posizione, const Cellulare& contatto);
     bool ModificaContatto(Posizione posizione, ContactEditor& editor);
     void RimuoviContatto(Posizione posizione);
+    // Several at once, announced once: a view rebuilds itself once, not once per contact.
+    void RimuoviContatti(const std::vector<Posizione>& posizioni);
     void SvuotaRubrica();
 
     // Whether the last load or import stopped at damage; the damaged copy's path when one was kept.

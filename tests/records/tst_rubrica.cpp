@@ -289,9 +289,13 @@ void TestRubrica::everyChangeNotifiesSynchronously()
     step([&] { r.AggiungiContatto(kAnna); }, 3);
     step([&] { r.ModificaContatto(r.begin(), kAnna); }, 3);
     step([&] { r.RimuoviContatto(r.begin()); }, 2);
+    step([&] { r.AggiungiContatto(kAnna); }, 3);
+    // Two at once: one notice, after both are gone.
+    step([&] { r.RimuoviContatti({r.begin(), std::next(r.begin(), 2)}); }, 1);
     step([&] { r.SvuotaRubrica(); }, 0);
 
     const int before = seen;
+    r.RimuoviContatti({});
     r.SalvaRubrica(path(QStringLiteral("b.sm2")), QStringLiteral("sm2"), m_prompter);
     r.EsportaTesto(path(QStringLiteral("b.txt")), m_prompter);
     QCOMPARE(seen, before);

@@ -1,6 +1,7 @@
 #include "desktopbar/widgets/CStripDlg.h"
 
 #include "composition/widgets/CTestoEdit.h"
+#include "desktopbar/widgets/ModelloDestinatari.h"
 #include "records/Codec.h"
 #include "records/Prompter.h"
 #include "shell/widgets/CMainDlg.h"
@@ -12,6 +13,7 @@
 #include <QContextMenuEvent>
 #include <QHelpEvent>
 #include <QKeyEvent>
+#include <QListView>
 #include <QMenu>
 #include <QPixmap>
 #include <QPushButton>
@@ -41,6 +43,9 @@ CStripDlg::CStripDlg(CMainDlg& main, std::unique_ptr<ServizioBarreQt> servizio)
     // No taskbar button and no title: the caption of a refused auto-hide box stays empty.
     setWindowFlag(Qt::Tool, true);
     setWindowTitle(QString());
+    // The recipient's tip on hover, also while another program's window is the active one: the
+    // bar is rarely the active window.
+    setAttribute(Qt::WA_AlwaysShowToolTips);
 
     impostaOpzioni(opzioniBarra::LatiOrizzontali);
     StatoBarra s = stato();
@@ -66,6 +71,15 @@ CStripDlg::CStripDlg(CMainDlg& main, std::unique_ptr<ServizioBarreQt> servizio)
     m_destinatari = new QComboBox(this);
     m_destinatari->setObjectName(QStringLiteral("destinatari"));
     m_destinatari->setEditable(false);
+    m_modello = new ModelloDestinatari(m_destinatari);
+    m_destinatari->setModel(m_modello);
+    // A drop-down list of a few rows that scrolls, as the old box had, rather than the style's
+    // menu-like list, which measures every row before it opens (tens of thousands, here). Every
+    // row is one line of text, so the view need not measure them either.
+    m_destinatari->setStyleSheet(QStringLiteral("QComboBox { combobox-popup: 0; }"));
+    m_destinatari->setMaxVisibleItems(10);
+    if (auto* vista = qobject_cast<QListView*>(m_destinatari->view()))
+        vista->setUniformItemSizes(true);
     m_destinatari->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     m_destinatari->setMinimumContentsLength(14);
     m_destinatari->installEventFilter(this);
@@ -80,6 +94,8 @@ CStripDlg::CStripDlg(CMainDlg& main, std::unique_ptr<ServizioBarreQt> servizio)
     m_testo->document()->setDocumentMargin(1);
     m_testo->setTabChangesFocus(true);
     m_testo->installEventFilter(this);
+    // A right click on the text box, most of the bar, gives the bar's menu like anywhere else on it.
+    connect(m_testo, &CTestoEdit::menuRichiesto, this, [this](const QPoint& p) { mostraMenu(p, true); });
 
     m_accoda = new QPushButton(QStringLiteral("Accoda!"), this);
     m_accoda->setObjectName(QStringLiteral("accoda"));
@@ -140,26 +156,16 @@ void CStripDlg::RicaricaDestinatari()
                                   : codec::fromWin1252(m_main.preferenze.modello.destinatario.nome);
     {
         const QSignalBlocker blocco(m_destinatari);
-        m_destinatari->clear();
         m_posizioni.clear();
+        m_posizioni.reserve(size_t(m_main.rubrica.count()));
+        std::vector<ModelloDestinatari::Voce> voci;
+        voci.reserve(size_t(m_main.rubrica.count()));
         for (auto it = m_main.rubrica.begin(); it != m_main.rubrica.end(); ++it) {
-            const QString nome = codec::fromWin1252(it->nome);
-            // A sorted box: the new name goes before the first that sorts after it.
-            int i = 0;
-            while (i < m_destinatari->count() &&
-                   QString::compare(m_destinatari->itemText(i), nome, Qt::CaseInsensitive) <= 0)
-                ++i;
-            m_destinatari->insertItem(i, nome, int(m_posizioni.size()));
+            voci.push_back({codec::fromWin1252(it->nome), int(m_posizioni.size())});
             m_posizioni.push_back(it);
         }
-        int scelto = -1;
-        for (int i = 0; i < m_destinatari->count(); ++i) {
-            if (m_destinatari->itemText(i).startsWith(ricordato, Qt::CaseInsensitive)) {
-                scelto = i;
-                break;
-            }
-        }
-        m_destinatari->setCurrentIndex(scelto);
+        m_modello->imposta(std::move(voci));
+        m_destinatari->setCurrentIndex(m_modello->primaCheIniziaCon(ricordato));
     }
     aggiornaRegole();
 }
@@ -169,7 +175,7 @@ const Cellulare* CStripDlg::contattoScelto() const
     const int i = m_destinatari->currentIndex();
     if (i < 0)
         return nullptr;
-    const int k = m_destinatari->itemData(i).toInt();
+    const int k = m_modello->voce(i).indice;
     return k >= 0 && size_t(k) < m_posizioni.size() ? &*m_posizioni[size_t(k)] : nullptr;
 }
 
@@ -226,7 +232,7 @@ QString CStripDlg::tipDestinatario() const
     return codec::fromWin1252(tip);
 }
 
-QMenu* CStripDlg::creaMenuContestuale()
+QMenu* CStripDlg::creaMenuContestuale(bool conModifica)
 {
     static const VoceMenu voci[] = {
         {comando::StripPrimoPiano, "Sempre in primo piano"},
@@ -261,14 +267,39 @@ QMenu* CStripDlg::creaMenuContestuale()
             a, &QAction::triggered, &m_main, [main = &m_main, id] { main->comando(id); },
             Qt::QueuedConnection);
     }
+    if (conModifica) {
+        // The text box's own commands stay at hand, below the bar's, in the program's words.
+        static const VoceMenu modifica[] = {
+            {CTestoEdit::Taglia, QT_TR_NOOP("&Taglia")},
+            {CTestoEdit::Copia, QT_TR_NOOP("&Copia")},
+            {CTestoEdit::Incolla, QT_TR_NOOP("&Incolla")},
+            {CTestoEdit::EliminaSelezione, QT_TR_NOOP("Elimina &selezione")},
+            {CTestoEdit::SvuotaTesto, QT_TR_NOOP("&Svuota testo")},
+        };
+        menu->addSeparator();
+        QMenu* sotto = menu->addMenu(tr("&Modifica"));
+        sotto->setObjectName(QStringLiteral("modifica"));
+        for (const VoceMenu& v : modifica) {
+            QAction* a = sotto->addAction(tr(v.testo));
+            a->setData(v.id);
+            a->setEnabled(m_testo->comandoAbilitato(v.id));
+            const int id = v.id;
+            connect(a, &QAction::triggered, m_testo, [testo = m_testo, id] { testo->gestisciComando(id); });
+        }
+    }
     return menu;
+}
+
+void CStripDlg::mostraMenu(const QPoint& puntoGlobale, bool conModifica)
+{
+    QMenu* menu = creaMenuContestuale(conModifica);
+    menu->exec(puntoGlobale);
+    delete menu;
 }
 
 void CStripDlg::contextMenuEvent(QContextMenuEvent* e)
 {
-    QMenu* menu = creaMenuContestuale();
-    menu->exec(e->globalPos());
-    delete menu;
+    mostraMenu(e->globalPos(), false);
 }
 
 void CStripDlg::keyPressEvent(QKeyEvent* e)
@@ -299,6 +330,10 @@ bool CStripDlg::eventFilter(QObject* o, QEvent* e)
         } else if (e->type() == QEvent::FocusIn) {
             aggiornaRegole();
         }
+    } else if (o == m_destinatari && e->type() == QEvent::ContextMenu) {
+        // The box has no menu of its own and would swallow the bar's.
+        mostraMenu(static_cast<QContextMenuEvent*>(e)->globalPos(), false);
+        return true;
     } else if (o == m_destinatari && e->type() == QEvent::ToolTip) {
         const QString tip = tipDestinatario();
         if (tip.isEmpty())

@@ -10,6 +10,7 @@
 
 class CMainDlg;
 class CTestoEdit;
+class ModelloDestinatari;
 class QComboBox;
 class QMenu;
 class QPushButton;
@@ -36,8 +37,9 @@ public:
     void Accoda();
     // The recipient box's tip: name, description, number; at most 79 characters (the last ones).
     QString tipDestinatario() const;
-    // The bar's context menu as it would pop up now; the caller owns it.
-    QMenu* creaMenuContestuale();
+    // The bar's context menu as it would pop up now, from the text box with the box's edit commands
+    // as a submenu; the caller owns it.
+    QMenu* creaMenuContestuale(bool conModifica = false);
 
     QComboBox* destinatari() const { return m_destinatari; }
     CTestoEdit* testo() const { return m_testo; }
@@ -54,6 +56,7 @@ protected:
     bool eventFilter(QObject* o, QEvent* e) override;
 
 private:
+    void mostraMenu(const QPoint& puntoGlobale, bool conModifica);
     const Cellulare* contattoScelto() const;
     // The provider and template the text is counted and coloured with, taken anew from the main
     // window (its provider may have been replaced since).
@@ -62,6 +65,7 @@ private:
     CMainDlg& m_main;
     QPushButton* m_logo = nullptr;
     QComboBox* m_destinatari = nullptr;
+    ModelloDestinatari* m_modello = nullptr;
     CTestoEdit* m_testo = nullptr;
     QPushButton* m_accoda = nullptr;
     std::vector<CRubrica::Posizione> m_posizioni; // item data indexes this

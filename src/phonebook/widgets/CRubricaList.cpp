@@ -194,6 +194,7 @@ void CRubricaList::AggiungiRiga(std::optional<CRubrica::Posizione> posizione)
 
 void CRubricaList::AdattaColonne()
 {
+    constexpr int kTestiMisurati = 64;
     const QFontMetrics fm(font());
     // Room for the cell's own margins, as the view draws them.
     const int margine = 2 * (style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, this) + 1) +
@@ -222,9 +223,21 @@ void CRubricaList::AdattaColonne()
             stima[size_t(i)] = w;
             stimaMassima = std::max(stimaMassima, w);
         }
+        // Of the texts near the widest estimate only the widest few are shaped: in a column of
+        // numbers every text is near it, and shaping ten thousand of them is most of a fill. The
+        // others count with their estimate, which kerning rarely exceeds.
+        std::vector<int> vicini;
         for (int i = 0; i < n; ++i) {
             if (stima[size_t(i)] * 10 >= stimaMassima * 9)
-                larghezza = std::max(larghezza, fm.horizontalAdvance(topLevelItem(i)->text(c)) + margine);
+                vicini.push_back(i);
+        }
+        const size_t misurati = std::min(vicini.size(), size_t(kTestiMisurati));
+        std::partial_sort(vicini.begin(), vicini.begin() + std::ptrdiff_t(misurati), vicini.end(),
+                          [&stima](int a, int b) { return stima[size_t(a)] > stima[size_t(b)]; });
+        for (size_t k = 0; k < vicini.size(); ++k) {
+            const int i = vicini[k];
+            const int w = k < misurati ? fm.horizontalAdvance(topLevelItem(i)->text(c)) : stima[size_t(i)];
+            larghezza = std::max(larghezza, w + margine);
         }
         setColumnWidth(c, larghezza);
     }
@@ -432,13 +445,18 @@ void CRubricaList::elimina()
         ++m_comandoInCorso;
         const auto fine = qScopeGuard([this] { --m_comandoInCorso; });
         setUpdatesEnabled(false);
-        for (int i = primoSelezionatoDa(0); i >= 0;) {
-            const int prossimo = primoSelezionatoDa(i + 1);
-            // The row goes with its contact: no row may keep a position that is gone.
-            std::unique_ptr<QTreeWidgetItem> r(takeTopLevelItem(i));
-            m_rubrica->RimuoviContatto(static_cast<Riga*>(r.get())->posizione);
-            i = prossimo < 0 ? -1 : prossimo - 1;
+        // The rows go first, bottom up (no row may keep a position that is gone), then the contacts
+        // in one change, so that every other view of the book rebuilds once.
+        std::vector<int> righe;
+        for (int i = primoSelezionatoDa(0); i >= 0; i = primoSelezionatoDa(i + 1))
+            righe.push_back(i);
+        std::vector<CRubrica::Posizione> posizioni;
+        posizioni.reserve(righe.size());
+        for (auto r = righe.rbegin(); r != righe.rend(); ++r) {
+            std::unique_ptr<QTreeWidgetItem> tolta(takeTopLevelItem(*r));
+            posizioni.push_back(static_cast<Riga*>(tolta.get())->posizione);
         }
+        m_rubrica->RimuoviContatti(posizioni);
         setUpdatesEnabled(true);
     }
     m_cursoreSelezione = 0;

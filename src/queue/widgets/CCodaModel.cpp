@@ -56,7 +56,11 @@ CCodaModel::Voce* CCodaModel::nuovaVoce(CCodaStore::Nodo nodo, int radice)
     v->nodo = nodo;
     v->radice = radice;
     v->orario = nodo->orario;
-    v->nome = codec::fromWin1252(nodo->destinatario.nome);
+    // A queue holds few distinct recipients, each many times: one decoded name shared by all.
+    const QByteArray& nome = nodo->destinatario.nome;
+    if (nome != m_ultimoNome.first || m_ultimoNome.second.isNull())
+        m_ultimoNome = {nome, codec::fromWin1252(nome)};
+    v->nome = m_ultimoNome.second;
     v->immagine = immagineIniziale(nodo->stato);
     m_perNodo[&*nodo] = v;
     return v;
@@ -78,6 +82,7 @@ void CCodaModel::ricarica()
         m_morte.clear();
         m_perNodo.clear();
         CListaSMS* liste[2] = {&m_coda.listaInAttesa, &m_coda.listaSpediti};
+        m_perNodo.reserve(liste[0]->size() + liste[1]->size());
         for (int r = 0; r < 2; ++r) {
             CListaSMS& lista = *liste[r];
             m_righe[r].reserve(lista.size());

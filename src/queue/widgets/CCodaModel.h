@@ -11,6 +11,7 @@
 #include <memory>
 #include <unordered_map>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 // The queue as a tree: two roots, one row per message, five detail lines under each. The rows
@@ -152,6 +153,8 @@ private:
     // Under the store's lock: live records by node, records waiting for a row, records whose
     // message went while they have a row.
     std::unordered_map<const CSMS*, Voce*> m_perNodo;
+    // The last recipient's name and its decoded form; touched only under the queue's lock.
+    std::pair<QByteArray, QString> m_ultimoNome;
     std::vector<Voce*> m_nuove;
     std::vector<Voce*> m_morte;
     bool m_inserimentoChiesto = false;

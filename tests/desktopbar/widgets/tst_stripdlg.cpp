@@ -6,17 +6,22 @@
 #include "desktopbar/widgets/CStripDlg.h"
 #include "desktopbar/widgets/CStripInfoDlg.h"
 #include "desktopbar/widgets/ServizioBarreSemplice.h"
+#include "phonebook/widgets/CRubricaList.h"
 #include "providers/CHttpProvider.h"
+#include "records/Codec.h"
 #include "records/Registry.h"
 #include "shell/widgets/CMainDlg.h"
 #include "shell/widgets/Pagine.h"
 
+#include <QAbstractItemModel>
 #include <QAction>
 #include <QComboBox>
+#include <QContextMenuEvent>
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QTimer>
 
 namespace {
 
@@ -126,6 +131,33 @@ class TestStripDlg : public QObject
         }
     }
     CStripDlg& strip() { return *dynamic_cast<CStripDlg*>(m_main->strip()); }
+    // The phone book made to hold exactly these contacts, head to tail.
+    void rubrica(const QList<Cellulare>& contatti)
+    {
+        m_main->rubrica.SvuotaRubrica();
+        for (auto it = contatti.rbegin(); it != contatti.rend(); ++it)
+            m_main->rubrica.AggiungiContatto(*it); // each goes in at the head
+    }
+    // What the recipient box holds, top to bottom, as name and number of each item's contact.
+    QStringList voci(CStripDlg& b)
+    {
+        QStringList out;
+        const int scelto = b.destinatari()->currentIndex();
+        for (int i = 0; i < b.destinatari()->count(); ++i) {
+            b.destinatari()->setCurrentIndex(i);
+            out << b.destinatari()->itemText(i) + QLatin1Char('/') +
+                       b.tipDestinatario().section(QLatin1Char('-'), -1);
+        }
+        b.destinatari()->setCurrentIndex(scelto);
+        return out;
+    }
+    static QStringList testiMenu(QMenu* m)
+    {
+        QStringList t;
+        for (QAction* a : m->actions())
+            t << (a->isSeparator() ? QStringLiteral("-") : a->text());
+        return t;
+    }
 
 private Q_SLOTS:
     void cleanup()
@@ -139,6 +171,12 @@ private Q_SLOTS:
     void nonCreabile();
     void destinatari();
     void destinatariDopoEliminazione();
+    void ordineDestinatari_data();
+    void ordineDestinatari();
+    void eliminazioneMultiplaRicostruisceUnaVolta();
+    void menuOvunque_data();
+    void menuOvunque();
+    void menuComandiTesto();
     void accodaConInvio();
     void accodaRifiuta_data();
     void accodaRifiuta();
@@ -231,6 +269,147 @@ void TestStripDlg::destinatariDopoEliminazione()
     }
     QCOMPARE(b.destinatari()->count(), 1);
     QCOMPARE(b.destinatari()->currentIndex(), -1);
+}
+
+void TestStripDlg::ordineDestinatari_data()
+{
+    // The phone book head to tail as name/number, and the box top to bottom.
+    QTest::addColumn<QStringList>("libro");
+    QTest::addColumn<QStringList>("atteso");
+    const auto l = [](std::initializer_list<const char*> v) {
+        QStringList out;
+        for (const char* s : v)
+            out << QString::fromUtf8(s);
+        return out;
+    };
+    QTest::newRow("letter case ignored")
+        << l({"bruno/1", "Beppe/2", "anna/3", "Carla/4"}) << l({"anna/3", "Beppe/2", "bruno/1", "Carla/4"});
+    QTest::newRow("lower case sorts with upper case")
+        << l({"beppe/1", "Bruno/2"}) << l({"beppe/1", "Bruno/2"});
+    QTest::newRow("equal names keep the phone book's order")
+        << l({"Anna/1", "ANNA/2", "zoe/3", "anna/4", "Anna/5"})
+        << l({"Anna/1", "ANNA/2", "anna/4", "Anna/5", "zoe/3"});
+    QTest::newRow("a name before its longer forms")
+        << l({"AnnaB/1", "Anna Maria/2", "Anna/3"}) << l({"Anna/3", "Anna Maria/2", "AnnaB/1"});
+    QTest::newRow("accented letters after the plain ones")
+        << l({"\xc3\x88rica/1", "Zoe/2", "erica/3"}) << l({"erica/3", "Zoe/2", "\xc3\x88rica/1"});
+    QTest::newRow("empty") << QStringList() << QStringList();
+}
+
+void TestStripDlg::ordineDestinatari()
+{
+    QFETCH(QStringList, libro);
+    QFETCH(QStringList, atteso);
+    apri();
+    QList<Cellulare> contatti;
+    for (const QString& v : libro)
+        contatti << contatto(codec::toWin1252(v.section(QLatin1Char('/'), 0, 0)).constData(), "",
+                             v.section(QLatin1Char('/'), 1).toLatin1().constData());
+    rubrica(contatti);
+    QCOMPARE(voci(strip()), atteso);
+}
+
+void TestStripDlg::eliminazioneMultiplaRicostruisceUnaVolta()
+{
+    CStripDlg& b = apri();
+    QList<Cellulare> contatti;
+    for (int i = 0; i < 300; ++i) {
+        const QByteArray n = QByteArray::number((i * 7919) % 300);
+        contatti << contatto(QByteArray("c" + n.rightJustified(3, '0')).constData(), "", n.constData());
+    }
+    rubrica(contatti);
+    b.destinatari()->setCurrentIndex(b.destinatari()->findText(QStringLiteral("c151")));
+    CRubricaList lista(m_prompter);
+    lista.ImpostaRubrica(&m_main->rubrica);
+    lista.Riempi();
+    QStringList restano;
+    for (int i = 0; i < lista.topLevelItemCount(); ++i) {
+        const QString nome = lista.topLevelItem(i)->text(CRubricaList::Nome);
+        if (i % 3 == 0)
+            lista.topLevelItem(i)->setSelected(true);
+        else
+            restano << nome + QLatin1Char('/') + QString::number(nome.mid(1).toInt());
+    }
+    // A rebuild empties the box, at once or row by row, then fills it.
+    int ricostruzioni = 0;
+    QAbstractItemModel* modello = b.destinatari()->model();
+    connect(modello, &QAbstractItemModel::modelReset, this, [&ricostruzioni] { ++ricostruzioni; });
+    connect(modello, &QAbstractItemModel::rowsRemoved, this, [&ricostruzioni, modello] {
+        if (modello->rowCount() == 0)
+            ++ricostruzioni;
+    });
+    m_prompter.queueAnswer(Prompter::Answer::Yes);
+    QVERIFY(lista.gestisciComando(comando::EliminaContatto));
+    QCOMPARE(m_main->rubrica.count(), 200);
+    // One change of the phone book, one rebuild: not one per contact removed.
+    QCOMPARE(ricostruzioni, 1);
+    QCOMPARE(voci(b), restano);
+    QCOMPARE(b.destinatari()->currentText(), QStringLiteral("c151"));
+}
+
+void TestStripDlg::menuOvunque_data()
+{
+    QTest::addColumn<QString>("dove");
+    QTest::addColumn<bool>("modifica");
+    QTest::addColumn<bool>("tastiera");
+    QTest::newRow("text box") << QStringLiteral("testo") << true << false;
+    QTest::newRow("text box, menu key") << QStringLiteral("testo") << true << true;
+    QTest::newRow("recipient box") << QStringLiteral("destinatari") << false << false;
+    QTest::newRow("recipient box, menu key") << QStringLiteral("destinatari") << false << true;
+    QTest::newRow("logo") << QStringLiteral("logo") << false << false;
+    QTest::newRow("Accoda!") << QStringLiteral("accoda") << false << false;
+    QTest::newRow("the bar itself") << QStringLiteral("zelvabar") << false << false;
+}
+
+void TestStripDlg::menuOvunque()
+{
+    QFETCH(QString, dove);
+    QFETCH(bool, modifica);
+    QFETCH(bool, tastiera);
+    CStripDlg& b = apri();
+    QWidget* w = dove == b.objectName() ? &b : b.findChild<QWidget*>(dove);
+    QVERIFY(w);
+    // The mouse's menu goes to the widget under the pointer: the text box's inner area.
+    if (dove == QLatin1String("testo") && !tastiera)
+        w = b.testo()->viewport();
+    QStringList visto;
+    QTimer::singleShot(0, this, [&visto] {
+        if (auto* m = qobject_cast<QMenu*>(QApplication::activePopupWidget())) {
+            visto = testiMenu(m);
+            m->close();
+        }
+    });
+    const QPoint p(4, 4);
+    QContextMenuEvent e(tastiera ? QContextMenuEvent::Keyboard : QContextMenuEvent::Mouse, p,
+                        w->mapToGlobal(p));
+    QApplication::sendEvent(w, &e);
+    QCoreApplication::processEvents();
+    QStringList atteso{QStringLiteral("Sempre in primo piano"),
+                       QStringLiteral("Nascondi automaticamente"),
+                       QStringLiteral("-"),
+                       QStringLiteral("Nascondi Brevomatrix"),
+                       QStringLiteral("-"),
+                       QStringLiteral("Info su Zelvabar"),
+                       QStringLiteral("Chiudi Brevomatrix")};
+    if (modifica)
+        atteso << QStringLiteral("-") << QStringLiteral("&Modifica");
+    QCOMPARE(visto, atteso);
+}
+
+void TestStripDlg::menuComandiTesto()
+{
+    CStripDlg& b = apri();
+    QTest::keyClicks(b.testo(), QStringLiteral("resta qui"));
+    std::unique_ptr<QMenu> menu(b.creaMenuContestuale(true));
+    auto* sotto = menu->findChild<QMenu*>(QStringLiteral("modifica"));
+    QVERIFY(sotto);
+    QCOMPARE(testiMenu(sotto),
+             (QStringList{QStringLiteral("&Taglia"), QStringLiteral("&Copia"), QStringLiteral("&Incolla"),
+                          QStringLiteral("Elimina &selezione"), QStringLiteral("&Svuota testo")}));
+    // The commands act on the bar's text box, not on the main window's page.
+    sotto->actions().last()->trigger();
+    QCOMPARE(b.testo()->testo(), QByteArray());
+    QVERIFY(m_coda->accodati.isEmpty());
 }
 
 void TestStripDlg::accodaConInvio()

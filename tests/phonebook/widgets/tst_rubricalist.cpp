@@ -391,7 +391,8 @@ private Q_SLOTS:
         for (const QString& n : restano)
             attesi << n.toLatin1();
         QCOMPARE(nomiRubrica(), attesi);
-        QCOMPARE(cambi.count(), risposta == Prompter::Answer::Yes ? selezionati.size() : 0);
+        // However many go, the phone book changes once: its other views rebuild once.
+        QCOMPARE(cambi.count(), risposta == Prompter::Answer::Yes && !selezionati.isEmpty() ? 1 : 0);
         verificaCoerenza();
     }
 
