@@ -69,10 +69,8 @@ ArchiveResult<void> CCodaStore::leggiFile(const QString& path, CListaSMS& lista,
 
 ArchiveResult<void> CCodaStore::leggiBytes(const QByteArray& bytes, CListaSMS& lista)
 {
-    QByteArray copy = bytes; // shared, not copied: QBuffer wants a non-const array
-    QBuffer buffer(&copy);
-    buffer.open(QIODevice::ReadOnly);
-    ArchiveReader in(buffer);
+    ArchiveReader in{QByteArrayView(bytes)};
+    in.poolStrings();
     if (auto r = lista.Serialize(in); !r)
         return r;
     // Records beyond the count would be lost by the next write as surely as a cut tail.
