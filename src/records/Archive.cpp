@@ -159,8 +159,16 @@ size_t sampleHash(QByteArrayView b)
     const qsizetype n = b.size();
     quint64 h = mix(0xC2B2AE3D27D4EB4Full, quint64(n));
     if (n < 8) {
-        quint64 v = 0;
-        std::memcpy(&v, p, size_t(n));
+        // Whole loads of what is there rather than a copy into a word: no stall on the store.
+        quint64 v;
+        if (n >= 4) {
+            quint32 a, b;
+            std::memcpy(&a, p, 4);
+            std::memcpy(&b, p + n - 4, 4);
+            v = quint64(a) | (quint64(b) << 32);
+        } else {
+            v = quint64(uchar(p[0])) | (quint64(uchar(p[n / 2])) << 8) | (quint64(uchar(p[n - 1])) << 16);
+        }
         return size_t(finish(mix(h, v)));
     }
     h = mix(h, load8(p));
@@ -177,9 +185,9 @@ size_t sampleHash(QByteArrayView b)
 ArchiveStringPool::ArchiveStringPool(qsizetype expectedBytes)
 {
     size_t slots = 256;
-    while (slots < kMaxSlots && qsizetype(slots) * 32 < expectedBytes)
+    while (slots < kMaxSlots && qsizetype(slots) * 64 < expectedBytes)
         slots *= 2;
-    m_recent.resize(slots);
+    m_recent.resize(slots, Recent{0, {nullptr, nullptr, 0}});
     m_mask = slots - 1;
 }
 
@@ -190,31 +198,34 @@ QByteArray ArchiveStringPool::get(QByteArrayView bytes)
     const size_t hash = sampleHash(bytes);
     Recent& recent = m_recent[hash & m_mask];
     // The hash first: the bytes of a value that only shares the slot are not worth a cache miss.
-    if (recent.hash == hash && recent.value.size() == bytes.size() &&
-        std::memcmp(recent.value.constData(), bytes.data(), size_t(bytes.size())) == 0)
-        return recent.value;
-    recent.hash = hash;
-    recent.value = stored(bytes);
-    return recent.value;
+    if (!(recent.hash == hash && recent.at.size == bytes.size() && recent.at.d &&
+          std::memcmp(recent.at.ptr, bytes.data(), size_t(bytes.size())) == 0))
+        recent = Recent{hash, stored(bytes)};
+    QByteArray::DataPointer shared(recent.at.d, recent.at.ptr, recent.at.size);
+    shared.ref();
+    return QByteArray(std::move(shared));
 }
 
-QByteArray ArchiveStringPool::stored(QByteArrayView bytes)
+ArchiveStringPool::Slice ArchiveStringPool::stored(QByteArrayView bytes)
 {
     const qsizetype n = bytes.size();
-    if (n >= kOwnArray)
-        return bytes.toByteArray();
+    if (n >= kOwnArray) {
+        m_kept.push_back(bytes.toByteArray());
+        const QByteArray::DataPointer& own = m_kept.back().data_ptr();
+        return {own.d, own.ptr, own.size};
+    }
     if (m_block.isNull() || m_used + n + 1 > kBlock) {
         m_block = QByteArray(kBlock, Qt::Uninitialized);
+        m_kept.push_back(m_block);
         m_used = 0;
     }
     // The block's members, not data(): that would copy a block that arrays already share.
-    QByteArray::DataPointer& block = m_block.data_ptr();
+    const QByteArray::DataPointer& block = m_block.data_ptr();
     char* at = block.ptr + m_used;
     std::memcpy(at, bytes.data(), size_t(n));
     at[n] = '\0';
     m_used += n + 1;
-    block.ref();
-    return QByteArray(QByteArray::DataPointer(block.d, at, n));
+    return {block.d, at, n};
 }
 
 // ---- reader ----

@@ -89,22 +89,32 @@ public:
     QByteArray get(QByteArrayView bytes);
 
 private:
-    QByteArray stored(QByteArrayView bytes);
+    // Where a value lies: in a block or an array of m_kept, which holds the reference.
+    struct Slice
+    {
+        decltype(QByteArray::DataPointer::d) d;
+        char* ptr;
+        qsizetype size;
+    };
+    Slice stored(QByteArrayView bytes);
 
     // Blocks small enough that an array which grows after detaching, keeping its offset in the
     // block as Qt does, wastes little; strings too large for a block get an array of their own.
     static constexpr qsizetype kBlock = 8 * 1024;
     static constexpr qsizetype kOwnArray = 512;
-    static constexpr size_t kMaxSlots = 16384;
+    static constexpr size_t kMaxSlots = 4096;
 
     QByteArray m_block;
     qsizetype m_used = 0;
+    // Every block and every array of its own made here, held until the pool goes: the table below
+    // then needs no reference of its own, and replacing one of its values touches nothing else.
+    std::vector<QByteArray> m_kept;
     // Direct-mapped by a hash of the bytes: a bounded table, a value evicted by another is only
     // stored again, never confused with it (the bytes are compared).
     struct Recent
     {
-        size_t hash = 0;
-        QByteArray value;
+        size_t hash;
+        Slice at;
     };
     std::vector<Recent> m_recent;
     size_t m_mask = 0;

@@ -327,6 +327,12 @@ void TestArchive::codecRoundTripAndLoss()
     // one '?' per character, a surrogate pair is one character
     QCOMPARE(codec::toWin1252(QStringLiteral("a☺b😀c"), &lossy), QByteArray("a?b?c"));
     QVERIFY(lossy);
+
+    // Straight to UTF-8, appended: the same bytes as through a QString, for every byte value.
+    QByteArray out("x");
+    codec::appendUtf8(out, all);
+    codec::appendUtf8(out, QByteArrayView());
+    QCOMPARE(out, "x" + codec::fromWin1252(all).toUtf8());
 }
 
 BREVO_TEST_MAIN(TestArchive)
