@@ -29,6 +29,39 @@ const QString kImpossibileSent = QStringLiteral("Impossibile salvare i messaggi 
 constexpr qint64 kDiarioMinimo = 4 * 1024 * 1024;
 constexpr int kQuieteMs = 2000;
 
+// The records a reader holds, which must end where the file ends: records beyond the count would be
+// lost by the next write as surely as a cut tail.
+ArchiveResult<void> leggiRecord(ArchiveReader& in, CListaSMS& lista)
+{
+    in.poolStrings();
+    if (auto r = lista.Serialize(in); !r)
+        return r;
+    const auto fine = in.atEnd();
+    if (!fine)
+        return std::unexpected(fine.error());
+    if (!*fine)
+        return std::unexpected(ArchiveError::TrailingData);
+    return {};
+}
+
+// A file read as it streams, without its whole bytes in memory, with the outcome of reading it whole
+// first: it is read to its end whatever its records are, and when any read fails it adds nothing
+// and answers ReadFailed, file.error() telling why.
+ArchiveResult<void> leggiFlusso(QFile& file, CListaSMS& lista)
+{
+    CListaSMS letti;
+    ArchiveReader in(file);
+    const auto r = leggiRecord(in, letti);
+    QByteArray resto(64 * 1024, Qt::Uninitialized);
+    while (file.read(resto.data(), resto.size()) > 0) {
+    }
+    // A later read may clear the file's error: the reader remembers its own.
+    if (file.error() != QFileDevice::NoError || (!r && r.error() == ArchiveError::ReadFailed))
+        return std::unexpected(ArchiveError::ReadFailed);
+    lista.splice(lista.end(), letti);
+    return r;
+}
+
 } // namespace
 
 CCodaStore::CCodaStore(const QString& cartellaDati, QObject* parent)
@@ -61,25 +94,13 @@ ArchiveResult<void> CCodaStore::leggiFile(const QString& path, CListaSMS& lista,
         return {};
     if (!a)
         return std::unexpected(ArchiveError::ReadFailed);
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        return std::unexpected(ArchiveError::ReadFailed);
-    return leggiBytes(bytes, lista);
+    return leggiFlusso(file, lista);
 }
 
 ArchiveResult<void> CCodaStore::leggiBytes(const QByteArray& bytes, CListaSMS& lista)
 {
     ArchiveReader in{QByteArrayView(bytes)};
-    in.poolStrings();
-    if (auto r = lista.Serialize(in); !r)
-        return r;
-    // Records beyond the count would be lost by the next write as surely as a cut tail.
-    const auto fine = in.atEnd();
-    if (!fine)
-        return std::unexpected(fine.error());
-    if (!*fine)
-        return std::unexpected(ArchiveError::TrailingData);
-    return {};
+    return leggiRecord(in, lista);
 }
 
 CCodaStore::Caricamento CCodaStore::CaricaCode(Prompter& prompter, bool keepCopies)
@@ -87,6 +108,9 @@ CCodaStore::Caricamento CCodaStore::CaricaCode(Prompter& prompter, bool keepCopi
     std::lock_guard lock(m_mutex);
     Caricamento esito;
     m_parti.clear();
+
+    // What a killed program did after its last rewrite of the files.
+    const bool conDiario = !fileSicuro::mancante(diarioPath());
 
     // A file that was not read whole is written again only once its bytes are kept elsewhere;
     // one that could not be read at all is never written.
@@ -101,12 +125,17 @@ CCodaStore::Caricamento CCodaStore::CaricaCode(Prompter& prompter, bool keepCopi
             return;
         QString text;
         QString perche = a.errore;
+        // The journal needs the files' bytes; without one a file is read as it streams.
+        ArchiveResult<void> r;
         if (a) {
-            bytes = file.readAll();
+            if (conDiario)
+                bytes = file.readAll();
+            else
+                r = leggiFlusso(file, lista);
             if (file.error() != QFileDevice::NoError)
                 perche = file.errorString();
         }
-        if (!a || file.error() != QFileDevice::NoError) {
+        if (!a || file.error() != QFileDevice::NoError || (!r && r.error() == ArchiveError::ReadFailed)) {
             damaged = true;
             bloccato = keepCopies;
             text = QStringLiteral("Impossibile leggere il file %1: %2").arg(nome, perche);
@@ -117,7 +146,8 @@ CCodaStore::Caricamento CCodaStore::CaricaCode(Prompter& prompter, bool keepCopi
         }
         esiste = true;
         file.close();
-        const auto r = leggiBytes(bytes, lista);
+        if (conDiario)
+            r = leggiBytes(bytes, lista);
         if (r)
             return;
         damaged = true;
@@ -148,8 +178,6 @@ CCodaStore::Caricamento CCodaStore::CaricaCode(Prompter& prompter, bool keepCopi
     esito.pendingBloccato = m_bloccatoPending;
     esito.sentBloccato = m_bloccatoSent;
 
-    // What a killed program did after its last rewrite of the files.
-    const bool conDiario = !fileSicuro::mancante(diarioPath());
     if (conDiario)
         applicaDiario(bytesPending, pendingEsiste, bytesSent, sentEsiste, keepCopies, prompter, esito);
 
