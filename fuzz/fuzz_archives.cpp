@@ -81,6 +81,28 @@ ArchiveResult<void> readInto(QIODevice& device, List& list)
     return list.Serialize(in);
 }
 
+// From memory with pooled strings; also checks that it sees the end of the records where a
+// reader through a device does.
+template <typename List>
+ArchiveResult<void> readPooled(const QByteArray& bytes, List& list)
+{
+    ArchiveReader in{QByteArrayView(bytes)};
+    in.poolStrings();
+    const auto r = list.Serialize(in);
+    if (r) {
+        QBuffer device;
+        device.setData(bytes);
+        device.open(QIODevice::ReadOnly);
+        ArchiveReader through(device);
+        List other;
+        require(other.Serialize(through).has_value());
+        const auto a = in.atEnd();
+        const auto b = through.atEnd();
+        require(a.has_value() && b.has_value() && *a == *b);
+    }
+    return r;
+}
+
 template <typename Record>
 QByteArray written(const Record& what)
 {
@@ -119,6 +141,15 @@ void queueFile(const QByteArray& bytes, qint64 piece)
     CListaSMS again;
     const auto r2 = readInto(slow, again);
     require(r.has_value() == r2.has_value() && (r || r.error() == r2.error()) && again == lista);
+
+    // Read as a whole file is loaded: from memory, its strings pooled. Same records, same error,
+    // the same answer about bytes beyond them, and every string a terminated array of its own.
+    CListaSMS pooled;
+    const auto r3 = readPooled(bytes, pooled);
+    require(r.has_value() == r3.has_value() && (r || r.error() == r3.error()) && pooled == lista);
+    for (const CSMS& m : pooled)
+        for (const QByteArray* f : {&m.testo, &m.provider, &m.argomento, &m.login, &m.destinatario.numero})
+            require(f->constData()[f->size()] == '\0');
 
     // One record into a record that already holds something: a failed read leaves it as it was.
     if (n) {
@@ -180,6 +211,11 @@ void phoneBook(const QByteArray& bytes, qint64 piece)
     const auto r2 = readInto(slow, again);
     require(r.has_value() == r2.has_value() && (r || r.error() == r2.error()));
     require(std::equal(rubrica.begin(), rubrica.end(), again.begin(), again.end()));
+
+    CRubrica pooled;
+    const auto r3 = readPooled(bytes, pooled);
+    require(r.has_value() == r3.has_value() && (r || r.error() == r3.error()));
+    require(std::equal(rubrica.begin(), rubrica.end(), pooled.begin(), pooled.end()));
 
     if (n) {
         QBuffer one;

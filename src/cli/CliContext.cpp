@@ -40,6 +40,12 @@ void CliContext::out(const QString& line) const
     std::fwrite(b.constData(), 1, size_t(b.size()), stdout);
 }
 
+void CliContext::outBytes(QByteArrayView utf8) const
+{
+    if (!utf8.isEmpty()) // an empty view may carry no pointer, which fwrite must not get
+        std::fwrite(utf8.data(), 1, size_t(utf8.size()), stdout);
+}
+
 void CliContext::err(const QString& line) const
 {
     const QByteArray b = line.toUtf8() + '\n';

@@ -36,8 +36,9 @@ struct CliContext
     StderrPrompter prompter;
 
     QString path(const QString& file) const { return dir.absoluteFilePath(file); }
-    void out(const QString& line) const; // UTF-8 line on stdout
-    void err(const QString& line) const; // UTF-8 line on stderr
+    void out(const QString& line) const;      // UTF-8 line on stdout
+    void outBytes(QByteArrayView utf8) const; // as they are, line ends included
+    void err(const QString& line) const;      // UTF-8 line on stderr
     void outJson(const QJsonValue& value) const;
 };
 

@@ -41,10 +41,20 @@ int list(CliContext& ctx, const CliArgs& a, const QString& file)
             out.append(contactJson(c));
         ctx.outJson(out);
     } else {
-        for (const Cellulare& c : book.rubrica)
-            ctx.out(QStringList{text(c.nome), text(c.descrizione), text(c.prefissoInt), text(c.prefissoOp),
-                                text(c.numero)}
-                        .join(u'\t'));
+        // Straight from the code page to the output's bytes, in large writes: a QString per field
+        // and a write per line cost more than loading the book.
+        QByteArray lines;
+        for (const Cellulare& c : book.rubrica) {
+            for (const QByteArray* f : {&c.nome, &c.descrizione, &c.prefissoInt, &c.prefissoOp, &c.numero}) {
+                codec::appendUtf8(lines, *f);
+                lines += f == &c.numero ? '\n' : '\t';
+            }
+            if (lines.size() > 64 * 1024) {
+                ctx.outBytes(lines);
+                lines.resize(0); // the capacity stays
+            }
+        }
+        ctx.outBytes(lines);
     }
     return book.loaded ? ExitOk : ExitFailed;
 }

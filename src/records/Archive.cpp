@@ -122,16 +122,138 @@ void ArchiveWriter::writeRaw(QByteArrayView bytes)
         put(bytes.data(), bytes.size());
 }
 
+// ---- string pool ----
+
+namespace {
+
+quint64 load8(const char* p)
+{
+    quint64 v;
+    std::memcpy(&v, p, 8);
+    return v;
+}
+
+quint64 mix(quint64 h, quint64 v)
+{
+    h ^= v;
+    h *= 0x9E3779B97F4A7C15ull;
+    return h ^ (h >> 32);
+}
+
+// Every bit of the input reaches the low bits that pick a slot (a product alone only carries
+// upwards: "Mario 1" and "Mario 2" would share one).
+quint64 finish(quint64 h)
+{
+    h ^= h >> 33;
+    h *= 0xFF51AFD7ED558CCDull;
+    h ^= h >> 33;
+    h *= 0xC4CEB9FE1A85EC53ull;
+    return h ^ (h >> 33);
+}
+
+// A few words of the bytes and their length: enough to tell apart the strings of a file most of the
+// time, at a cost that does not grow with the string. A clash only loses a chance to share.
+size_t sampleHash(QByteArrayView b)
+{
+    const char* p = b.data();
+    const qsizetype n = b.size();
+    quint64 h = mix(0xC2B2AE3D27D4EB4Full, quint64(n));
+    if (n < 8) {
+        // Whole loads of what is there rather than a copy into a word: no stall on the store.
+        quint64 v;
+        if (n >= 4) {
+            quint32 a, b;
+            std::memcpy(&a, p, 4);
+            std::memcpy(&b, p + n - 4, 4);
+            v = quint64(a) | (quint64(b) << 32);
+        } else {
+            v = quint64(uchar(p[0])) | (quint64(uchar(p[n / 2])) << 8) | (quint64(uchar(p[n - 1])) << 16);
+        }
+        return size_t(finish(mix(h, v)));
+    }
+    h = mix(h, load8(p));
+    h = mix(h, load8(p + n - 8));
+    if (n > 16) {
+        h = mix(h, load8(p + n / 2 - 4));
+        h = mix(h, load8(p + n / 4));
+    }
+    return size_t(finish(h));
+}
+
+} // namespace
+
+ArchiveStringPool::ArchiveStringPool(qsizetype expectedBytes)
+{
+    size_t slots = 256;
+    while (slots < kMaxSlots && qsizetype(slots) * 64 < expectedBytes)
+        slots *= 2;
+    m_recent.resize(slots, Recent{0, {nullptr, nullptr, 0}});
+    m_mask = slots - 1;
+}
+
+QByteArray ArchiveStringPool::get(QByteArrayView bytes)
+{
+    if (bytes.isEmpty())
+        return {};
+    const size_t hash = sampleHash(bytes);
+    Recent& recent = m_recent[hash & m_mask];
+    // The hash first: the bytes of a value that only shares the slot are not worth a cache miss.
+    if (!(recent.hash == hash && recent.at.size == bytes.size() && recent.at.d &&
+          std::memcmp(recent.at.ptr, bytes.data(), size_t(bytes.size())) == 0))
+        recent = Recent{hash, stored(bytes)};
+    QByteArray::DataPointer shared(recent.at.d, recent.at.ptr, recent.at.size);
+    shared.ref();
+    return QByteArray(std::move(shared));
+}
+
+ArchiveStringPool::Slice ArchiveStringPool::stored(QByteArrayView bytes)
+{
+    const qsizetype n = bytes.size();
+    if (n >= kOwnArray) {
+        m_kept.push_back(bytes.toByteArray());
+        const QByteArray::DataPointer& own = m_kept.back().data_ptr();
+        return {own.d, own.ptr, own.size};
+    }
+    if (m_block.isNull() || m_used + n + 1 > kBlock) {
+        m_block = QByteArray(kBlock, Qt::Uninitialized);
+        m_kept.push_back(m_block);
+        m_used = 0;
+    }
+    // The block's members, not data(): that would copy a block that arrays already share.
+    const QByteArray::DataPointer& block = m_block.data_ptr();
+    char* at = block.ptr + m_used;
+    std::memcpy(at, bytes.data(), size_t(n));
+    at[n] = '\0';
+    m_used += n + 1;
+    return {block.d, at, n};
+}
+
 // ---- reader ----
 
-ArchiveReader::ArchiveReader(QIODevice& in) : m_in(in), m_buffer(kReadChunk, Qt::Uninitialized)
+ArchiveReader::ArchiveReader(QIODevice& in)
+    : m_in(&in), m_buffer(kReadChunk, Qt::Uninitialized), m_data(m_buffer.constData())
 {
     if (!in.isSequential())
         m_deviceLeft = in.bytesAvailable();
 }
 
+ArchiveReader::ArchiveReader(QByteArrayView bytes)
+    : m_in(nullptr), m_data(bytes.data()), m_len(bytes.size()), m_deviceLeft(0)
+{
+}
+
+void ArchiveReader::poolStrings(qsizetype expectedBytes)
+{
+    if (expectedBytes <= 0)
+        expectedBytes = m_in ? qsizetype(qMax<qint64>(m_deviceLeft, 0)) : m_len - m_pos;
+    m_pool = std::make_unique<ArchiveStringPool>(expectedBytes);
+}
+
 ArchiveResult<void> ArchiveReader::refill(qsizetype n)
 {
+    // Bytes in memory are all there from the start: what is missing is missing from the file.
+    if (!m_in)
+        return std::unexpected(ArchiveError::EndOfFile);
     if (m_deviceError)
         return std::unexpected(ArchiveError::ReadFailed);
     const qsizetype rest = m_len - m_pos;
@@ -141,8 +263,9 @@ ArchiveResult<void> ArchiveReader::refill(qsizetype n)
     m_pos = 0;
     if (m_buffer.size() < n)
         m_buffer.resize(n);
+    m_data = m_buffer.constData();
     while (m_len < n) {
-        const qint64 got = m_in.read(m_buffer.data() + m_len, m_buffer.size() - m_len);
+        const qint64 got = m_in->read(m_buffer.data() + m_len, m_buffer.size() - m_len);
         if (got < 0) {
             m_deviceError = true;
             return std::unexpected(ArchiveError::ReadFailed);
@@ -171,14 +294,14 @@ ArchiveResult<quint8> ArchiveReader::readU8()
 {
     if (auto r = need(1); !r)
         return std::unexpected(r.error());
-    return static_cast<quint8>(m_buffer[m_pos++]);
+    return static_cast<quint8>(m_data[m_pos++]);
 }
 
 ArchiveResult<quint16> ArchiveReader::readU16()
 {
     if (auto r = need(2); !r)
         return std::unexpected(r.error());
-    const auto v = qFromLittleEndian<quint16>(m_buffer.constData() + m_pos);
+    const auto v = qFromLittleEndian<quint16>(m_data + m_pos);
     m_pos += 2;
     return v;
 }
@@ -187,7 +310,7 @@ ArchiveResult<quint32> ArchiveReader::readU32()
 {
     if (auto r = need(4); !r)
         return std::unexpected(r.error());
-    const auto v = qFromLittleEndian<quint32>(m_buffer.constData() + m_pos);
+    const auto v = qFromLittleEndian<quint32>(m_data + m_pos);
     m_pos += 4;
     return v;
 }
@@ -265,10 +388,13 @@ ArchiveResult<QByteArray> ArchiveReader::readString()
         return std::unexpected(ArchiveError::EndOfFile);
     if (auto r = need(bytes); !r)
         return std::unexpected(r.error());
-    const char* data = m_buffer.constData() + m_pos;
+    const char* data = m_data + m_pos;
     m_pos += bytes;
-    if (!wide)
+    if (!wide) {
+        if (m_pool)
+            return m_pool->get(QByteArrayView(data, bytes));
         return bytes == 0 ? QByteArray() : QByteArray(data, bytes);
+    }
     QString text(qsizetype(length), Qt::Uninitialized);
     for (quint32 i = 0; i < length; ++i)
         text[i] = QChar(qFromLittleEndian<quint16>(data + 2 * i));

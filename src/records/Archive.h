@@ -6,6 +6,8 @@
 
 #include <cstring>
 #include <expected>
+#include <memory>
+#include <vector>
 
 // The little-endian field encoding of every binary file the program keeps: no header, no tags,
 // records versioned by their own first field.
@@ -70,12 +72,66 @@ private:
     bool m_failed = false;
 };
 
+// Strings read from one file, stored side by side in shared blocks instead of one allocation each,
+// and equal values met again shortly (the provider, the subject, the login, a text queued for several
+// recipients) handed out as one shared array: a file of many thousand records then costs in memory
+// about what it costs on disk. Every array handed out is an ordinary QByteArray, terminated by a
+// zero byte, that detaches on its first change; a block is freed with the last array that uses it.
+class ArchiveStringPool
+{
+public:
+    // expectedBytes: about how many bytes of strings are coming, to size the table of recent values.
+    explicit ArchiveStringPool(qsizetype expectedBytes = 0);
+    ArchiveStringPool(const ArchiveStringPool&) = delete;
+    ArchiveStringPool& operator=(const ArchiveStringPool&) = delete;
+
+    // A null array for no bytes, as a plain read gives.
+    QByteArray get(QByteArrayView bytes);
+
+private:
+    // Where a value lies: in a block or an array of m_kept, which holds the reference.
+    struct Slice
+    {
+        decltype(QByteArray::DataPointer::d) d;
+        char* ptr;
+        qsizetype size;
+    };
+    Slice stored(QByteArrayView bytes);
+
+    // Blocks small enough that an array which grows after detaching, keeping its offset in the
+    // block as Qt does, wastes little; strings too large for a block get an array of their own.
+    static constexpr qsizetype kBlock = 8 * 1024;
+    static constexpr qsizetype kOwnArray = 512;
+    static constexpr size_t kMaxSlots = 4096;
+
+    QByteArray m_block;
+    qsizetype m_used = 0;
+    // Every block and every array of its own made here, held until the pool goes: the table below
+    // then needs no reference of its own, and replacing one of its values touches nothing else.
+    std::vector<QByteArray> m_kept;
+    // Direct-mapped by a hash of the bytes: a bounded table, a value evicted by another is only
+    // stored again, never confused with it (the bytes are compared).
+    struct Recent
+    {
+        size_t hash;
+        Slice at;
+    };
+    std::vector<Recent> m_recent;
+    size_t m_mask = 0;
+};
+
 class ArchiveReader
 {
 public:
     explicit ArchiveReader(QIODevice& in);
+    // Straight from bytes in memory, which must outlive the reader: no device, no copy of the file.
+    explicit ArchiveReader(QByteArrayView bytes);
     ArchiveReader(const ArchiveReader&) = delete;
     ArchiveReader& operator=(const ArchiveReader&) = delete;
+
+    // From here on strings come from a pool of this reader's (see ArchiveStringPool): for whole
+    // files of records, not for a single record read into a caller's object.
+    void poolStrings(qsizetype expectedBytes = 0);
 
     ArchiveResult<quint8> readU8();
     ArchiveResult<quint16> readU16();
@@ -100,10 +156,12 @@ private:
     ArchiveResult<void> refill(qsizetype n);
     ArchiveResult<quint32> readLength(quint8 first);
 
-    QIODevice& m_in;
+    // Null when reading from memory, which holds the whole file from the start.
+    QIODevice* m_in;
     // A block reused for the whole file (grown only for a string larger than itself): m_len bytes
-    // are valid, m_pos is the next to read.
+    // are valid, m_pos is the next to read. m_data is its start, or the bytes in memory.
     QByteArray m_buffer;
+    const char* m_data = nullptr;
     qsizetype m_len = 0;
     qsizetype m_pos = 0;
     bool m_deviceError = false;
@@ -112,4 +170,5 @@ private:
     // would cost a system call per string.
     qint64 m_deviceLeft = -1;
     qint64 m_fetched = 0;
+    std::unique_ptr<ArchiveStringPool> m_pool;
 };

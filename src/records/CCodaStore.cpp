@@ -30,6 +30,66 @@ const QString kImpossibileSent = QStringLiteral("Impossibile salvare i messaggi 
 constexpr qint64 kDiarioMinimo = DiarioCoda::kMinimo;
 constexpr int kQuieteMs = 2000;
 
+// The records a reader holds, which must end where the file ends: records beyond the count would be
+// lost by the next write as surely as a cut tail.
+ArchiveResult<void> leggiRecord(ArchiveReader& in, CListaSMS& lista)
+{
+    in.poolStrings();
+    if (auto r = lista.Serialize(in); !r)
+        return r;
+    const auto fine = in.atEnd();
+    if (!fine)
+        return std::unexpected(fine.error());
+    if (!*fine)
+        return std::unexpected(ArchiveError::TrailingData);
+    return {};
+}
+
+// A file as it is read, its CRC taken on the way: the journal names a file by its size and CRC,
+// and a start that needs no rewrite names the files it read.
+class Misurato : public QIODevice
+{
+public:
+    explicit Misurato(QFile& file) : m_file(file) { open(QIODevice::ReadOnly); }
+    quint32 crc() const { return m_crc; }
+    qint64 size() const override { return m_file.size(); }
+
+protected:
+    qint64 readData(char* data, qint64 maxSize) override
+    {
+        const qint64 n = m_file.read(data, maxSize);
+        if (n > 0)
+            m_crc = DiarioCoda::crc32(QByteArrayView(data, n), m_crc);
+        return n;
+    }
+    qint64 writeData(const char*, qint64) override { return -1; }
+
+private:
+    QFile& m_file;
+    quint32 m_crc = 0;
+};
+
+// A file read as it streams, without its whole bytes in memory, with the outcome of reading it whole
+// first: it is read to its end whatever its records are, and when any read fails it adds nothing
+// and answers ReadFailed, file.error() telling why. impronta, when asked for, is the whole file's.
+ArchiveResult<void> leggiFlusso(QFile& file, CListaSMS& lista, DiarioCoda::Impronta* impronta = nullptr)
+{
+    CListaSMS letti;
+    Misurato misurato(file);
+    ArchiveReader in(misurato);
+    const auto r = leggiRecord(in, letti);
+    QByteArray resto(64 * 1024, Qt::Uninitialized);
+    while (misurato.read(resto.data(), resto.size()) > 0) {
+    }
+    // A later read may clear the file's error: the reader remembers its own.
+    if (file.error() != QFileDevice::NoError || (!r && r.error() == ArchiveError::ReadFailed))
+        return std::unexpected(ArchiveError::ReadFailed);
+    if (impronta)
+        *impronta = {misurato.crc(), misurato.pos()};
+    lista.splice(lista.end(), letti);
+    return r;
+}
+
 } // namespace
 
 CCodaStore::CCodaStore(const QString& cartellaDati, QObject* parent)
@@ -72,27 +132,13 @@ ArchiveResult<void> CCodaStore::leggiFile(const QString& path, CListaSMS& lista,
         return {};
     if (!a)
         return std::unexpected(ArchiveError::ReadFailed);
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        return std::unexpected(ArchiveError::ReadFailed);
-    return leggiBytes(bytes, lista);
+    return leggiFlusso(file, lista);
 }
 
 ArchiveResult<void> CCodaStore::leggiBytes(const QByteArray& bytes, CListaSMS& lista)
 {
-    QByteArray copy = bytes; // shared, not copied: QBuffer wants a non-const array
-    QBuffer buffer(&copy);
-    buffer.open(QIODevice::ReadOnly);
-    ArchiveReader in(buffer);
-    if (auto r = lista.Serialize(in); !r)
-        return r;
-    // Records beyond the count would be lost by the next write as surely as a cut tail.
-    const auto fine = in.atEnd();
-    if (!fine)
-        return std::unexpected(fine.error());
-    if (!*fine)
-        return std::unexpected(ArchiveError::TrailingData);
-    return {};
+    ArchiveReader in{QByteArrayView(bytes)};
+    return leggiRecord(in, lista);
 }
 
 CCodaStore::Caricamento CCodaStore::CaricaCode(Prompter& prompter, bool keepCopies)
@@ -101,10 +147,14 @@ CCodaStore::Caricamento CCodaStore::CaricaCode(Prompter& prompter, bool keepCopi
     Caricamento esito;
     m_parti.clear();
 
+    // What a killed program did after its last rewrite of the files.
+    const bool conDiario = !fileSicuro::mancante(diarioPath());
+
     // A file that was not read whole is written again only once its bytes are kept elsewhere;
     // one that could not be read at all is never written.
     const auto carica = [&](const QString& path, CListaSMS& lista, bool& damaged, QString& copy,
-                            std::atomic<bool>& bloccato, QByteArray& bytes, bool& esiste) {
+                            std::atomic<bool>& bloccato, QByteArray& bytes, bool& esiste,
+                            DiarioCoda::Impronta& impronta) {
         const QString nome = QFileInfo(path).fileName();
         if (keepCopies)
             fileSicuro::rimuoviTemporanei(path); // a killed writer's; the caller holds the folder
@@ -114,12 +164,17 @@ CCodaStore::Caricamento CCodaStore::CaricaCode(Prompter& prompter, bool keepCopi
             return;
         QString text;
         QString perche = a.errore;
+        // The journal needs the files' bytes; without one a file is read as it streams.
+        ArchiveResult<void> r;
         if (a) {
-            bytes = file.readAll();
+            if (conDiario)
+                bytes = file.readAll();
+            else
+                r = leggiFlusso(file, lista, &impronta);
             if (file.error() != QFileDevice::NoError)
                 perche = file.errorString();
         }
-        if (!a || file.error() != QFileDevice::NoError) {
+        if (!a || file.error() != QFileDevice::NoError || (!r && r.error() == ArchiveError::ReadFailed)) {
             damaged = true;
             bloccato = keepCopies;
             text = QStringLiteral("Impossibile leggere il file %1: %2").arg(nome, perche);
@@ -130,7 +185,10 @@ CCodaStore::Caricamento CCodaStore::CaricaCode(Prompter& prompter, bool keepCopi
         }
         esiste = true;
         file.close();
-        const auto r = leggiBytes(bytes, lista);
+        if (conDiario) {
+            r = leggiBytes(bytes, lista);
+            impronta = DiarioCoda::impronta(bytes);
+        }
         if (r)
             return;
         damaged = true;
@@ -154,12 +212,11 @@ CCodaStore::Caricamento CCodaStore::CaricaCode(Prompter& prompter, bool keepCopi
     m_bloccatoSent = false;
     QByteArray bytesPending, bytesSent;
     bool pendingEsiste = false, sentEsiste = false;
+    DiarioCoda::Impronta impPending, impSent;
     carica(pendingPath(), listaInAttesa, esito.pendingDamaged, esito.copiaPending, m_bloccatoPending,
-           bytesPending, pendingEsiste);
+           bytesPending, pendingEsiste, impPending);
     carica(sentPath(), listaSpediti, esito.sentDamaged, esito.copiaSent, m_bloccatoSent, bytesSent,
-           sentEsiste);
-    // What a killed program did after its last rewrite of the files.
-    const bool conDiario = !fileSicuro::mancante(diarioPath());
+           sentEsiste, impSent);
     DiarioCoda::Lettura letto;
     bool riapribile = false;
     if (conDiario)
@@ -218,6 +275,13 @@ CCodaStore::Caricamento CCodaStore::CaricaCode(Prompter& prompter, bool keepCopi
                          Prompter::Icon::Warning, Prompter::Buttons::Ok);
         }
     }
+
+    // Read whole and needing no repair, the files are what the lists hold: saving while running
+    // can start from them as they are.
+    m_fileAllineati = !conDiario && !esito.damaged() && esito.riattivati == 0 && esito.riparati == 0 &&
+                      esito.spostatiInSpediti == 0 && !m_bloccatoPending && !m_bloccatoSent;
+    m_impronteFile = {pendingEsiste ? impPending : DiarioCoda::Impronta{},
+                      sentEsiste ? impSent : DiarioCoda::Impronta{}};
 
     // The journal folded: the files take what it held and it goes, before anything else changes.
     // A journal read whole takes the checkpoint's record first, so that a kill between the two
@@ -702,38 +766,18 @@ bool CCodaStore::checkpoint(bool sincronizza, bool nuovoDiario, Prompter* prompt
             m_fallito = true;
         return false;
     }
-    m_bytesFile = bytesPending.size() + bytesSent.size();
     m_diario.chiudi();
     numera();
+    m_impronteFile = {DiarioCoda::impronta(bytesPending), DiarioCoda::impronta(bytesSent)};
+    m_fileAllineati = true;
     // Parts of a message cut short by a kill are in no file: a journal keeps them, even at exit.
     if (nuovoDiario || !m_parti.empty()) {
-        DiarioCoda::Voce inizio;
-        inizio.tipo = DiarioCoda::Inizio;
-        inizio.identita = DiarioCoda::Identita::di(m_cartellaDati);
-        const quint64 p = listaInAttesa.size(), q = listaSpediti.size();
-        inizio.idPending = {DiarioCoda::Intervallo{0, p}};
-        inizio.idSent = {DiarioCoda::Intervallo{p, q}};
-        inizio.prossimoId = p + q;
-        inizio.pending = DiarioCoda::impronta(bytesPending);
-        inizio.sent = DiarioCoda::impronta(bytesSent);
-        if (!m_diario.apri(diarioPath(), inizio, modoDiario(), &errore)) {
-            // The files hold everything now; an old journal beside them would only mislead a load.
-            (void)DiarioCoda::rimuovi(diarioPath());
-            m_dovuto = true;
-            fallimento(QStringLiteral("Impossibile salvare le modifiche della coda: ") + errore, prompter);
+        if (!iniziaDiario(prompter))
             return false;
-        }
-        for (const auto& [nodo, fatte] : m_parti) {
-            DiarioCoda::Voce v;
-            v.tipo = DiarioCoda::Parte;
-            v.id = idDi(*nodo);
-            v.k = quint32(fatte.first);
-            v.n = quint32(fatte.second);
-            (void)m_diario.aggiungi(v);
-        }
         if (!nuovoDiario)
             m_diario.chiudi();
     } else {
+        m_bytesFile = bytesPending.size() + bytesSent.size();
         (void)DiarioCoda::rimuovi(diarioPath());
     }
     m_vociDalCheckpoint = 0;
@@ -742,6 +786,38 @@ bool CCodaStore::checkpoint(bool sincronizza, bool nuovoDiario, Prompter* prompt
     m_erroreDetto = false;
     m_costoRiscrittura = durata.elapsed();
     m_ultimaRiscrittura.start();
+    return true;
+}
+
+bool CCodaStore::iniziaDiario(Prompter* prompter)
+{
+    const auto& [pending, sent] = m_impronteFile;
+    m_bytesFile = std::max<qint64>(pending.size, 0) + std::max<qint64>(sent.size, 0);
+    DiarioCoda::Voce inizio;
+    inizio.tipo = DiarioCoda::Inizio;
+    inizio.identita = DiarioCoda::Identita::di(m_cartellaDati);
+    const quint64 p = listaInAttesa.size(), q = listaSpediti.size();
+    inizio.idPending = {DiarioCoda::Intervallo{0, p}};
+    inizio.idSent = {DiarioCoda::Intervallo{p, q}};
+    inizio.prossimoId = p + q;
+    inizio.pending = pending;
+    inizio.sent = sent;
+    QString errore;
+    if (!m_diario.apri(diarioPath(), inizio, modoDiario(), &errore)) {
+        // The files hold everything now; an old journal beside them would only mislead a load.
+        (void)DiarioCoda::rimuovi(diarioPath());
+        m_dovuto = true;
+        fallimento(QStringLiteral("Impossibile salvare le modifiche della coda: ") + errore, prompter);
+        return false;
+    }
+    for (const auto& [nodo, fatte] : m_parti) {
+        DiarioCoda::Voce v;
+        v.tipo = DiarioCoda::Parte;
+        v.id = idDi(*nodo);
+        v.k = quint32(fatte.first);
+        v.n = quint32(fatte.second);
+        (void)m_diario.aggiungi(v);
+    }
     return true;
 }
 
@@ -765,6 +841,7 @@ quint64 CCodaStore::idDi(const CSMS& m) const
 
 void CCodaStore::registra(const DiarioCoda::Voce& v, Prompter* prompter)
 {
+    m_fileAllineati = false;
     if (!m_continuo)
         return;
     ++m_cambiRecenti;
@@ -838,6 +915,7 @@ bool CCodaStore::AggiungiMessaggio(CSMS& messaggio)
         }
         nodo = listaInAttesa.insert(it, messaggio);
         Q_EMIT messaggioAggiunto(nodo);
+        m_fileAllineati = false;
         if (m_continuo) {
             DiarioCoda::Voce v;
             v.tipo = DiarioCoda::Aggiunta;
@@ -995,12 +1073,24 @@ void CCodaStore::attivaSalvataggioContinuo(Prompter* prompter)
         connect(m_timerQuiete, &QTimer::timeout, this, &CCodaStore::alTick);
         m_timerQuiete->start();
     }
-    // The journal starts from the files as they are now.
+    // The journal starts from the files as they are now: as they were read when nothing has changed
+    // since (at a large queue a rewrite would be most of the start-up), else as written here.
+    if (m_fileAllineati && !m_diario.aperto()) {
+        numera();
+        if (iniziaDiario(prompter)) {
+            m_vociDalCheckpoint = 0;
+            m_dovuto = false;
+            m_fallito = false;
+            m_erroreDetto = false;
+            return;
+        }
+    }
     (void)checkpoint(false, true, prompter);
 }
 
 void CCodaStore::Modificato(Urgenza urgenza, Prompter* prompter)
 {
+    m_fileAllineati = false;
     if (!m_continuo)
         return;
     m_dovuto = true;

@@ -157,6 +157,9 @@ private:
     // ogniErrore: every failed file is told (the exit's boxes); otherwise once until a success.
     bool checkpoint(bool sincronizza, bool nuovoDiario, Prompter* prompter, bool ogniErrore = false);
     void numera();
+    // A new journal starting from the files m_impronteFile names, the parts delivered recorded
+    // again. Caller holds the lock.
+    bool iniziaDiario(Prompter* prompter);
     // Appends one record; a failure makes a rewrite due. Caller holds the lock.
     void registra(const DiarioCoda::Voce& v, Prompter* prompter);
     // A record that names many messages (v.id kNessuno when one of them has no name).
@@ -198,7 +201,10 @@ private:
     // Parts delivered of messages still pending, by node: the last part and the count.
     std::unordered_map<const CSMS*, std::pair<int, int>> m_parti;
     quint64 m_prossimoId = 0;
-    qint64 m_bytesFile = 0;             // of both files at the last rewrite
+    qint64 m_bytesFile = 0; // of both files at the last rewrite
+    // The files on disk as last read or written, and whether the lists still hold just that.
+    std::pair<DiarioCoda::Impronta, DiarioCoda::Impronta> m_impronteFile;
+    bool m_fileAllineati = false;
     qint64 m_vociDalCheckpoint = 0;     // records in the journal since then
     std::atomic<int> m_cambiRecenti{0}; // changes since the last look of the idle timer
     QTimer* m_timerQuiete = nullptr;

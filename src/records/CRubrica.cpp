@@ -90,6 +90,7 @@ bool CRubrica::leggi(const QString& path, Prompter& prompter, bool replace, bool
     if (replace)
         m_contatti.clear();
     ArchiveReader in(file);
+    in.poolStrings();
     auto result = Serialize(in);
     if (result) {
         // Contacts beyond the count would be lost by the next save as surely as a cut tail.

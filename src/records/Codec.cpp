@@ -47,6 +47,28 @@ QString fromWin1252(QByteArrayView bytes)
     return out;
 }
 
+void appendUtf8(QByteArray& out, QByteArrayView win1252)
+{
+    const auto& t = tables();
+    const qsizetype start = out.size();
+    out.resize(start + 3 * win1252.size()); // a Windows-1252 character takes at most 3 bytes in UTF-8
+    char* d = out.data() + start;
+    for (const char byte : win1252) {
+        const char16_t c = t.decode[static_cast<uchar>(byte)];
+        if (c < 0x80) {
+            *d++ = char(c);
+        } else if (c < 0x800) {
+            *d++ = char(0xC0 | (c >> 6));
+            *d++ = char(0x80 | (c & 0x3F));
+        } else {
+            *d++ = char(0xE0 | (c >> 12));
+            *d++ = char(0x80 | ((c >> 6) & 0x3F));
+            *d++ = char(0x80 | (c & 0x3F));
+        }
+    }
+    out.resize(d - out.constData());
+}
+
 QByteArray toWin1252(QStringView text, bool* lossy)
 {
     const auto& t = tables();

@@ -542,9 +542,9 @@ qint64 DiarioCoda::limite(qint64 bytesFile)
     return 2 * (std::max(kMinimo, bytesFile) + kMassimoRecord);
 }
 
-quint32 DiarioCoda::crc32(QByteArrayView bytes)
+quint32 DiarioCoda::crc32(QByteArrayView bytes, quint32 crc)
 {
-    quint32 c = 0xFFFFFFFFu;
+    quint32 c = crc ^ 0xFFFFFFFFu;
     const auto* p = reinterpret_cast<const uchar*>(bytes.data());
     qsizetype n = bytes.size();
     for (; n >= 8; n -= 8, p += 8) {

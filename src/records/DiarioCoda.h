@@ -58,7 +58,8 @@ public:
         friend bool operator==(const Impronta&, const Impronta&) = default;
     };
     static Impronta impronta(QByteArrayView bytes, bool exists = true);
-    static quint32 crc32(QByteArrayView bytes);
+    // crc: what the bytes before these gave, for a file read a piece at a time.
+    static quint32 crc32(QByteArrayView bytes, quint32 crc = 0);
 
     // The data folder a journal belongs to. A folder moved keeps its inode, one restored in place
     // keeps its path; a journal that matches neither was written for another folder.

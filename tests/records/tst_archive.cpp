@@ -4,6 +4,8 @@
 
 #include <QBuffer>
 
+#include <optional>
+
 namespace {
 
 QByteArray hex(const char* h)
@@ -46,6 +48,37 @@ private:
     qint64 m_room;
 };
 
+// Every way a file is read: through a device, straight from memory, and from memory with the
+// strings pooled as whole files are loaded. Each must give the same values and the same errors.
+enum class Lettore
+{
+    Device,
+    Memoria,
+    Pool
+};
+
+template <typename Fn>
+void withEachReader(const QByteArray& bytes, Fn fn)
+{
+    for (const Lettore kind : {Lettore::Device, Lettore::Memoria, Lettore::Pool}) {
+        QBuffer device;
+        device.setData(bytes);
+        device.open(QIODevice::ReadOnly);
+        std::optional<ArchiveReader> r;
+        if (kind == Lettore::Device)
+            r.emplace(device);
+        else
+            r.emplace(QByteArrayView(bytes));
+        if (kind == Lettore::Pool)
+            r->poolStrings();
+        fn(*r, kind);
+        if (QTest::currentTestFailed()) {
+            qWarning("reader %d", int(kind));
+            return;
+        }
+    }
+}
+
 } // namespace
 
 class TestArchive : public QObject
@@ -61,6 +94,7 @@ private Q_SLOTS:
     void wideStrings();
     void truncatedAtEveryCut();
     void absurdLengthIsNotAllocated();
+    void pooledStringsShareAndStayApart();
     void writeFailureIsSticky();
     void codecRoundTripAndLoss();
 };
@@ -92,12 +126,14 @@ void TestArchive::stringPrefixes()
     QCOMPARE(bytes.size(), prefix.size() + length);
     QCOMPARE(bytes.mid(prefix.size()), text);
 
-    QBuffer in;
-    in.setData(bytes);
-    in.open(QIODevice::ReadOnly);
-    ArchiveReader r(in);
-    QCOMPARE(r.readString().value(), text);
-    QCOMPARE(r.readU8().error(), ArchiveError::EndOfFile);
+    withEachReader(bytes, [&](ArchiveReader& r, Lettore) {
+        const QByteArray got = r.readString().value();
+        QCOMPARE(got, text);
+        QCOMPARE(got.isNull(), length == 0);
+        QCOMPARE(got.constData()[got.size()], '\0');
+        QCOMPARE(r.readU8().error(), ArchiveError::EndOfFile);
+        QCOMPARE(r.atEnd().value(), true);
+    });
 }
 
 void TestArchive::counts_data()
@@ -161,11 +197,7 @@ void TestArchive::wideStrings()
 {
     QFETCH(QByteArray, bytes);
     QFETCH(QByteArray, text);
-    QBuffer in;
-    in.setData(bytes);
-    in.open(QIODevice::ReadOnly);
-    ArchiveReader r(in);
-    QCOMPARE(r.readString().value(), text);
+    withEachReader(bytes, [&](ArchiveReader& r, Lettore) { QCOMPARE(r.readString().value(), text); });
 }
 
 void TestArchive::truncatedAtEveryCut()
@@ -200,28 +232,75 @@ void TestArchive::truncatedAtEveryCut()
         return check(r.readU8(), quint8(1));
     };
     for (int cut = 0; cut < whole.size(); ++cut) {
-        QBuffer in;
-        in.setData(whole.left(cut));
-        in.open(QIODevice::ReadOnly);
-        ArchiveReader r(in);
-        const auto result = readAll(r);
-        QVERIFY2(!result, qPrintable(QString::number(cut)));
-        QCOMPARE(result.error(), ArchiveError::EndOfFile);
+        withEachReader(whole.left(cut), [&](ArchiveReader& r, Lettore) {
+            const auto result = readAll(r);
+            QVERIFY2(!result, qPrintable(QString::number(cut)));
+            QCOMPARE(result.error(), ArchiveError::EndOfFile);
+        });
+        if (QTest::currentTestFailed())
+            return;
     }
-    QBuffer in;
-    in.setData(whole);
-    in.open(QIODevice::ReadOnly);
-    ArchiveReader r(in);
-    QVERIFY(readAll(r).has_value());
+    withEachReader(whole + "z", [&](ArchiveReader& r, Lettore) {
+        QVERIFY(readAll(r).has_value());
+        QCOMPARE(r.atEnd().value(), false); // what a file holds beyond its records is seen
+    });
 }
 
 void TestArchive::absurdLengthIsNotAllocated()
 {
-    QBuffer in;
-    in.setData(hex("FFFFFFFFFFFFFF414243"));
-    in.open(QIODevice::ReadOnly);
-    ArchiveReader r(in);
-    QCOMPARE(r.readString().error(), ArchiveError::EndOfFile);
+    withEachReader(hex("FFFFFFFFFFFFFF414243"), [](ArchiveReader& r, Lettore) {
+        QCOMPARE(r.readString().error(), ArchiveError::EndOfFile);
+    });
+}
+
+void TestArchive::pooledStringsShareAndStayApart()
+{
+    // Many records of the same few values, a long one, and values that differ only in their middle.
+    QList<QByteArray> values;
+    for (int i = 0; i < 3000; ++i) {
+        values << "Blu" << QByteArray("Mario ") + QByteArray::number(i % 7) << QByteArray()
+               << QByteArray(700, 'L');
+        values << QByteArray(40, 'a') + QByteArray::number(i) + QByteArray(40, 'b');
+    }
+    const QByteArray bytes = written([&](ArchiveWriter& w) {
+        for (const QByteArray& v : values)
+            w.writeString(v);
+    });
+    QList<QByteArray> got;
+    {
+        ArchiveReader r{QByteArrayView(bytes)};
+        r.poolStrings();
+        for (qsizetype i = 0; i < values.size(); ++i)
+            got << r.readString().value();
+        QVERIFY(r.atEnd().value());
+    }
+    QCOMPARE(got, values);
+    QVERIFY(got[0].isSharedWith(got[5]));  // "Blu" again: one array
+    QVERIFY(got[1].isSharedWith(got[36])); // "Mario 0", seven records later
+    QVERIFY(got[3].isSharedWith(got[8]));  // a value too long for a block is shared too
+    QVERIFY(got[2].isNull());
+    for (const QByteArray& v : got)
+        QCOMPARE(v.constData()[v.size()], '\0');
+
+    // Arrays that live side by side in a block are independent values: changing one, in place or
+    // growing it, leaves its neighbours and its equals as they were.
+    QByteArray& first = got[0];
+    first[0] = 'b';
+    first.append(QByteArray(100, '!'));
+    QCOMPARE(got[1], QByteArray("Mario 0"));
+    QCOMPARE(got[5], QByteArray("Blu"));
+    QByteArray& text = got[4];
+    text.resize(20);
+    text.append("fine");
+    QCOMPARE(got[9], values[9]);
+    QCOMPARE(text, values[4].left(20) + "fine");
+
+    // One value that outlives all the others keeps its bytes (the sanitizers watch the block).
+    QByteArray survivor = got[9];
+    got.clear();
+    QCOMPARE(survivor, values[9]);
+    survivor.append('+');
+    QCOMPARE(survivor, values[9] + '+');
 }
 
 void TestArchive::writeFailureIsSticky()
@@ -248,6 +327,12 @@ void TestArchive::codecRoundTripAndLoss()
     // one '?' per character, a surrogate pair is one character
     QCOMPARE(codec::toWin1252(QStringLiteral("a☺b😀c"), &lossy), QByteArray("a?b?c"));
     QVERIFY(lossy);
+
+    // Straight to UTF-8, appended: the same bytes as through a QString, for every byte value.
+    QByteArray out("x");
+    codec::appendUtf8(out, all);
+    codec::appendUtf8(out, QByteArrayView());
+    QCOMPARE(out, "x" + codec::fromWin1252(all).toUtf8());
 }
 
 BREVO_TEST_MAIN(TestArchive)

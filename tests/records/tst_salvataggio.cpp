@@ -131,6 +131,7 @@ private Q_SLOTS:
     void bulkChangesAreOneRecord();
     void privateFilesStayPrivate();
     void aLinkedJournalStaysALink();
+    void aCleanStartRewritesNothing();
 };
 
 void TestSalvataggio::offByDefault()
@@ -798,6 +799,39 @@ void TestSalvataggio::aLinkedJournalStaysALink()
     }
     QVERIFY(QFileInfo(journal).isSymLink());
     QCOMPARE(testenv::readFile(target), QByteArray());
+    QVERIFY(prompter.boxes().isEmpty());
+}
+
+void TestSalvataggio::aCleanStartRewritesNothing()
+{
+    // Files read whole and needing nothing: saving while running starts from them as they are (at a
+    // large queue their rewrite would be most of the start-up), and a kill after it loses nothing.
+    QTemporaryDir dir;
+    RecordingPrompter prompter;
+    {
+        CCodaStore store(dir.path());
+        for (const char* t : {"a", "b"}) {
+            CSMS m = message(1, t);
+            store.AggiungiMessaggio(m);
+        }
+        QVERIFY(store.SalvaCode(prompter));
+    }
+    const auto inode = [](const QString& path) {
+        struct stat st
+        {
+        };
+        return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_ino : ino_t(0);
+    };
+    CCodaStore store(dir.path());
+    store.CaricaCode(prompter);
+    const ino_t pending = inode(store.pendingPath()), sent = inode(store.sentPath());
+    store.attivaSalvataggioContinuo(&prompter);
+    QCOMPARE(inode(store.pendingPath()), pending);
+    QCOMPARE(inode(store.sentPath()), sent);
+    store.SpostaInSpediti(store.listaInAttesa.begin(), prompter);
+    const OnDisk disk(dir.path()); // killed here
+    QCOMPARE(texts(disk.pending), QByteArrayList{"b"});
+    QCOMPARE(texts(disk.sent), QByteArrayList{"a"});
     QVERIFY(prompter.boxes().isEmpty());
 }
 
