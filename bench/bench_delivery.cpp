@@ -115,7 +115,8 @@ int main(int argc, char** argv)
             rawBest = std::min(rawBest, rawLoop(urls, &rawFailures));
             sendBest = std::min(sendBest, viaSend(provider, messages, &sendFailures));
         }
-        std::printf("bench_delivery: %d one-part messages to %s, best of %d rounds\n", kMessages, peer, rounds);
+        std::printf("bench_delivery: %d one-part messages to %s, best of %d rounds\n", kMessages, peer,
+                    rounds);
         std::printf("  raw libcurl keep-alive loop: %8.1f ms  (%6.0f req/s)\n", rawBest,
                     kMessages * 1000.0 / rawBest);
         std::printf("  CHttpProvider::Send:         %8.1f ms  (%6.0f req/s)\n", sendBest,

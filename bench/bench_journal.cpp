@@ -154,8 +154,9 @@ int main(int argc, char** argv)
                 // Every message arrived, all of them over one kept connection.
                 const InstantServer::Stats after = counted->stats();
                 if (after.requests - before.requests != n || after.connections - before.connections != 1) {
-                    std::printf("bench_journal: send made %lld requests over %lld connections (want %d over 1)\n",
-                                after.requests - before.requests, after.connections - before.connections, n);
+                    std::printf(
+                        "bench_journal: send made %lld requests over %lld connections (want %d over 1)\n",
+                        after.requests - before.requests, after.connections - before.connections, n);
                     ok = false;
                 }
             }
@@ -180,10 +181,12 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "bench_journal: the instant server did not come up\n");
         return 1;
     }
-    const auto [ratio, ratioLoop] = sendAgainstCurl("instant server", instant.port(), 2000, kRounds, &instant);
-    std::printf("bench_journal: send against the instant server: %.2fx of curl (goal >= 0.9), %.2fx of a bare "
-                "libcurl loop\n",
-                ratio, ratioLoop);
+    const auto [ratio, ratioLoop] =
+        sendAgainstCurl("instant server", instant.port(), 2000, kRounds, &instant);
+    std::printf(
+        "bench_journal: send against the instant server: %.2fx of curl (goal >= 0.9), %.2fx of a bare "
+        "libcurl loop\n",
+        ratio, ratioLoop);
 
     // The real gateway: slower than either client, so the ratio says little; what counts is that
     // its SMS centre got every message.
@@ -193,7 +196,8 @@ int main(int argc, char** argv)
     const qsizetype got =
         kannel.waitForReceived(int(receivedBefore) + 3 * kannelMessages, 30'000).size() - receivedBefore;
     if (got != 3 * kannelMessages) {
-        std::printf("bench_journal: Kannel's SMS centre got %lld messages (want %d from each of send, curl and the libcurl loop)\n",
+        std::printf("bench_journal: Kannel's SMS centre got %lld messages (want %d from each of send, curl "
+                    "and the libcurl loop)\n",
                     qlonglong(got), kannelMessages);
         ok = false;
     }

@@ -103,7 +103,8 @@ int main(int argc, char** argv)
         }
         std::printf("bench_savecost: %d messages to %s, saving off %.1f ms (%.0f/s), saving every change "
                     "%.1f ms (%.0f/s)\n",
-                    kMessages, peer, offBest, kMessages * 1000.0 / offBest, onBest, kMessages * 1000.0 / onBest);
+                    kMessages, peer, offBest, kMessages * 1000.0 / offBest, onBest,
+                    kMessages * 1000.0 / onBest);
         return onBest / offBest;
     };
 
@@ -117,7 +118,8 @@ int main(int argc, char** argv)
     fast.port = instant.port();
     const double ratio = measure("the instant server", fast, kRounds);
     instant.stop();
-    std::printf("bench_savecost: ratio %.2f (goal <= %.1f)%s\n", ratio, kGoal, complete ? "" : " INCOMPLETE RUNS");
+    std::printf("bench_savecost: ratio %.2f (goal <= %.1f)%s\n", ratio, kGoal,
+                complete ? "" : " INCOMPLETE RUNS");
 
     if (!kannel.start(dir.path())) {
         std::fprintf(stderr, "bench_savecost: Kannel did not come up\n");

@@ -5,8 +5,8 @@
 //   bench_instant_server --ready FILE [--reply TEXT]
 //
 // The port the system chose is written to FILE once connections are accepted. GET /__stats answers
-// "requests=N connections=M" (neither counting that request nor its connection) so that a benchmark can check that every
-// request arrived and how many connections carried them. SIGTERM or SIGINT ends it.
+// "requests=N connections=M" (neither counting that request nor its connection) so that a benchmark can check
+// that every request arrived and how many connections carried them. SIGTERM or SIGINT ends it.
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
@@ -38,8 +38,9 @@ long long g_requests = 0, g_connections = 0;
 
 std::string answer(std::string_view body, const char* status = "202 Accepted")
 {
-    return std::string("HTTP/1.1 ") + status + "\r\nContent-Type: text/plain\r\nContent-Length: " +
-           std::to_string(body.size()) + "\r\n\r\n" + std::string(body);
+    return std::string("HTTP/1.1 ") + status +
+           "\r\nContent-Type: text/plain\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n" +
+           std::string(body);
 }
 
 // The value of a header, looked up without regard to case; -1 when absent.
