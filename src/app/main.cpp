@@ -15,6 +15,7 @@
 #include "records/Clock.h"
 #include "records/Registry.h"
 #include "records/SegnaliUscita.h"
+#include "records/SenzaCoreDump.h"
 #include "shell/ControlloVersione.h"
 #include "shell/widgets/CLoginDlg.h"
 #include "shell/widgets/CMainApp.h"
@@ -29,6 +30,8 @@
 
 int main(int argc, char** argv)
 {
+    // No core file may carry a password or a text out of this process.
+    disattivaCoreDump();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Brevomatrix"));
     QApplication::setDesktopFileName(QStringLiteral("brevomatrix"));

@@ -42,8 +42,8 @@ int list(CliContext& ctx, const CliArgs& a, const QString& file)
         ctx.outJson(out);
     } else {
         for (const Cellulare& c : book.rubrica)
-            ctx.out(QStringList{text(c.nome), text(c.descrizione), text(c.prefissoInt), text(c.prefissoOp),
-                                text(c.numero)}
+            ctx.out(QStringList{shown(c.nome), shown(c.descrizione), shown(c.prefissoInt),
+                                shown(c.prefissoOp), shown(c.numero)}
                         .join(u'\t'));
     }
     return book.loaded ? ExitOk : ExitFailed;
