@@ -92,7 +92,10 @@ int main(int argc, char** argv)
     });
     // A kill, Ctrl+C, a closed terminal or the end of the session: the orderly exit, also while a
     // box of the start-up is open.
-    auto esci = [&programma] {
+    auto esci = [&programma, &prompter] {
+        // Nobody may be there to answer a box any more: what goes wrong on the way out is said
+        // on stderr and in the exit code.
+        prompter.senzaFinestre();
         if (CMainDlg* m = programma.main())
             m->richiediChiusura();
     };
@@ -103,5 +106,5 @@ int main(int argc, char** argv)
     main = nullptr;
     setMailTransport(nullptr);
     setHttpClient(nullptr);
-    return rc;
+    return rc != 0 ? rc : prompter.fallimentiRiferiti() ? 1 : 0;
 }
