@@ -54,6 +54,7 @@ private Q_SLOTS:
         testenv::writeFile(dir + QStringLiteral("/settings.cfg"),
                            "1.4\n[Blu]\n#mode=HTTPGET\n#address=127.0.0.1\n#port=9\n#page=send\n"
                            "#okstring=OK\nto=<natpref><numero>\ntext=<testo>\n");
+        testenv::writeFile(dir + QStringLiteral("/Rubrica.dat"), QByteArray(2, '\0')); // empty, no box
         {
             RecordingPrompter prompter;
             CCodaStore store(dir);
