@@ -29,7 +29,9 @@ Prompter::Answer WidgetPrompter::riferisci(const QString& text, const QString& c
         ((caption.isEmpty() ? kAppTitle : caption) + QStringLiteral(": ") + text + u'\n').toUtf8();
     std::fwrite(riga.constData(), 1, size_t(riga.size()), stderr);
     std::fflush(stderr);
-    if (icon == Icon::Warning || icon == Icon::Stop)
+    // A box of the start-up left open until the signal does not make the exit fail; one of the
+    // way out does: its file was not written.
+    if (m_inUscita && (icon == Icon::Warning || icon == Icon::Stop))
         m_fallimentiRiferiti = true;
     return senzaScelta(buttons);
 }

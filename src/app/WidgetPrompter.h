@@ -27,7 +27,10 @@ public:
     // box waits for anybody, not even one open at this moment. What a box would say goes to stderr,
     // its question gets the answer of a box closed without a choice, a file dialog chooses nothing.
     void senzaFinestre() { m_senzaFinestre = true; }
-    // Whether a failure (a warning or a stop) was told on stderr that way: the exit is not clean.
+    // The main window has ended: what is asked from now on is the way out (the files written).
+    void inUscita() { m_inUscita = true; }
+    // Whether a failure (a warning or a stop) of the way out was told on stderr rather than to
+    // somebody who answered its box: the exit is not clean.
     bool fallimentiRiferiti() const { return m_fallimentiRiferiti; }
 
 private:
@@ -35,5 +38,6 @@ private:
 
     std::function<QWidget*()> m_proprietario;
     bool m_senzaFinestre = false;
+    bool m_inUscita = false;
     bool m_fallimentiRiferiti = false;
 };

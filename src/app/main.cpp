@@ -88,6 +88,7 @@ int main(int argc, char** argv)
     SegnaliUscita segnali;
     QObject::connect(&programma, &CMainApp::mainCreato, &programma, [&](CMainDlg* m) {
         main = m;
+        QObject::connect(m, &QDialog::finished, &programma, [&prompter] { prompter.inUscita(); });
         QObject::connect(&istanza, &IstanzaUnica::primoPianoRichiesto, m, &CMainDlg::PortaInPrimoPiano);
     });
     // A kill, Ctrl+C, a closed terminal or the end of the session: the orderly exit, also while a
