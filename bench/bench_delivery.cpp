@@ -17,11 +17,12 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <vector>
 
 namespace {
 
 constexpr int kMessages = 2000;
-constexpr int kRounds = 5;
+constexpr int kRounds = 15;
 
 struct Found
 {
@@ -56,6 +57,7 @@ double rawLoop(const QList<QByteArray>& urls, int* failures)
 {
     CURL* h = curl_easy_init();
     curl_easy_setopt(h, CURLOPT_PROXY, "");
+    curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L); // as CurlHttpClient: no signal handler set per request
     curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, &onData);
     QElapsedTimer t;
     t.start();
@@ -100,8 +102,9 @@ int main(int argc, char** argv)
     QTemporaryDir dir;
     setHttpClient(std::make_shared<CurlHttpClient>());
     bool ok = true;
-    // Alternate the two, best of several rounds each, so that a hiccup of the machine or of the
-    // gateway weighs on neither side alone.
+    // The two alternate; the ratio is the median of each round's pair, run one right after the other:
+    // the load of a shared machine changes from one second to the next, and the best time of each
+    // side alone may come from different moments.
     const auto measure = [&ok](const char* peer, CHttpProvider& provider, int rounds) {
         QList<CSMS> messages;
         QList<QByteArray> urls;
@@ -111,11 +114,16 @@ int main(int argc, char** argv)
         }
         int rawFailures = 0, sendFailures = 0;
         double rawBest = 1e300, sendBest = 1e300;
+        std::vector<double> ratios;
         for (int round = 0; round < rounds; ++round) {
-            rawBest = std::min(rawBest, rawLoop(urls, &rawFailures));
-            sendBest = std::min(sendBest, viaSend(provider, messages, &sendFailures));
+            const double raw = rawLoop(urls, &rawFailures);
+            const double send = viaSend(provider, messages, &sendFailures);
+            rawBest = std::min(rawBest, raw);
+            sendBest = std::min(sendBest, send);
+            ratios.push_back(raw / send);
         }
-        std::printf("bench_delivery: %d one-part messages to %s, best of %d rounds\n", kMessages, peer,
+        std::sort(ratios.begin(), ratios.end());
+        std::printf("bench_delivery: %d one-part messages to %s, %d rounds (best times)\n", kMessages, peer,
                     rounds);
         std::printf("  raw libcurl keep-alive loop: %8.1f ms  (%6.0f req/s)\n", rawBest,
                     kMessages * 1000.0 / rawBest);
@@ -125,7 +133,7 @@ int main(int argc, char** argv)
             std::printf("  failures: raw %d, Send %d\n", rawFailures, sendFailures);
             ok = false;
         }
-        return rawBest / sendBest;
+        return ratios[ratios.size() / 2];
     };
 
     InstantServer instant;
@@ -135,7 +143,7 @@ int main(int argc, char** argv)
     }
     CHttpProvider fast = kannelLike(instant.port());
     const double ratio = measure("the instant server", fast, kRounds);
-    std::printf("  throughput ratio Send / raw: %.2fx (goal >= 0.90x)\n", ratio);
+    std::printf("  throughput ratio Send / raw, median of the rounds: %.2fx (goal >= 0.90x)\n", ratio);
     instant.stop();
 
     peers::Kannel kannel;
