@@ -21,7 +21,7 @@
 
 namespace {
 
-constexpr int kRounds = 7;
+constexpr int kRounds = 9;
 
 class QuietPrompter : public Prompter
 {
@@ -144,7 +144,7 @@ int main(int argc, char** argv)
         const QString config = home.path() + QStringLiteral("/curl-%1.conf").arg(port);
         const QString plain = home.path() + QStringLiteral("/urls-%1.txt").arg(port);
         requestFiles(config, plain, port, n);
-        std::vector<double> tool, curl, loop;
+        std::vector<double> tool, curl, loop, toCurl, toLoop;
         for (int round = 0; round < rounds; ++round) {
             const QString dir = home.path() + QStringLiteral("/send-%1-%2").arg(port).arg(round);
             prepare(dir, port, n, 0);
@@ -165,15 +165,19 @@ int main(int argc, char** argv)
             loop.push_back(timed(QStringLiteral(BREVO_CURL_LOOP),
                                  {plain, QString::fromLatin1(InstantServer::kSuccess)}, &ok));
             QDir(dir).removeRecursively();
+            // Each round's three, one right after the other: the machine's load changes by the
+            // second, so the ratios are taken round by round and their median shown.
+            toCurl.push_back(curl.back() / tool.back());
+            toLoop.push_back(loop.back() / tool.back());
         }
         const double toolMs = median(tool), curlMs = median(curl), loopMs = median(loop);
         std::printf("bench_journal: %s, %d messages, median of %d:\n", peer, n, rounds);
         std::printf("  brevomatrix-cli send        %6.0f ms (%6.0f req/s)\n", toolMs, n * 1000.0 / toolMs);
         std::printf("  curl --config, same URLs    %6.0f ms (%6.0f req/s): send %.2fx of it\n", curlMs,
-                    n * 1000.0 / curlMs, curlMs / toolMs);
+                    n * 1000.0 / curlMs, median(toCurl));
         std::printf("  libcurl loop, same URLs     %6.0f ms (%6.0f req/s): send %.2fx of it\n", loopMs,
-                    n * 1000.0 / loopMs, loopMs / toolMs);
-        return std::pair{curlMs / toolMs, loopMs / toolMs};
+                    n * 1000.0 / loopMs, median(toLoop));
+        return std::pair{median(toCurl), median(toLoop)};
     };
 
     InstantServer instant;
