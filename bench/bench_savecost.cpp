@@ -18,11 +18,12 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <vector>
 
 namespace {
 
 constexpr int kMessages = 1000;
-constexpr int kRounds = 5;
+constexpr int kRounds = 9;
 constexpr double kGoal = 1.2;
 
 class CountingPrompter : public Prompter
@@ -88,24 +89,30 @@ int main(int argc, char** argv)
     QTemporaryDir dir;
     setHttpClient(std::make_shared<CurlHttpClient>());
     bool complete = true;
-    // Alternated, best of several rounds each, so that a hiccup weighs on neither side alone.
+    // Alternated; the ratio is the median of each round's pair, so that a change of the machine's load
+    // weighs on neither side alone.
     const auto measure = [&complete](const char* peer, const CHttpProvider& provider, int rounds) {
         ProviderList providers;
         providers.emplace_back(std::make_unique<CHttpProvider>(provider));
         double offBest = 1e300, onBest = 1e300;
+        std::vector<double> ratios; // each round's pair, one right after the other
         for (int round = 0; round < rounds; ++round) {
+            double pair[2] = {};
             for (bool saving : {false, true}) {
                 QTemporaryDir data;
                 const Run r = run(providers, data.path(), saving);
                 complete = complete && r.delivered == kMessages && r.boxes == 0;
                 (saving ? onBest : offBest) = std::min(saving ? onBest : offBest, r.ms);
+                pair[saving] = r.ms;
             }
+            ratios.push_back(pair[1] / pair[0]);
         }
+        std::sort(ratios.begin(), ratios.end());
         std::printf("bench_savecost: %d messages to %s, saving off %.1f ms (%.0f/s), saving every change "
                     "%.1f ms (%.0f/s)\n",
                     kMessages, peer, offBest, kMessages * 1000.0 / offBest, onBest,
                     kMessages * 1000.0 / onBest);
-        return onBest / offBest;
+        return ratios[ratios.size() / 2];
     };
 
     InstantServer instant;
@@ -118,7 +125,7 @@ int main(int argc, char** argv)
     fast.port = instant.port();
     const double ratio = measure("the instant server", fast, kRounds);
     instant.stop();
-    std::printf("bench_savecost: ratio %.2f (goal <= %.1f)%s\n", ratio, kGoal,
+    std::printf("bench_savecost: ratio, median of the rounds, %.2f (goal <= %.1f)%s\n", ratio, kGoal,
                 complete ? "" : " INCOMPLETE RUNS");
 
     if (!kannel.start(dir.path())) {
