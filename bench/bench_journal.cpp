@@ -1,8 +1,9 @@
 // brevomatrix-cli send as a whole process against one curl process sending the same requests over one
-// kept connection, both to a gateway that answers at once (bench_instant_server), so that the ratio is
-// our own cost (goal: at least 0.9 of curl's throughput); the same against the local Kannel as the
-// check with a real gateway, counting what its SMS centre got; and the cost of a delivered message
-// for queues of growing size, which the journal is to keep flat.
+// kept connection (goal: at least 0.9 of curl's throughput), and against bench_curl_loop, the least a
+// libcurl client can do for them (the floor: how far our own cost is from nothing), all to a gateway
+// that answers at once (bench_instant_server); the same against the local Kannel as the check with a
+// real gateway, counting what its SMS centre got; and the cost of a delivered message for queues of
+// growing size, which the journal is to keep flat.
 #include "InstantServer.h"
 #include "Peers.h"
 #include "records/CCodaStore.h"
