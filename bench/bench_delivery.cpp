@@ -1,6 +1,9 @@
-// 2,000 one-part messages to a local Kannel through CHttpProvider::Send, against a raw libcurl loop
-// sending the same 2,000 requests over one keep-alive connection in the same run. Prints the
-// throughput of Send as a ratio to the raw loop (goal: at least 0.8).
+// 2,000 one-part messages through CHttpProvider::Send, against a raw libcurl loop sending the same
+// 2,000 requests over one keep-alive connection in the same run, to a gateway that answers at once
+// (bench_instant_server): prints the throughput of Send as a ratio to the raw loop (goal: at least
+// 0.9). Then the same to the local Kannel, the check with a real gateway, whose SMS centre must get
+// every message.
+#include "InstantServer.h"
 #include "Peers.h"
 #include "delivery/CurlHttpClient.h"
 #include "providers/CHttpProvider.h"
@@ -14,11 +17,12 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <vector>
 
 namespace {
 
 constexpr int kMessages = 2000;
-constexpr int kRounds = 3;
+constexpr int kRounds = 15;
 
 struct Found
 {
@@ -53,6 +57,7 @@ double rawLoop(const QList<QByteArray>& urls, int* failures)
 {
     CURL* h = curl_easy_init();
     curl_easy_setopt(h, CURLOPT_PROXY, "");
+    curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L); // as CurlHttpClient: no signal handler set per request
     curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, &onData);
     QElapsedTimer t;
     t.start();
@@ -79,6 +84,14 @@ double viaSend(CHttpProvider& provider, QList<CSMS>& messages, int* failures)
     return double(t.nsecsElapsed()) / 1e6;
 }
 
+// The provider Kannel's sendsms would be, pointed at another port.
+CHttpProvider kannelLike(int port)
+{
+    CHttpProvider p = peers::Kannel().provider();
+    p.port = port;
+    return p;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -87,44 +100,66 @@ int main(int argc, char** argv)
     for (const char* v : {"http_proxy", "https_proxy", "HTTPS_PROXY", "all_proxy", "ALL_PROXY"})
         qunsetenv(v);
     QTemporaryDir dir;
+    setHttpClient(std::make_shared<CurlHttpClient>());
+    bool ok = true;
+    // The two alternate; the ratio is the median of each round's pair, run one right after the other:
+    // the load of a shared machine changes from one second to the next, and the best time of each
+    // side alone may come from different moments.
+    const auto measure = [&ok](const char* peer, CHttpProvider& provider, int rounds) {
+        QList<CSMS> messages;
+        QList<QByteArray> urls;
+        for (int i = 0; i < kMessages; ++i) {
+            messages << message(i);
+            urls << CurlHttpClient::escapeUrl(provider.DeliveryParts(messages.last()).front().request);
+        }
+        int rawFailures = 0, sendFailures = 0;
+        double rawBest = 1e300, sendBest = 1e300;
+        std::vector<double> ratios;
+        for (int round = 0; round < rounds; ++round) {
+            const double raw = rawLoop(urls, &rawFailures);
+            const double send = viaSend(provider, messages, &sendFailures);
+            rawBest = std::min(rawBest, raw);
+            sendBest = std::min(sendBest, send);
+            ratios.push_back(raw / send);
+        }
+        std::sort(ratios.begin(), ratios.end());
+        std::printf("bench_delivery: %d one-part messages to %s, %d rounds (best times)\n", kMessages, peer,
+                    rounds);
+        std::printf("  raw libcurl keep-alive loop: %8.1f ms  (%6.0f req/s)\n", rawBest,
+                    kMessages * 1000.0 / rawBest);
+        std::printf("  CHttpProvider::Send:         %8.1f ms  (%6.0f req/s)\n", sendBest,
+                    kMessages * 1000.0 / sendBest);
+        if (rawFailures || sendFailures) {
+            std::printf("  failures: raw %d, Send %d\n", rawFailures, sendFailures);
+            ok = false;
+        }
+        return ratios[ratios.size() / 2];
+    };
+
+    InstantServer instant;
+    if (!instant.start(dir.path())) {
+        std::fprintf(stderr, "bench_delivery: the instant server did not come up\n");
+        return 1;
+    }
+    CHttpProvider fast = kannelLike(instant.port());
+    const double ratio = measure("the instant server", fast, kRounds);
+    std::printf("  throughput ratio Send / raw, median of the rounds: %.2fx (goal >= 0.90x)\n", ratio);
+    instant.stop();
+
     peers::Kannel kannel;
     if (!kannel.start(dir.path())) {
         std::fprintf(stderr, "bench_delivery: Kannel did not come up\n");
         return 1;
     }
-
-    CHttpProvider provider = kannel.provider();
-
-    QList<CSMS> messages;
-    QList<QByteArray> urls;
-    for (int i = 0; i < kMessages; ++i) {
-        messages << message(i);
-        urls << CurlHttpClient::escapeUrl(provider.DeliveryParts(messages.last()).front().request);
+    CHttpProvider real = kannel.provider();
+    const double kannelRatio = measure("local Kannel", real, 1);
+    std::printf("  throughput ratio Send / raw: %.2fx (Kannel's own pace)\n", kannelRatio);
+    const qsizetype got = kannel.waitForReceived(2 * kMessages, 30'000).size();
+    if (got != 2 * kMessages) {
+        std::printf("  Kannel's SMS centre got %lld messages (want %d)\n", qlonglong(got), 2 * kMessages);
+        ok = false;
     }
-
-    setHttpClient(std::make_shared<CurlHttpClient>());
-    int rawFailures = 0, sendFailures = 0;
-    double rawBest = 1e300, sendBest = 1e300;
-    // Alternate the two, best of several rounds each, so that a hiccup of the machine or of Kannel
-    // weighs on neither side alone.
-    for (int round = 0; round < kRounds; ++round) {
-        rawBest = std::min(rawBest, rawLoop(urls, &rawFailures));
-        sendBest = std::min(sendBest, viaSend(provider, messages, &sendFailures));
-    }
-    setHttpClient(nullptr);
     kannel.stop();
-
-    const double ratio = rawBest / sendBest;
-    std::printf("bench_delivery: %d one-part messages to local Kannel, best of %d rounds\n", kMessages,
-                kRounds);
-    std::printf("  raw libcurl keep-alive loop: %8.1f ms  (%6.0f req/s)\n", rawBest,
-                kMessages * 1000.0 / rawBest);
-    std::printf("  CHttpProvider::Send:         %8.1f ms  (%6.0f req/s)\n", sendBest,
-                kMessages * 1000.0 / sendBest);
-    std::printf("  throughput ratio Send / raw: %.2fx (goal >= 0.80x)\n", ratio);
-    if (rawFailures || sendFailures) {
-        std::printf("  failures: raw %d, Send %d\n", rawFailures, sendFailures);
-        return 1;
-    }
-    return 0;
+    setHttpClient(nullptr);
+    return ok ? 0 : 1;
 }

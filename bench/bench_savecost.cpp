@@ -1,6 +1,9 @@
-// A delivery run of 1,000 one-part messages to a local Kannel through the dispatcher, with both queue
-// files written after every delivered message, against the same run with that saving switched off,
-// in the same process. Prints the time of the saving run as a ratio to the other (goal: at most 1.5).
+// A delivery run of 1,000 one-part messages through the dispatcher, with every change saved as it
+// happens (the journal), against the same run with that saving switched off, in the same process,
+// to a gateway that answers at once (bench_instant_server), so that the saving's cost is not hidden
+// behind the gateway's. Prints the time of the saving run as a ratio to the other (goal: at most
+// 1.2). Then one round of each to the local Kannel, the check with a real gateway.
+#include "InstantServer.h"
 #include "Peers.h"
 #include "delivery/CDispatcher.h"
 #include "delivery/CurlHttpClient.h"
@@ -15,11 +18,12 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <vector>
 
 namespace {
 
 constexpr int kMessages = 1000;
-constexpr int kRounds = 3;
+constexpr int kRounds = 9;
 constexpr double kGoal = 1.2;
 
 class CountingPrompter : public Prompter
@@ -83,34 +87,56 @@ int main(int argc, char** argv)
     for (const char* v : {"http_proxy", "https_proxy", "HTTPS_PROXY", "all_proxy", "ALL_PROXY"})
         qunsetenv(v);
     QTemporaryDir dir;
+    setHttpClient(std::make_shared<CurlHttpClient>());
+    bool complete = true;
+    // Alternated; the ratio is the median of each round's pair, so that a change of the machine's load
+    // weighs on neither side alone.
+    const auto measure = [&complete](const char* peer, const CHttpProvider& provider, int rounds) {
+        ProviderList providers;
+        providers.emplace_back(std::make_unique<CHttpProvider>(provider));
+        double offBest = 1e300, onBest = 1e300;
+        std::vector<double> ratios; // each round's pair, one right after the other
+        for (int round = 0; round < rounds; ++round) {
+            double pair[2] = {};
+            for (bool saving : {false, true}) {
+                QTemporaryDir data;
+                const Run r = run(providers, data.path(), saving);
+                complete = complete && r.delivered == kMessages && r.boxes == 0;
+                (saving ? onBest : offBest) = std::min(saving ? onBest : offBest, r.ms);
+                pair[saving] = r.ms;
+            }
+            ratios.push_back(pair[1] / pair[0]);
+        }
+        std::sort(ratios.begin(), ratios.end());
+        std::printf("bench_savecost: %d messages to %s, saving off %.1f ms (%.0f/s), saving every change "
+                    "%.1f ms (%.0f/s)\n",
+                    kMessages, peer, offBest, kMessages * 1000.0 / offBest, onBest,
+                    kMessages * 1000.0 / onBest);
+        return ratios[ratios.size() / 2];
+    };
+
+    InstantServer instant;
+    if (!instant.start(dir.path())) {
+        std::fprintf(stderr, "bench_savecost: the instant server did not come up\n");
+        return 1;
+    }
     peers::Kannel kannel;
+    CHttpProvider fast = kannel.provider();
+    fast.port = instant.port();
+    const double ratio = measure("the instant server", fast, kRounds);
+    instant.stop();
+    std::printf("bench_savecost: ratio, median of the rounds, %.2f (goal <= %.1f)%s\n", ratio, kGoal,
+                complete ? "" : " INCOMPLETE RUNS");
+
     if (!kannel.start(dir.path())) {
         std::fprintf(stderr, "bench_savecost: Kannel did not come up\n");
         return 1;
     }
-    auto provider = std::make_unique<CHttpProvider>(kannel.provider());
-    ProviderList providers;
-    providers.emplace_back(std::move(provider));
-    setHttpClient(std::make_shared<CurlHttpClient>());
-
-    double offBest = 1e300, onBest = 1e300;
-    bool complete = true;
-    // Alternated, best of several rounds each, so that a hiccup weighs on neither side alone.
-    for (int round = 0; round < kRounds; ++round) {
-        for (bool saving : {false, true}) {
-            QTemporaryDir data;
-            const Run r = run(providers, data.path(), saving);
-            complete = complete && r.delivered == kMessages && r.boxes == 0;
-            (saving ? onBest : offBest) = std::min(saving ? onBest : offBest, r.ms);
-        }
-    }
-    setHttpClient(nullptr);
+    const double kannelRatio = measure("local Kannel", kannel.provider(), 1);
+    const qsizetype got = kannel.waitForReceived(2 * kMessages, 30'000).size();
     kannel.stop();
-
-    const double ratio = onBest / offBest;
-    std::printf("bench_savecost: %d messages, saving off %.1f ms, saving after every change %.1f ms\n",
-                kMessages, offBest, onBest);
-    std::printf("bench_savecost: ratio %.2f (goal <= %.1f)%s\n", ratio, kGoal,
-                complete ? "" : " INCOMPLETE RUNS");
-    return complete ? 0 : 1;
+    setHttpClient(nullptr);
+    std::printf("bench_savecost: ratio %.2f against Kannel (its own pace); its SMS centre got %lld of %d%s\n",
+                kannelRatio, qlonglong(got), 2 * kMessages, complete ? "" : " INCOMPLETE RUNS");
+    return complete && got == 2 * kMessages ? 0 : 1;
 }

@@ -8,11 +8,43 @@
 #include <QSpacerItem>
 #include <QThread>
 
+#include <cstdio>
+
+namespace {
+
+// What a box closed without a choice answers: Escape's answer.
+Prompter::Answer senzaScelta(Prompter::Buttons buttons)
+{
+    return buttons == Prompter::Buttons::YesNo ? Prompter::Answer::No
+           : buttons == Prompter::Buttons::Ok  ? Prompter::Answer::Ok
+                                               : Prompter::Answer::Cancel;
+}
+
+} // namespace
+
+Prompter::Answer WidgetPrompter::riferisci(const QString& text, const QString& caption, Icon icon,
+                                           Buttons buttons)
+{
+    const QByteArray riga =
+        ((caption.isEmpty() ? kAppTitle : caption) + QStringLiteral(": ") + text + u'\n').toUtf8();
+    std::fwrite(riga.constData(), 1, size_t(riga.size()), stderr);
+    std::fflush(stderr);
+    // A box of the start-up left open until the signal does not make the exit fail; one of the
+    // way out does: its file was not written.
+    if (m_inUscita && (icon == Icon::Warning || icon == Icon::Stop))
+        m_fallimentiRiferiti = true;
+    return senzaScelta(buttons);
+}
+
 Prompter::Answer WidgetPrompter::ask(const QString& text, const QString& caption, Icon icon, Buttons buttons)
 {
     // A box is a window: only the user-interface thread may show one. Workers use the
     // dispatcher's prompter, which brings their boxes here.
     Q_ASSERT(QThread::currentThread() == qApp->thread());
+    // Asked to end from outside, a box would only keep the program from ending (the next signal
+    // would close it and let the next one open): said on stderr instead.
+    if (m_senzaFinestre)
+        return riferisci(text, caption, icon, buttons);
     QWidget* owner = m_proprietario ? m_proprietario() : nullptr;
     if (owner && !owner->isVisible())
         owner = nullptr;
@@ -64,7 +96,11 @@ Prompter::Answer WidgetPrompter::ask(const QString& text, const QString& caption
         griglia->addItem(new QSpacerItem(larghezza, 0, QSizePolicy::Minimum, QSizePolicy::Fixed),
                          griglia->rowCount(), 0, 1, griglia->columnCount());
     }
-    switch (box.exec()) {
+    const int scelta = box.exec();
+    // Closed by the end of the program, not by a reader: nobody may have seen it.
+    if (m_senzaFinestre)
+        return riferisci(text, caption, icon, buttons);
+    switch (scelta) {
     case QMessageBox::Yes:
         return Answer::Yes;
     case QMessageBox::No:
@@ -73,7 +109,7 @@ Prompter::Answer WidgetPrompter::ask(const QString& text, const QString& caption
         return Answer::Cancel;
     default:
         // Closing a Yes/No box without choosing is "No", as Escape is.
-        return buttons == Buttons::YesNo ? Answer::No : buttons == Buttons::Ok ? Answer::Ok : Answer::Cancel;
+        return senzaScelta(buttons);
     }
 }
 
@@ -93,6 +129,8 @@ QStringList WidgetPrompter::filtri(const QString& filter)
 
 std::optional<QString> WidgetPrompter::chooseFile(const FileRequest& request)
 {
+    if (m_senzaFinestre)
+        return std::nullopt;
     QWidget* owner = m_proprietario ? m_proprietario() : nullptr;
     QFileDialog d(owner);
     d.setAcceptMode(request.kind == FileRequest::Kind::Open ? QFileDialog::AcceptOpen

@@ -15,6 +15,7 @@
 #include "records/Clock.h"
 #include "records/Registry.h"
 #include "records/SegnaliUscita.h"
+#include "records/SenzaCoreDump.h"
 #include "shell/ControlloVersione.h"
 #include "shell/widgets/CLoginDlg.h"
 #include "shell/widgets/CMainApp.h"
@@ -29,6 +30,8 @@
 
 int main(int argc, char** argv)
 {
+    // No core file may carry a password or a text out of this process.
+    disattivaCoreDump();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Brevomatrix"));
     QApplication::setDesktopFileName(QStringLiteral("brevomatrix"));
@@ -85,11 +88,15 @@ int main(int argc, char** argv)
     SegnaliUscita segnali;
     QObject::connect(&programma, &CMainApp::mainCreato, &programma, [&](CMainDlg* m) {
         main = m;
+        QObject::connect(m, &QDialog::finished, &programma, [&prompter] { prompter.inUscita(); });
         QObject::connect(&istanza, &IstanzaUnica::primoPianoRichiesto, m, &CMainDlg::PortaInPrimoPiano);
     });
     // A kill, Ctrl+C, a closed terminal or the end of the session: the orderly exit, also while a
     // box of the start-up is open.
-    auto esci = [&programma] {
+    auto esci = [&programma, &prompter] {
+        // Nobody may be there to answer a box any more: what goes wrong on the way out is said
+        // on stderr and in the exit code.
+        prompter.senzaFinestre();
         if (CMainDlg* m = programma.main())
             m->richiediChiusura();
     };
@@ -100,5 +107,5 @@ int main(int argc, char** argv)
     main = nullptr;
     setMailTransport(nullptr);
     setHttpClient(nullptr);
-    return rc;
+    return rc != 0 ? rc : prompter.fallimentiRiferiti() ? 1 : 0;
 }

@@ -105,6 +105,35 @@ QString text(const QByteArray& win1252)
     return codec::fromWin1252(win1252);
 }
 
+QString shown(const QString& s)
+{
+    QString out;
+    out.reserve(s.size());
+    for (const QChar ch : s) {
+        const char16_t u = ch.unicode();
+        if (u == u'\\')
+            out += QStringLiteral("\\\\");
+        else if (u == u'\t')
+            out += QStringLiteral("\\t");
+        else if (u == u'\n')
+            out += QStringLiteral("\\n");
+        else if (u == u'\r')
+            out += QStringLiteral("\\r");
+        else if (u < 0x20 || u == 0x7F)
+            out += QStringLiteral("\\x%1").arg(uint(u), 2, 16, QChar(u'0'));
+        else if (u >= 0x80 && u <= 0x9F)
+            out += QStringLiteral("\\u%1").arg(uint(u), 4, 16, QChar(u'0'));
+        else
+            out += ch;
+    }
+    return out;
+}
+
+QString shown(const QByteArray& win1252)
+{
+    return shown(text(win1252));
+}
+
 QJsonValue contactJson(const Cellulare& c)
 {
     return QJsonObject{{QStringLiteral("name"), text(c.nome)},

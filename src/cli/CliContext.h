@@ -63,6 +63,12 @@ QByteArray passwordFromStdin();
 std::optional<Cellulare> contactArgument(const QString& arg);
 QJsonValue contactJson(const Cellulare& c);
 QString text(const QByteArray& win1252);
+// A stored text as the human output shows it (never --json, whose strings escape on their own):
+// control characters, C0, DEL and C1, as \t, \n, \r, \xHH or \u00HH, and the backslash doubled, so
+// that a name or a text from a file can neither drive the terminal (escape sequences, a cleared
+// screen, a changed title) nor split a line or a column, and every such text reads back exactly.
+QString shown(const QString& s);
+QString shown(const QByteArray& win1252);
 // "YYYY-MM-DD HH:MM[:SS]" in local time, as the files keep it: seconds since 1970 in 32 bits, so
 // from 1970-01-01 00:00:00 to 2038-01-19 03:14:07 UTC.
 enum class TimeArgumentError

@@ -36,7 +36,7 @@ int usage(CliContext& ctx, const QString& why)
 QString recipient(const Cellulare& c)
 {
     return QStringLiteral("%1 +%2-%3-%4")
-        .arg(text(c.nome), text(c.prefissoInt), text(c.prefissoOp), text(c.numero));
+        .arg(shown(c.nome), shown(c.prefissoInt), shown(c.prefissoOp), shown(c.numero));
 }
 
 QString outcomeName(TentativoInvio::Esito e)
@@ -152,7 +152,7 @@ int runSend(CliContext& ctx, const QStringList& args)
                 o.insert(QStringLiteral("motivo"), t.motivo);
             results.append(o);
         } else {
-            QStringList line{recipient(t.messaggio.destinatario), text(t.messaggio.provider),
+            QStringList line{recipient(t.messaggio.destinatario), shown(t.messaggio.provider),
                              outcomeName(t.esito)};
             if (!t.motivo.isEmpty())
                 line << QString(t.motivo).replace(u'\t', u' ').replace(u'\n', u' ');
@@ -222,7 +222,7 @@ int runCredentials(CliContext& ctx, const QStringList& args)
                 out.append(
                     QJsonObject{{QStringLiteral("provider"), text(p)}, {QStringLiteral("login"), login}});
             else
-                ctx.out(text(p) + u'\t' + login);
+                ctx.out(shown(p) + u'\t' + shown(login));
         }
         if (a.has(QStringLiteral("--json")))
             ctx.outJson(out);
@@ -317,7 +317,7 @@ int runPrefs(CliContext& ctx, const QStringList& args)
         ctx.outJson(o);
     } else {
         for (const auto& [name, value] : fields)
-            ctx.out(QLatin1String(name) + u'\t' + value.toVariant().toString());
+            ctx.out(QLatin1String(name) + u'\t' + shown(value.toVariant().toString()));
     }
     return loaded ? ExitOk : ExitFailed;
 }

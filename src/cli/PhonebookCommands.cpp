@@ -8,6 +8,8 @@
 #include <QFileInfo>
 #include <QJsonArray>
 
+#include <algorithm>
+
 namespace {
 
 struct Book
@@ -42,11 +44,21 @@ int list(CliContext& ctx, const CliArgs& a, const QString& file)
         ctx.outJson(out);
     } else {
         // Straight from the code page to the output's bytes, in large writes: a QString per field
-        // and a write per line cost more than loading the book.
+        // and a write per line cost more than loading the book. A field with a control character
+        // (or a backslash) takes the long way, escaped, so that it cannot drive the terminal.
+        const auto simple = [](QByteArrayView f) {
+            return std::none_of(f.begin(), f.end(), [](char ch) {
+                const auto b = uchar(ch);
+                return b < 0x20 || b == 0x7F || b == '\\' || (b >= 0x80 && b <= 0x9F);
+            });
+        };
         QByteArray lines;
         for (const Cellulare& c : book.rubrica) {
             for (const QByteArray* f : {&c.nome, &c.descrizione, &c.prefissoInt, &c.prefissoOp, &c.numero}) {
-                codec::appendUtf8(lines, *f);
+                if (simple(*f))
+                    codec::appendUtf8(lines, *f);
+                else
+                    lines += shown(*f).toUtf8();
                 lines += f == &c.numero ? '\n' : '\t';
             }
             if (lines.size() > 64 * 1024) {

@@ -89,11 +89,11 @@ QJsonObject providerJson(const CProvider& p)
 
 QString providerLine(const CProvider& p)
 {
-    QStringList cols{text(p.name), modeName(p), QString::number(p.chars)};
+    QStringList cols{shown(p.name), modeName(p), QString::number(p.chars)};
     if (const auto* h = dynamic_cast<const CHttpProvider*>(&p)) {
-        cols << text(h->address) + u':' + QString::number(h->port) + u'/' + text(h->page);
+        cols << shown(h->address) + u':' + QString::number(h->port) + u'/' + shown(h->page);
     } else if (const auto* m = dynamic_cast<const CMailProvider*>(&p)) {
-        cols << text(m->address);
+        cols << shown(m->address);
     }
     if (p.needsLogin)
         cols << QStringLiteral("login");
@@ -137,7 +137,7 @@ int runSubjects(CliContext& ctx, const QStringList& args)
         return usage(ctx, QStringLiteral("subjects: argomenti in più"));
     const LoadedProviders r = load(ctx, ctx.prompter);
     for (const QByteArray& s : r.subjects)
-        ctx.out(text(s));
+        ctx.out(shown(s));
     return r.readable ? ExitOk : ExitFailed;
 }
 
@@ -192,7 +192,7 @@ int runParts(CliContext& ctx, const QStringList& args)
         for (const QString& key : {QStringLiteral("subject"), QStringLiteral("text"), QStringLiteral("body"),
                                    QStringLiteral("to"), QStringLiteral("request")}) {
             if (p.contains(key))
-                ctx.out(QStringLiteral("  %1: %2").arg(key, p.value(key).toString()));
+                ctx.out(QStringLiteral("  %1: %2").arg(key, shown(p.value(key).toString())));
         }
     }
     return ExitOk;

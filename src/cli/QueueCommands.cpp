@@ -56,11 +56,11 @@ int list(CliContext& ctx, const CliArgs& a)
     } else {
         for (const CSMS& m : lista) {
             ctx.out(QStringList{ora.at(m.orario).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")),
-                                stateName(m.stato), text(m.destinatario.nome),
+                                stateName(m.stato), shown(m.destinatario.nome),
                                 QStringLiteral("+%1-%2-%3")
-                                    .arg(text(m.destinatario.prefissoInt), text(m.destinatario.prefissoOp),
-                                         text(m.destinatario.numero)),
-                                text(m.provider), text(m.testo)}
+                                    .arg(shown(m.destinatario.prefissoInt), shown(m.destinatario.prefissoOp),
+                                         shown(m.destinatario.numero)),
+                                shown(m.provider), shown(m.testo)}
                         .join(u'\t'));
         }
     }

@@ -1,6 +1,7 @@
 #include "cli/CliArgs.h"
 #include "cli/CliContext.h"
 #include "records/SegnaliUscita.h"
+#include "records/SenzaCoreDump.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -65,6 +66,8 @@ void printHelp(std::FILE* to)
 
 int main(int argc, char** argv)
 {
+    // No core file may carry a password or a text out of this process.
+    disattivaCoreDump();
     // Before anything else, so that no signal can end a run half-way: send stops in order on
     // SIGTERM, SIGINT and SIGHUP (see runSend).
     SegnaliUscita::installa();

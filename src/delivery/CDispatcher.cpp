@@ -9,6 +9,7 @@
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QEventLoop>
+#include <QMetaMethod>
 #include <QSemaphore>
 #include <QThread>
 
@@ -256,7 +257,10 @@ void CDispatcher::CicloInvio()
                 });
                 continue;
             }
-            post([this, n] { Q_EMIT immagineMessaggio(n, kImmagineInInvio); });
+            // Only a window shows a message in delivery; without one, the event would only cost the
+            // run a wake-up of the UI thread per message.
+            if (isSignalConnected(QMetaMethod::fromSignal(&CDispatcher::immagineMessaggio)))
+                post([this, n] { Q_EMIT immagineMessaggio(n, kImmagineInInvio); });
 
             // The stored password, read once per provider in a run. One that is stored but cannot be
             // opened fails the message: sending it without would only be refused by the gateway,

@@ -167,16 +167,23 @@ void CurlHttpClient::setCaFile(const QString& path)
 QByteArray CurlHttpClient::escapeUrl(const QByteArray& url)
 {
     static const char hex[] = "0123456789ABCDEF";
-    QByteArray out;
-    out.reserve(url.size());
+    const auto escaped = [](unsigned char b) { return b <= 0x20 || b >= 0x7F; };
+    qsizetype extra = 0;
+    for (const char ch : url)
+        extra += escaped(static_cast<unsigned char>(ch)) ? 2 : 0;
+    if (extra == 0)
+        return url; // the usual case: a rendered URL is escaped already, and shared as it is
+    // Sized once and written in place: this runs for every part sent.
+    QByteArray out(url.size() + extra, Qt::Uninitialized);
+    char* o = out.data();
     for (const char ch : url) {
         const auto b = static_cast<unsigned char>(ch);
-        if (b <= 0x20 || b >= 0x7F) {
-            out += '%';
-            out += hex[b >> 4];
-            out += hex[b & 0xF];
+        if (escaped(b)) {
+            *o++ = '%';
+            *o++ = hex[b >> 4];
+            *o++ = hex[b & 0xF];
         } else {
-            out += ch;
+            *o++ = ch;
         }
     }
     return out;

@@ -63,14 +63,36 @@ std::unique_ptr<CProvider> CHttpProvider::Clone() const
     return std::make_unique<CHttpProvider>(*this);
 }
 
+namespace {
+
+// The fields appended in one buffer: this runs for every part sent, and a temporary per field and
+// per separator is most of its cost.
+void appendFields(QByteArray& out, const QList<CFormField>& fields)
+{
+    for (qsizetype i = 0; i < fields.size(); ++i) {
+        if (i > 0)
+            out += '&';
+        out += fields[i].name;
+        out += '=';
+        out += fields[i].value;
+    }
+}
+
+qsizetype fieldsSize(const QList<CFormField>& fields)
+{
+    qsizetype n = fields.size();
+    for (const CFormField& f : fields)
+        n += f.name.size() + f.value.size();
+    return n;
+}
+
+} // namespace
+
 QByteArray CHttpProvider::fieldString() const
 {
     QByteArray f;
-    for (qsizetype i = 0; i < fields.size(); ++i) {
-        if (i > 0)
-            f += '&';
-        f += fields[i].name + '=' + fields[i].value;
-    }
+    f.reserve(fieldsSize(fields));
+    appendFields(f, fields);
     return f;
 }
 
@@ -78,11 +100,18 @@ QByteArray CHttpProvider::requestTemplate() const
 {
     if (mode != 1)
         return fieldString();
-    QByteArray url = tls ? QByteArrayLiteral("https://") : QByteArrayLiteral("http://");
+    QByteArray url;
+    url.reserve(16 + address.size() + page.size() + fieldsSize(fields));
+    url += tls ? "https://" : "http://";
     url += address;
-    if (port != defaultPort())
-        url += ':' + QByteArray::number(port);
-    url += '/' + page + '?' + fieldString();
+    if (port != defaultPort()) {
+        url += ':';
+        url += QByteArray::number(port);
+    }
+    url += '/';
+    url += page;
+    url += '?';
+    appendFields(url, fields);
     return url;
 }
 

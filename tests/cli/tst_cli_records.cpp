@@ -43,6 +43,8 @@ private Q_SLOTS:
     void acceptedMessages();
     void localTimes_data();
     void localTimes();
+    void storedTextsShownEscaped_data();
+    void storedTextsShownEscaped();
 
 private:
     Run cli(const QStringList& args, const QByteArray& input = {});
@@ -493,6 +495,61 @@ void TestCliRecords::localTimes()
         expected << QDateTime::fromString(t, QStringLiteral("yyyy-MM-dd HH:mm:ss"))
                         .toString(QStringLiteral("dd/MM/yy 'alle' HH:mm:ss"));
     QCOMPARE(exported, expected);
+}
+
+// Names and texts come from files anyone may have made: in the human output their control characters
+// are shown escaped, so that none reaches the terminal (an escape sequence could change its title,
+// clear it or forge a line) or splits a column; --json keeps them exact, escaped by JSON itself.
+void TestCliRecords::storedTextsShownEscaped_data()
+{
+    QTest::addColumn<QStringList>("command");
+    QTest::addColumn<QString>("line");
+    QTest::addColumn<QString>("jsonText"); // a text of the --json output, exact
+    const QString rome = QStringLiteral("2000-03-05 14:30:00");
+    QTest::newRow("phonebook list")
+        << QStringList{QStringLiteral("phonebook"), QStringLiteral("list")}
+        << QStringLiteral("\\x1b]0;titolo\\x07\\x1b[2JAnna\ta\\tb\\\\c\\x00\\x7f\\u0081\t39\t347\t111")
+        << QStringLiteral("\x1b]0;titolo\x07\x1b[2JAnna");
+    QTest::newRow("queue list") << QStringList{QStringLiteral("queue"), QStringLiteral("list")}
+                                << rome + QStringLiteral("\tInAttesa\t\\x1b[31mMario\t+39-347-1234567\tBlu\t"
+                                                         "riga uno\\r\\nriga \\x1b[2Kdue")
+                                << QStringLiteral("riga uno\r\nriga \x1b[2Kdue");
+}
+
+void TestCliRecords::storedTextsShownEscaped()
+{
+    QFETCH(QStringList, command);
+    QFETCH(QString, line);
+    QFETCH(QString, jsonText);
+    // The phone book as a file may hold any byte: version 2 records, one-byte string lengths.
+    QByteArray book = QByteArray::fromHex("0100") + QByteArray::fromHex("02000000");
+    for (const QByteArray& f :
+         {QByteArray("\x1b]0;titolo\x07\x1b[2JAnna"), QByteArray("a\tb\\c\x00\x7f\x81", 8), QByteArray("39"),
+          QByteArray("347"), QByteArray("111")})
+        book.append(char(f.size())).append(f);
+    testenv::writeFile(path(QStringLiteral("Rubrica.dat")), book);
+    QCOMPARE(cli({QStringLiteral("queue"), QStringLiteral("add"), QStringLiteral("--provider"),
+                  QStringLiteral("Blu"), QStringLiteral("--to"),
+                  QStringLiteral("\x1b[31mMario,39,347,1234567"), QStringLiteral("--at"),
+                  QStringLiteral("2000-03-05 14:30"), QStringLiteral("riga uno\nriga \x1b[2Kdue")})
+                 .code,
+             0);
+
+    const Run plain = cli(command);
+    QCOMPARE(plain.code, 0);
+    QCOMPARE(plain.out, line + u'\n');
+    for (const QChar c : plain.out)
+        QVERIFY2(
+            c.unicode() >= 0x20 ? c.unicode() != 0x7F && (c.unicode() < 0x80 || c.unicode() > 0x9F)
+                                : c == u'\t' || c == u'\n',
+            qPrintable(QStringLiteral("U+%1 reached the output").arg(uint(c.unicode()), 4, 16, QChar(u'0'))));
+
+    const Run json = cli(command + QStringList{QStringLiteral("--json")});
+    QCOMPARE(json.code, 0);
+    const QJsonObject first = QJsonDocument::fromJson(json.out.toUtf8()).array().first().toObject();
+    const QString got = first.contains(QStringLiteral("testo")) ? first[QStringLiteral("testo")].toString()
+                                                                : first[QStringLiteral("name")].toString();
+    QCOMPARE(got, jsonText);
 }
 
 BREVO_TEST_MAIN(TestCliRecords)

@@ -39,8 +39,13 @@ bool IstanzaUnica::ascolta()
         while (QLocalSocket* s = m_server->nextPendingConnection()) {
             connect(s, &QLocalSocket::disconnected, s, &QObject::deleteLater);
             connect(s, &QLocalSocket::readyRead, this, [this, s] {
-                if (!s->canReadLine())
+                if (!s->canReadLine()) {
+                    // Any process of the user may connect: one that sends without ever ending its
+                    // line must not make us hold what it sends. The only line is a few bytes long.
+                    if (s->bytesAvailable() > kRigaMassima)
+                        s->abort();
                     return;
+                }
                 if (s->readLine(64) == kRichiesta) {
                     s->write(kRisposta);
                     s->flush();

@@ -14,6 +14,8 @@ class IstanzaUnica : public QObject
 public:
     static inline const QByteArray kRichiesta = QByteArrayLiteral("PortaInPrimoPiano\n");
     static inline const QByteArray kRisposta = QByteArrayLiteral("ok\n");
+    // The most a peer may send before its line ends; beyond it, the peer is dropped.
+    static constexpr qint64 kRigaMassima = 64;
 
     explicit IstanzaUnica(const QString& cartellaDati, QObject* parent = nullptr);
     ~IstanzaUnica() override;

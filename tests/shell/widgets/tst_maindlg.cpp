@@ -18,6 +18,7 @@
 
 #include <QAction>
 #include <QLineEdit>
+#include <QLocalSocket>
 #include <QMenu>
 #include <QSignalSpy>
 #include <QTabWidget>
@@ -577,6 +578,21 @@ void TestMainDlg::secondStart()
     QVERIFY(risposto);
     // Another folder is another program.
     QVERIFY(IstanzaUnica::nome(cartella.path()) != IstanzaUnica::nome(testenv::home()));
+
+    // A peer that sends megabytes without a line feed is dropped after a few bytes, not kept in
+    // memory while it goes on; the next start still gets its answer.
+    QLocalSocket ostile;
+    ostile.connectToServer(IstanzaUnica::nome(cartella.path()));
+    QVERIFY(ostile.waitForConnected(2000));
+    const QByteArray pezzo(64 * 1024, 'x');
+    for (int i = 0; i < 64; ++i) // 4 MB, queued in this socket, going out as the loop runs
+        ostile.write(pezzo);
+    QTRY_COMPARE_WITH_TIMEOUT(ostile.state(), QLocalSocket::UnconnectedState, 10'000);
+    QCOMPARE(richiesta.count(), 1);
+    std::thread t2([&] { risposto = seconda.chiediPrimoPiano(5000); });
+    QTRY_COMPARE(richiesta.count(), 2);
+    t2.join();
+    QVERIFY(risposto);
 }
 
 BREVO_GUI_TEST_MAIN(TestMainDlg)
