@@ -415,14 +415,25 @@ void CComposizionePage::RefreshParts()
     modello.testo = m_testo->testo();
     m_main.caratteriImmessi = int(modello.testo.size());
 
+    // Set anew by someone else (a provider chosen, the sheet): that value is the maximum now.
+    if (m_innalzato && modello.caratteriMax != m_innalzato->dopo)
+        m_innalzato.reset();
     if (m_currentProvider) {
         CSMS vuoto = modello;
         vuoto.testo.clear();
         const int h = SubjectOverhead(vuoto, QByteArray(), 0, 0);
+        // Raised only for as long as the subject needs it: with a shorter subject (or none) the
+        // gateway's own limit applies again, and no part longer than it is queued.
+        if (m_innalzato && m_innalzato->prima >= h) {
+            modello.caratteriMax = m_innalzato->prima;
+            m_innalzato.reset();
+        }
         if (modello.caratteriMax < h) {
             // Every SMS keeps at least one character of text; the parts are shown at the next change.
             m_main.servizi().prompter->tell(kNonEntra, kAttenzione, Prompter::Icon::Warning);
+            const qint32 prima = m_innalzato ? m_innalzato->prima : modello.caratteriMax;
             modello.caratteriMax = h + 1;
+            m_innalzato = Innalzamento{prima, modello.caratteriMax};
             toControls();
             return;
         }
