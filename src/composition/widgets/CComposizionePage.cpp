@@ -21,11 +21,13 @@
 #include <QEvent>
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
 #include <QStyle>
+#include <QTabWidget>
 #include <QVBoxLayout>
 
 namespace {
@@ -244,6 +246,7 @@ void CComposizionePage::costruisci()
     connect(m_oraCorrente, &QPushButton::clicked, this,
             [this] { impostaOrario(senzaSecondi(m_main.servizi().clock->now())); });
     m_lista->installEventFilter(this);
+    m_provider->installEventFilter(this);
     m_lista->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(m_lista, &QWidget::customContextMenuRequested, this, &CComposizionePage::menuRubrica);
 
@@ -555,6 +558,18 @@ void CComposizionePage::LoadMessage(const CSMS& messaggio)
 
 bool CComposizionePage::eventFilter(QObject* oggetto, QEvent* evento)
 {
+    // A list box takes Ctrl+Tab as a letter to search for: the pages get it, as from every other
+    // control of the page.
+    if (oggetto == m_provider && evento->type() == QEvent::KeyPress) {
+        const auto* k = static_cast<QKeyEvent*>(evento);
+        if ((k->key() == Qt::Key_Tab || k->key() == Qt::Key_Backtab) &&
+            (k->modifiers() & Qt::ControlModifier)) {
+            if (QTabWidget* pagine = m_main.pagine()) {
+                QCoreApplication::sendEvent(pagine, evento);
+                return true;
+            }
+        }
+    }
     if (oggetto == m_lista && evento->type() == QEvent::FocusOut) {
         Cellulare c;
         if (m_lista->PrimoSelezionato(c))

@@ -214,6 +214,7 @@ private Q_SLOTS:
     void mnemonicsOfThePageAndTheMenuDoNotClash();
     void returnPressesQueueEvenAfterAnotherButtonHadTheFocus();
     void tabLeavesTheTextBox();
+    void ctrlTabFromTheProviderBoxSwitchesPages();
 };
 
 void TestComposizionePage::startUp()
@@ -769,6 +770,19 @@ void TestComposizionePage::tabLeavesTheTextBox()
     QTest::keyClick(p.testo(), Qt::Key_Backtab, Qt::ShiftModifier);
     QVERIFY(!p.testo()->hasFocus());
     QCOMPARE(p.testo()->testo(), QByteArray("ciao"));
+}
+
+// Ctrl+Tab switches the pages from the provider box too, which would take it as a letter.
+void TestComposizionePage::ctrlTabFromTheProviderBoxSwitchesPages()
+{
+    CMainDlg& m = apri();
+    scegli("Verde");
+    QComboBox* box = pagina().boxProvider();
+    box->setFocus();
+    QVERIFY(box->hasFocus());
+    QTest::keyClick(box, Qt::Key_Tab, Qt::ControlModifier);
+    QCOMPARE(m.pagine()->currentIndex(), 1);
+    QCOMPARE(box->currentText(), QStringLiteral("Verde"));
 }
 
 int main(int argc, char** argv)
