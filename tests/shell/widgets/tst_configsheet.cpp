@@ -386,8 +386,8 @@ private Q_SLOTS:
             linea.via.release();
         }
         QTRY_COMPARE(m_prompter.boxes().size(), 1);
-        QVERIFY(
-            m_prompter.boxes().first().text.startsWith(QStringLiteral("Impossibile caricare la libreria")));
+        QVERIFY(m_prompter.boxes().first().text.startsWith(
+            QStringLiteral("Impossibile raggiungere \"NetworkManager\"")));
         QCOMPARE(m.preferenze.DisconnettiAuto, 0);
         QCOMPARE(*registro.readDword(CPreferenze::kChiave, "opzioni") & 0x20u, 0u);
         m.distruggi();
