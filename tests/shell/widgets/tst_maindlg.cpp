@@ -300,6 +300,16 @@ void TestMainDlg::statusBar()
     QTEST(b->testo(4), "testo");
     // The bar lies under the pages, which keep their place.
     QVERIFY(b->geometry().top() >= m.pagine()->mapTo(&m, QPoint(0, m.pagine()->height())).y());
+    // The last pane ends inside the window, with room for its border, normal and maximised.
+    for (bool massima : {false, true}) {
+        if (massima)
+            m.showMaximized();
+        QTest::qWait(50);
+        auto* ultimo = m.barraStato()->findChild<QLabel*>(QStringLiteral("pannello5"));
+        QVERIFY(ultimo);
+        const int destra = ultimo->mapTo(&m, QPoint(ultimo->width(), 0)).x();
+        QVERIFY2(destra <= m.width() - 3, qPrintable(QStringLiteral("%1 of %2").arg(destra).arg(m.width())));
+    }
 }
 
 void TestMainDlg::trayMenu_data()
