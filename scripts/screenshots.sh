@@ -84,7 +84,7 @@ done
 xdotool key F1
 help=$(need "Guida di Brevomatrix")
 xdotool windowsize "$help" 500 620
-xdotool windowmove "$help" 515 40
+xdotool windowmove "$help" 515 70
 sleep 1
 import -window root "$out/guida-con-preferenze.png"
 echo "docs/screenshots/guida-con-preferenze.png"
