@@ -172,6 +172,15 @@ xs_wait 5 bash -c "[ \$(xdotool search --onlyvisible --classname brevomatrix 2>/
 xdotool key Escape
 sleep 0.5
 echo "ok: the tray menu opens while the sheet is open"
+# The desktop bar (on by default, at the top) keeps answering too: its logo opens the bar's menu.
+before=$(xdotool search --onlyvisible --classname brevomatrix 2>/dev/null | wc -l)
+sleep 0.3
+xdotool mousemove 12 16 click 3
+xs_wait 5 bash -c "[ \$(xdotool search --onlyvisible --classname brevomatrix 2>/dev/null | wc -l) -gt $before ]" ||
+    fail "the desktop bar's menu did not open while the sheet is open"
+xdotool key Escape
+sleep 0.5
+echo "ok: the desktop bar's menu opens while the sheet is open"
 xdotool windowactivate --sync "$sheet" 2>/dev/null || true
 xdotool key Escape
 xs_wait 5 gone Configurazione || fail "Escape did not close the sheet"
