@@ -24,7 +24,8 @@ CLoginDlg::CLoginDlg(QWidget* parent) : QDialog(parent)
     form->addRow(QStringLiteral("Password"), m_campoPassword);
     l->addLayout(form);
     auto* bottoni = new QDialogButtonBox(this);
-    bottoni->addButton(QStringLiteral("OK"), QDialogButtonBox::AcceptRole);
+    // OK answers Return whatever order the desktop's theme gives the buttons.
+    bottoni->addButton(QStringLiteral("OK"), QDialogButtonBox::AcceptRole)->setDefault(true);
     bottoni->addButton(QStringLiteral("Cancel"), QDialogButtonBox::RejectRole);
     QPushButton* elimina = bottoni->addButton(QStringLiteral("Elimina"), QDialogButtonBox::DestructiveRole);
     connect(bottoni, &QDialogButtonBox::accepted, this, &QDialog::accept);

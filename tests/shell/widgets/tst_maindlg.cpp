@@ -114,6 +114,7 @@ private Q_SLOTS:
     void versionCheckBoxNeedsAServer();
     void linkFailureBox();
     void credentialsSubmenu();
+    void loginDialogOverTheMainWindow();
     void sendAsSoonAsConnected();
     void barQueuingAsksForTheLogin_data();
     void barQueuingAsksForTheLogin();
@@ -598,6 +599,28 @@ void TestMainDlg::credentialsSubmenu()
     QVERIFY(!credenziali.leggi("Blu"));
     // Empty until the next start, which shows the placeholder again.
     QVERIFY(sotto->actions().isEmpty());
+}
+
+// The login dialog, built before the main window exists, opens over it (so the focus comes back
+// there when it closes), and only while open belongs to it; Return answers OK.
+void TestMainDlg::loginDialogOverTheMainWindow()
+{
+    CMainDlg& m = apri();
+    CLoginDlg login;
+    login.impostaProprietario([&m]() -> QWidget* { return &m; });
+    QWidget* sopra = nullptr;
+    QTimer::singleShot(0, [&] {
+        auto* d = qobject_cast<CLoginDlg*>(QApplication::activeModalWidget());
+        QVERIFY(d);
+        sopra = d->parentWidget();
+        QVERIFY(QTest::qWaitForWindowActive(d));
+        QTest::keyClicks(d->campoLogin(), QStringLiteral("mario"));
+        QTest::keyClick(d->campoLogin(), Qt::Key_Return);
+    });
+    QCOMPARE(login.esegui(), int(DialogoLogin::Ok));
+    QCOMPARE(sopra, &m);
+    QCOMPARE(login.login(), QByteArray("mario"));
+    QVERIFY(!login.parentWidget()); // the main window may go first
 }
 
 // "Invia appena connesso": every tick while online starts a run; offline ones do nothing.
