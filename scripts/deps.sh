@@ -3,7 +3,9 @@
 # Usage: scripts/deps.sh [run|test]   (default: test, which is a superset)
 set -euo pipefail
 
-build=(cmake ninja-build g++ pkg-config qt6-base-dev libcurl4-openssl-dev libsodium-dev tzdata ca-certificates)
+# qt6-translations-l10n: Qt's own texts (file dialogs, edit menus) in Italian, as the program loads them.
+build=(cmake ninja-build g++ pkg-config qt6-base-dev libcurl4-openssl-dev libsodium-dev tzdata ca-certificates
+       qt6-translations-l10n)
 test=(clang-14 libclang-rt-14-dev clang-16 libclang-rt-16-dev clang-format-14 kannel kannel-extras python3-aiosmtpd msmtp
       python3-dbusmock dbus xvfb openbox trayer xdotool x11-utils x11-xserver-utils wmctrl imagemagick openssl
       qt6-gtk-platformtheme) # the last one: the dark-theme picture of scripts/screenshots.sh

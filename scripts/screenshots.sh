@@ -2,7 +2,9 @@
 # Takes the screenshots in docs/screenshots/ from the real program on a private X desktop
 # (Xvfb + openbox + trayer): the main window, the six pages of the preferences sheet, the about
 # box, the help window, the composition page with a text of three parts and selected contacts, the
-# contact editor, the login dialog, the tray icon's menu, the composition page under a dark theme,
+# contact editor, the login dialog, the tray icon's menu, the help beside the sheet, a file dialog
+# (Qt's texts in Italian), the composition page and a Yes/No box under a dark theme, the update
+# announcement of 200 lines,
 # the desktop bar (zelvabar_shots) and the queue page with its context menu and the delete-old
 # dialog (schermate_coda). Rerun after changing a window, then look at them.
 # Usage: scripts/screenshots.sh [BUILD_DIR]   (default: build)
@@ -78,6 +80,16 @@ for page in utente messaggio gestore connessione vari zelvabar; do
     shoot "preferenze-$page" "$sheet"
     xdotool key ctrl+Tab
 done
+# F1 from the sheet: the help opens in front of it and works beside it; the picture holds both.
+xdotool key F1
+help=$(need "Guida di Brevomatrix")
+xdotool windowsize "$help" 500 620
+xdotool windowmove "$help" 515 70
+sleep 1
+import -window root "$out/guida-con-preferenze.png"
+echo "docs/screenshots/guida-con-preferenze.png"
+close_window "Guida di Brevomatrix"
+xdotool windowactivate --sync "$sheet"
 xdotool key Escape
 
 # The about box: left of "&Principale" the menu bar wraps round to "&?", whose second item is "Info..".
@@ -111,6 +123,17 @@ xdotool key F2
 editor=$(need "Inserisci nuovo contatto")
 shoot contatto "$editor"
 close_window "Inserisci nuovo contatto"
+
+# A file dialog, with Qt's own texts in Italian: "&Rubrica", "&Salva la rubrica".
+xdotool windowactivate --sync "$main"
+sleep 0.3
+xdotool key alt+r
+sleep 0.3
+xdotool key s
+salva=$(need "Salva come")
+sleep 0.5
+shoot file-salva "$salva"
+close_window "Salva come"
 
 # The login dialog: "Esempio GET" sends a login, and none is stored yet, so queuing asks for one.
 # Return on the provider box presses the default button "Accoda il/gli SMS"; the dialog is
@@ -168,9 +191,64 @@ if [ -e /usr/lib/x86_64-linux-gnu/qt6/plugins/platformthemes/libqgtk3.so ]; then
     sleep 0.3
     xdotool key t Return
     shoot composizione-scuro "$main"
+    # A Yes/No box under the dark theme: "Chiudi Brevomatrix" from the tray menu, its last item;
+    # "Sì" is the default whatever order the theme gives the buttons. Escape answers No.
+    xs_wait 10 xs_tray_embedded
+    read -r tx ty < <(xs_tray_point)
+    sleep 0.7
+    xdotool mousemove "$tx" "$ty" click 3
+    sleep 0.7
+    xdotool key Up Return
+    domanda=$(need "Davvero vuoi chiudermi.")
+    shoot domanda-scuro "$domanda"
+    xdotool windowactivate --sync "$domanda"
+    xdotool key Escape
+    sleep 0.5
 else
     echo "qt6-gtk-platformtheme is not installed: no dark-theme picture"
 fi
+
+# The update announcement, 200 lines long, from a local server: the box keeps its OK on screen and
+# scrolls its text; the main window stays usable beside it.
+annuncio_shot() {
+    local server annuncio="$work/annuncio.txt"
+    kill "$app" 2>/dev/null && wait "$app" 2>/dev/null
+    {
+        printf '020000\r\n'
+        printf 'È disponibile Brevomatrix 2.0!\r\n\r\nNovità di questa versione:\r\n'
+        for i in $(seq 1 200); do printf ' - miglioramento numero %d, descritto per intero in questa riga\r\n' "$i"; done
+    } | iconv -f UTF-8 -t WINDOWS-1252 >"$annuncio"
+    /usr/bin/python3 - "$annuncio" "$work/porta" <<'PY' >"$work/server.log" 2>&1 &
+import http.server, sys
+corpo = open(sys.argv[1], "rb").read()
+class H(http.server.BaseHTTPRequestHandler):
+    def do_POST(self):
+        self.rfile.read(int(self.headers.get("Content-Length", 0)))
+        self.send_response(200)
+        self.send_header("Content-Length", str(len(corpo)))
+        self.end_headers()
+        self.wfile.write(corpo)
+    def log_message(self, *a):
+        pass
+s = http.server.HTTPServer(("127.0.0.1", 0), H)
+open(sys.argv[2], "w").write(str(s.server_port))
+s.serve_forever()
+PY
+    server=$!
+    xs_wait 10 test -s "$work/porta"
+    BREVOMATRIX_UPDATE_URL="http://127.0.0.1:$(cat "$work/porta")/cgi-bin/Stats" "$program" >"$work/app-annuncio.log" 2>&1 &
+    app=$!
+    main=$(need "Brevomatrix ver 1.4")
+    local box
+    xs_wait 20 xs_window "Nuova versione di brevomatrix rilevata!!!"
+    box=$(need "Nuova versione di brevomatrix rilevata!!!")
+    sleep 0.5
+    shoot annuncio "$box"
+    kill "$app" 2>/dev/null && wait "$app" 2>/dev/null
+    app=
+    kill "$server" && wait "$server" 2>/dev/null || true
+}
+annuncio_shot
 
 # Zelvabar: the whole screen with the bar docked at the top and then at the bottom beside the
 # maximised main window, the bar holding a text of two coloured parts, and the bar's info box.

@@ -5,6 +5,7 @@
 #include <QGridLayout>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSpacerItem>
 #include <QThread>
 
@@ -69,7 +70,15 @@ Prompter::Answer WidgetPrompter::ask(const QString& text, const QString& caption
         break;
     }
     auto aggiungi = [&box](QMessageBox::StandardButton b, const char* testo) {
-        box.addButton(b)->setText(QString::fromUtf8(testo));
+        QPushButton* p = box.addButton(b);
+        p->setText(QString::fromUtf8(testo));
+        // The first button is the default, as in the boxes the program always had: Return
+        // answers it whatever order and focus the desktop's theme gives the buttons (a GTK
+        // theme puts "No" first and focuses it).
+        if (!box.defaultButton()) {
+            box.setDefaultButton(p);
+            p->setFocus();
+        }
     };
     switch (buttons) {
     case Buttons::Ok:
@@ -101,6 +110,8 @@ Prompter::Answer WidgetPrompter::ask(const QString& text, const QString& caption
     if (m_senzaFinestre)
         return riferisci(text, caption, icon, buttons);
     switch (scelta) {
+    case QMessageBox::Ok:
+        return Answer::Ok;
     case QMessageBox::Yes:
         return Answer::Yes;
     case QMessageBox::No:
@@ -113,6 +124,28 @@ Prompter::Answer WidgetPrompter::ask(const QString& text, const QString& caption
     }
 }
 
+namespace {
+
+// "*.SMS; *.dat" as a list of patterns.
+QStringList modelliDi(const QString& testo)
+{
+    static const QRegularExpression separatori(QStringLiteral("[;\\s]+"));
+    return testo.split(separatori, Qt::SkipEmptyParts);
+}
+
+bool stessiModelli(const QStringList& a, const QStringList& b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (qsizetype i = 0; i < a.size(); ++i) {
+        if (a[i].compare(b[i], Qt::CaseInsensitive) != 0)
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
 QStringList WidgetPrompter::filtri(const QString& filter)
 {
     QStringList out;
@@ -120,9 +153,20 @@ QStringList WidgetPrompter::filtri(const QString& filter)
     for (qsizetype i = 0; i + 1 < parti.size(); i += 2) {
         if (parti[i].isEmpty())
             break;
-        QString modelli = parti[i + 1];
-        modelli.replace(u';', u' ');
-        out.append(QStringLiteral("%1 (%2)").arg(parti[i], modelli));
+        const QStringList modelli = modelliDi(parti[i + 1]);
+        // Qt shows the description whole and reads the patterns from its last parentheses. A
+        // description that already names them ("File di testo (*.txt)") keeps its own, written
+        // as Qt reads them (blanks between); any other text gets them added.
+        const QString descrizione = parti[i].trimmed();
+        const qsizetype apre = descrizione.lastIndexOf(u'(');
+        if (descrizione.endsWith(u')') && apre >= 0) {
+            const QStringList propri = modelliDi(descrizione.mid(apre + 1, descrizione.size() - apre - 2));
+            if (stessiModelli(propri, modelli)) {
+                out.append(descrizione.left(apre) + u'(' + propri.join(u' ') + u')');
+                continue;
+            }
+        }
+        out.append(QStringLiteral("%1 (%2)").arg(descrizione, modelli.join(u' ')));
     }
     return out;
 }

@@ -1,4 +1,5 @@
 // The program: the one place that builds the real services and hands them to the windows.
+#include "app/TraduzioniQt.h"
 #include "app/WidgetPrompter.h"
 #include "composition/widgets/CComposizionePage.h"
 #include "delivery/CurlHttpClient.h"
@@ -37,6 +38,7 @@ int main(int argc, char** argv)
     QApplication::setDesktopFileName(QStringLiteral("brevomatrix"));
     // Hidden to the tray is still running: only the main window's end ends the program.
     QApplication::setQuitOnLastWindowClosed(false);
+    caricaTraduzioniQt(app);
 
     bool opzioneM = false;
     for (int i = 1; i < argc; ++i)
@@ -71,6 +73,8 @@ int main(int argc, char** argv)
     servizi.registro = &registro;
     servizi.credenziali = &credenziali;
     CLoginDlg login;
+    // Over the main window, and its focus given back there, as every other dialog's.
+    login.impostaProprietario([&main]() -> QWidget* { return main; });
     servizi.dialogoLogin = &login;
     servizi.online = &rete;
     servizi.linea = &rete;

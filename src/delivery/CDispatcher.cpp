@@ -22,12 +22,20 @@ namespace {
 
 const QString kErrore = QStringLiteral("Errore");
 const QString kAttenzione = QStringLiteral("Attenzione");
-const QString kRasNonCaricata =
-    QStringLiteral("Impossibile caricare la libreria \"rasapi32.dll\".\nNon può essere utilizzata la "
-                   "disconnesisone automatica");
-const QString kRasSenzaFunzioni =
-    QStringLiteral("Impossibile caricare la libreria \"rasapi32.dll\".\nNon può essere effettuata la "
-                   "disconnesisone automatica");
+// The old sentence, naming what hangs up here: the connection manager on the system bus (the old
+// program named its dial-up library, which does not exist on this system).
+QString rasNonCaricata()
+{
+    return QCoreApplication::translate("CDispatcher", "Impossibile raggiungere \"NetworkManager\" sul bus di "
+                                                      "sistema.\nNon può essere utilizzata la disconnesisone "
+                                                      "automatica");
+}
+QString rasSenzaFunzioni()
+{
+    return QCoreApplication::translate("CDispatcher", "Impossibile raggiungere \"NetworkManager\" sul bus di "
+                                                      "sistema.\nNon può essere effettuata la disconnesisone "
+                                                      "automatica");
+}
 
 } // namespace
 
@@ -433,7 +441,7 @@ bool CDispatcher::ControllaRas(bool raggiungibile, Prompter& prompter)
 {
     if (raggiungibile)
         return true;
-    prompter.ask(kRasNonCaricata, kErrore, Prompter::Icon::Warning, Prompter::Buttons::Ok);
+    prompter.ask(rasNonCaricata(), kErrore, Prompter::Icon::Warning, Prompter::Buttons::Ok);
     return false;
 }
 
@@ -446,10 +454,10 @@ bool CDispatcher::esitoDisconnessione(LineaCommutata::Esito esito)
 {
     switch (esito) {
     case LineaCommutata::Esito::NonRaggiungibile:
-        m_prompter.ask(kRasNonCaricata, kErrore, Prompter::Icon::Warning, Prompter::Buttons::Ok);
+        m_prompter.ask(rasNonCaricata(), kErrore, Prompter::Icon::Warning, Prompter::Buttons::Ok);
         return false;
     case LineaCommutata::Esito::SenzaServizio:
-        m_prompter.ask(kRasSenzaFunzioni, kAppTitle, Prompter::Icon::None, Prompter::Buttons::Ok);
+        m_prompter.ask(rasSenzaFunzioni(), kAppTitle, Prompter::Icon::None, Prompter::Buttons::Ok);
         return false;
     case LineaCommutata::Esito::Fatto:
         break;

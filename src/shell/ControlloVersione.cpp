@@ -85,14 +85,27 @@ QString indirizzo()
 
 namespace {
 
+constexpr qsizetype kMassimoRisposta = 64 * 1024;
+
+struct Risposta
+{
+    QByteArray corpo;
+    bool tagliata = false; // more came than is read: the transfer was stopped there
+};
+
 size_t raccogli(char* data, size_t size, size_t count, void* user)
 {
-    auto* corpo = static_cast<QByteArray*>(user);
+    auto* r = static_cast<Risposta*>(user);
     const size_t n = size * count;
-    // An announcement is a few lines; a server that sends more is not read further.
-    if (corpo->size() + qsizetype(n) > 64 * 1024)
+    // An announcement is a few lines; of a server that sends more, the first 64 KB are read (the
+    // version line among them) and the rest is not fetched.
+    const qsizetype spazio = kMassimoRisposta - r->corpo.size();
+    if (qsizetype(n) > spazio) {
+        r->corpo.append(data, spazio);
+        r->tagliata = true;
         return 0;
-    corpo->append(data, qsizetype(n));
+    }
+    r->corpo.append(data, qsizetype(n));
     return n;
 }
 
@@ -156,7 +169,7 @@ versione::Esito CControlloVersione::esegui(const QString& url, const QByteArray&
         return {};
     const QByteArray u = url.toUtf8();
     const QByteArray agente = versione::kAgente.toLatin1();
-    QByteArray risposta;
+    Risposta risposta;
     curl_slist* intestazioni = curl_slist_append(nullptr, "Content-Type: application/x-www-form-urlencoded");
     curl_easy_setopt(h, CURLOPT_URL, u.constData());
     curl_easy_setopt(h, CURLOPT_USERAGENT, agente.constData());
@@ -172,12 +185,19 @@ versione::Esito CControlloVersione::esegui(const QString& url, const QByteArray&
     curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, raccogli);
     curl_easy_setopt(h, CURLOPT_WRITEDATA, &risposta);
     const CURLcode rc = curl_easy_perform(h);
+    // Stopped by us after 64 KB: the status and the lines read so far are the reply.
+    const bool letta = rc == CURLE_OK || (rc == CURLE_WRITE_ERROR && risposta.tagliata);
     long status = 0;
-    if (rc == CURLE_OK)
+    if (letta)
         curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &status);
     curl_slist_free_all(intestazioni);
     curl_easy_cleanup(h);
-    if (rc != CURLE_OK)
+    if (!letta)
         return {};
-    return versione::interpreta(status, righe(risposta));
+    if (risposta.tagliata) {
+        // The line cut in the middle is not shown.
+        const qsizetype fine = risposta.corpo.lastIndexOf('\n');
+        risposta.corpo.truncate(fine < 0 ? risposta.corpo.size() : fine + 1);
+    }
+    return versione::interpreta(status, righe(risposta.corpo));
 }

@@ -619,11 +619,12 @@ void TestDispatcher::dialUpMessages_data()
     QTest::addColumn<bool>("hungUp");
     QTest::addColumn<QStringList>("texts");
     QTest::addColumn<QStringList>("captions");
+    // The sentence names what is missing on this system: no dial-up library, the manager.
     const QString notLoaded =
-        QStringLiteral("Impossibile caricare la libreria \"rasapi32.dll\".\nNon può essere "
+        QStringLiteral("Impossibile raggiungere \"NetworkManager\" sul bus di sistema.\nNon può essere "
                        "utilizzata la disconnesisone automatica");
     const QString noEntry =
-        QStringLiteral("Impossibile caricare la libreria \"rasapi32.dll\".\nNon può essere "
+        QStringLiteral("Impossibile raggiungere \"NetworkManager\" sul bus di sistema.\nNon può essere "
                        "effettuata la disconnesisone automatica");
     QTest::newRow("manager answers") << true << true << true << true << QStringList{} << QStringList{};
     QTest::newRow("no manager") << false << true << false << false << QStringList{notLoaded, notLoaded}

@@ -100,6 +100,39 @@ private Q_SLOTS:
         QCOMPARE(r.corpo, QByteArray("1 010400 0 3e8"));
     }
 
+    // A reply longer than is read still answers with its first line; the rest is not fetched, and
+    // the line cut there is not shown.
+    void longReply_data()
+    {
+        QTest::addColumn<QByteArray>("prima");
+        QTest::addColumn<bool>("annuncio");
+        QTest::newRow("newer") << QByteArray("020000") << true;
+        QTest::newRow("same version") << QByteArray("010400") << false;
+    }
+    void longReply()
+    {
+        QFETCH(QByteArray, prima);
+        ServerAggiornamenti server;
+        QVERIFY(server.avvia());
+        QByteArray corpo = prima + "\r\n";
+        for (int i = 0; corpo.size() < 200 * 1024; ++i)
+            corpo += "Riga " + QByteArray::number(i) + " dell'annuncio, lunga abbastanza\r\n";
+        server.risposta = corpo;
+        CControlloVersione c;
+        QSignalSpy spy(&c, &CControlloVersione::finito);
+        QVERIFY(c.avvia(server.url(), "0 010400 0 0"));
+        QTRY_COMPARE(spy.count(), 1);
+        const auto e = spy.first().first().value<versione::Esito>();
+        QCOMPARE(e.curVer(), QByteArray("01.04.00"));
+        QFETCH(bool, annuncio);
+        QCOMPARE(bool(e.annuncio), annuncio);
+        if (annuncio) {
+            QVERIFY(e.annuncio->startsWith(QStringLiteral("Riga 0 dell'annuncio, lunga abbastanza\n")));
+            QVERIFY(e.annuncio->size() < 64 * 1024);
+            QVERIFY(e.annuncio->endsWith(QStringLiteral(" lunga abbastanza\n")));
+        }
+    }
+
     void failures_data()
     {
         QTest::addColumn<int>("status");

@@ -98,7 +98,9 @@ private Q_SLOTS:
               err.constData());
         QCOMPARE(p.exitStatus(), QProcess::NormalExit);
         QVERIFY2(p.exitCode() != 0, err.constData());
-        QVERIFY2(err.contains("No space left on device"), err.constData());
+        // The system's reason, in the interface's language: Qt's own texts are Italian here.
+        QVERIFY2(err.contains("Spazio esaurito sul dispositivo") || err.contains("No space left on device"),
+                 err.constData());
         QVERIFY(!QFile::exists(dir + QStringLiteral("/.brevomatrix.lock")));
     }
 #endif

@@ -21,11 +21,13 @@
 #include <QEvent>
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
 #include <QStyle>
+#include <QTabWidget>
 #include <QVBoxLayout>
 
 namespace {
@@ -244,6 +246,7 @@ void CComposizionePage::costruisci()
     connect(m_oraCorrente, &QPushButton::clicked, this,
             [this] { impostaOrario(senzaSecondi(m_main.servizi().clock->now())); });
     m_lista->installEventFilter(this);
+    m_provider->installEventFilter(this);
     m_lista->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(m_lista, &QWidget::customContextMenuRequested, this, &CComposizionePage::menuRubrica);
 
@@ -415,14 +418,25 @@ void CComposizionePage::RefreshParts()
     modello.testo = m_testo->testo();
     m_main.caratteriImmessi = int(modello.testo.size());
 
+    // Set anew by someone else (a provider chosen, the sheet): that value is the maximum now.
+    if (m_innalzato && modello.caratteriMax != m_innalzato->dopo)
+        m_innalzato.reset();
     if (m_currentProvider) {
         CSMS vuoto = modello;
         vuoto.testo.clear();
         const int h = SubjectOverhead(vuoto, QByteArray(), 0, 0);
+        // Raised only for as long as the subject needs it: with a shorter subject (or none) the
+        // gateway's own limit applies again, and no part longer than it is queued.
+        if (m_innalzato && m_innalzato->prima >= h) {
+            modello.caratteriMax = m_innalzato->prima;
+            m_innalzato.reset();
+        }
         if (modello.caratteriMax < h) {
             // Every SMS keeps at least one character of text; the parts are shown at the next change.
             m_main.servizi().prompter->tell(kNonEntra, kAttenzione, Prompter::Icon::Warning);
+            const qint32 prima = m_innalzato ? m_innalzato->prima : modello.caratteriMax;
             modello.caratteriMax = h + 1;
+            m_innalzato = Innalzamento{prima, modello.caratteriMax};
             toControls();
             return;
         }
@@ -544,6 +558,18 @@ void CComposizionePage::LoadMessage(const CSMS& messaggio)
 
 bool CComposizionePage::eventFilter(QObject* oggetto, QEvent* evento)
 {
+    // A list box takes Ctrl+Tab as a letter to search for: the pages get it, as from every other
+    // control of the page.
+    if (oggetto == m_provider && evento->type() == QEvent::KeyPress) {
+        const auto* k = static_cast<QKeyEvent*>(evento);
+        if ((k->key() == Qt::Key_Tab || k->key() == Qt::Key_Backtab) &&
+            (k->modifiers() & Qt::ControlModifier)) {
+            if (QTabWidget* pagine = m_main.pagine()) {
+                QCoreApplication::sendEvent(pagine, evento);
+                return true;
+            }
+        }
+    }
     if (oggetto == m_lista && evento->type() == QEvent::FocusOut) {
         Cellulare c;
         if (m_lista->PrimoSelezionato(c))

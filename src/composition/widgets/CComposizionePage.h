@@ -10,6 +10,7 @@
 #include <QWidget>
 
 #include <memory>
+#include <optional>
 
 class CMainDlg;
 class CRubricaList;
@@ -100,6 +101,14 @@ private:
     const CProvider* m_regoleProvider = nullptr;
     bool m_regoleColori = true;
     bool m_regoleDate = false;
+    // The maximum as it was before the subject fit check raised it, and the value it raised it
+    // to; empty while the maximum is the provider's or the user's own.
+    struct Innalzamento
+    {
+        qint32 prima = 0;
+        qint32 dopo = 0;
+    };
+    std::optional<Innalzamento> m_innalzato;
     bool m_caricando = false; // a message is being loaded: its text is counted once, at the end
 
     QComboBox* m_provider = nullptr;

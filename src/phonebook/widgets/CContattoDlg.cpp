@@ -43,12 +43,18 @@ CContattoDlg::CContattoDlg(Prompter& prompter, QWidget* parent)
     campi->addRow(new QLabel(QStringLiteral("Prefisso internazionale"), this), m_prefissoInt);
     campi->addRow(new QLabel(QStringLiteral("Prefisso operatore"), this), m_prefissoOp);
     campi->addRow(new QLabel(QStringLiteral("Numero"), this), m_numero);
-    // Wide enough for three or seven digits; the name and description take the rest.
+    // As the template has them: the prefixes narrow (a few digits), the number wider, the name and
+    // the description alike and widest. A line edit's own size hint is the same for all of them,
+    // so each gets its width here.
     const int cifra = m_numero->fontMetrics().horizontalAdvance(QLatin1Char('0'));
-    m_prefissoInt->setMinimumWidth(cifra * 6);
-    m_prefissoOp->setMinimumWidth(cifra * 6);
-    m_numero->setMinimumWidth(cifra * 11);
-    m_nome->setMinimumWidth(cifra * 24);
+    const int cornice =
+        m_numero->sizeHint().width() - m_numero->fontMetrics().horizontalAdvance(QString(17, u'x'));
+    const int bordo = std::max(cornice, 8);
+    m_prefissoInt->setFixedWidth(cifra * 6 + bordo);
+    m_prefissoOp->setFixedWidth(cifra * 6 + bordo);
+    m_numero->setFixedWidth(cifra * 11 + bordo);
+    m_nome->setMinimumWidth(cifra * 24 + bordo);
+    m_descrizione->setMinimumWidth(cifra * 24 + bordo);
     campi->setFieldGrowthPolicy(QFormLayout::FieldsStayAtSizeHint);
     m_nome->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     m_descrizione->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);

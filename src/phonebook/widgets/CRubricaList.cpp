@@ -43,7 +43,7 @@ public:
     {
         QStyledItemDelegate::paint(painter, option, index);
         painter->save();
-        painter->setPen(option.palette.color(QPalette::Mid));
+        painter->setPen(CRubricaList::coloreGriglia(option.palette));
         painter->drawLine(option.rect.bottomLeft(), option.rect.bottomRight());
         painter->drawLine(option.rect.topRight(), option.rect.bottomRight());
         painter->restore();
@@ -51,6 +51,17 @@ public:
 };
 
 } // namespace
+
+QColor CRubricaList::coloreGriglia(const QPalette& palette)
+{
+    // A quarter of the way from the cells' background to their text: visible on a light and on a
+    // dark theme alike (a dark GTK theme's "Mid" is the background itself).
+    const QColor fondo = palette.color(QPalette::Base);
+    const QColor testo = palette.color(QPalette::Text);
+    auto mescola = [](int a, int b) { return (3 * a + b) / 4; };
+    return QColor(mescola(fondo.red(), testo.red()), mescola(fondo.green(), testo.green()),
+                  mescola(fondo.blue(), testo.blue()));
+}
 
 // One row: the contact's position and the texts it had when the row was made.
 class CRubricaList::Riga : public QTreeWidgetItem

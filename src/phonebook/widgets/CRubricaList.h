@@ -4,6 +4,8 @@
 #include "records/Cellulare.h"
 #include "shell/widgets/Comandi.h"
 
+#include <QColor>
+#include <QPalette>
 #include <QTreeWidget>
 
 #include <functional>
@@ -74,6 +76,8 @@ public:
 
     // The ascending order of a column: < 0, 0 or > 0 as a sorts before, with or after b.
     static int Confronta(const Cellulare& a, const Cellulare& b, int colonna);
+    // The colour of the grid lines between the cells, for this palette.
+    static QColor coloreGriglia(const QPalette& palette);
 
     CRubrica::Posizione posizioneRiga(int riga) const;
 

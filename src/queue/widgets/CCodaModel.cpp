@@ -396,6 +396,21 @@ QVariant CCodaModel::data(const QModelIndex& index, int role) const
         const int i = immagine(e);
         return i > 0 && i < m_immagini.size() ? QVariant(m_immagini[i]) : QVariant();
     }
+    case Qt::ToolTipRole:
+        // The text's line is cut to the tree's width: its tooltip holds it whole, line breaks
+        // kept, wrapped (rich text wraps; the text itself is escaped, never markup).
+        if (e.eDettaglio() && e.dettaglio == kDettagli - 1) {
+            // As for painting: never waiting for a run that holds the lists.
+            std::unique_lock lock(m_coda.mutexCoda(), std::try_to_lock);
+            if (!lock.owns_lock() || !e.voce->viva)
+                return {};
+            QString t = codec::fromWin1252(e.voce->nodo->testo).toHtmlEscaped();
+            t.replace(QLatin1String("\r\n"), QLatin1String("<br>"));
+            t.replace(QLatin1Char('\n'), QLatin1String("<br>"));
+            t.replace(QLatin1Char('\r'), QLatin1String("<br>"));
+            return QStringLiteral("<qt>%1</qt>").arg(t);
+        }
+        return {};
     case RuoloImmagine:
         return immagine(e);
     case RuoloSelezionato:

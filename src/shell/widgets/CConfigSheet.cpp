@@ -42,6 +42,8 @@ CConfigSheet::CConfigSheet(Prompter& prompter, QWidget* parent) : QDialog(parent
     auto* bottoni = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
     bottoni->button(QDialogButtonBox::Ok)->setText(QStringLiteral("OK"));
     bottoni->button(QDialogButtonBox::Cancel)->setText(QStringLiteral("Annulla"));
+    // OK answers Return whatever order the desktop's theme gives the buttons.
+    bottoni->button(QDialogButtonBox::Ok)->setDefault(true);
     connect(bottoni, &QDialogButtonBox::accepted, this, &CConfigSheet::accept);
     connect(bottoni, &QDialogButtonBox::rejected, this, &CConfigSheet::reject);
     l->addWidget(bottoni);

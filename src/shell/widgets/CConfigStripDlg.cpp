@@ -17,16 +17,20 @@ CConfigStripDlg::CConfigStripDlg(Prompter& prompter, QWidget* parent) : PaginaCo
     l->addWidget(new QLabel(QStringLiteral("Posizione predefinita:"), this));
     m_cima = new QRadioButton(QStringLiteral("In cima allo schermo"), this);
     m_fondo = new QRadioButton(QStringLiteral("In fondo allo schermo"), this);
-    // No exclusive group: "no button selected" must be showable.
-    m_cima->setAutoExclusive(false);
-    m_fondo->setAutoExclusive(false);
+    // A group of their own, so that the arrow keys move and select as in every radio group;
+    // "no button selected" is shown by leaving the group open for a moment (toControls).
+    m_gruppo = new QButtonGroup(this);
+    m_gruppo->addButton(m_cima);
+    m_gruppo->addButton(m_fondo);
     l->addWidget(m_cima);
     l->addWidget(m_fondo);
     l->addStretch(1);
     auto scelto = [this](int indice) {
         radio = indice;
+        m_gruppo->setExclusive(false);
         m_cima->setChecked(indice == 0);
         m_fondo->setChecked(indice == 1);
+        m_gruppo->setExclusive(true);
         fromControls();
         bordo = radio != 0 ? 3 : 1;
     };
@@ -45,8 +49,10 @@ void CConfigStripDlg::toControls()
     m_visibile->setChecked(StripVisibile);
     m_nascondi->setChecked(StripNascondiAuto);
     m_primoPiano->setChecked(StripPrimoPiano);
+    m_gruppo->setExclusive(false);
     m_cima->setChecked(radio == 0);
     m_fondo->setChecked(radio == 1);
+    m_gruppo->setExclusive(true);
 }
 
 bool CConfigStripDlg::fromControls()

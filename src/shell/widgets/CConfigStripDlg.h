@@ -2,6 +2,7 @@
 
 #include "shell/widgets/PaginaConfig.h"
 
+class QButtonGroup;
 class QCheckBox;
 class QRadioButton;
 
@@ -29,4 +30,5 @@ private:
     QCheckBox* m_primoPiano;
     QRadioButton* m_cima;
     QRadioButton* m_fondo;
+    QButtonGroup* m_gruppo;
 };

@@ -31,6 +31,14 @@ void CConfigVariDlg::iconaCliccata()
     toControls();
 }
 
+void CConfigVariDlg::impostaControlloPossibile(bool possibile)
+{
+    m_versioni->setEnabled(possibile);
+    m_versioni->setToolTip(possibile ? QString()
+                                     : tr("Questa versione di Brevomatrix non conosce nessun server degli "
+                                          "aggiornamenti: il controllo non viene mai fatto"));
+}
+
 void CConfigVariDlg::toControls()
 {
     m_chiudi->setChecked(ChiudiDopoInvio);

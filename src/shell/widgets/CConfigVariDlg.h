@@ -20,6 +20,11 @@ public:
     void toControls() override;
     bool fromControls() override;
 
+    // Whether this build knows an update server; without one the check can never be made, and its
+    // box is greyed out (its value is kept as it is).
+    void impostaControlloPossibile(bool possibile);
+
+    QCheckBox* versioni() const { return m_versioni; }
     QCheckBox* taskBar() const { return m_taskBar; }
     QCheckBox* trayBar() const { return m_trayBar; }
 

@@ -4,6 +4,7 @@
 #include "shell/widgets/Comandi.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCursor>
 #include <QMenu>
 
@@ -95,18 +96,27 @@ void CIconaNotifica::attivata(QSystemTrayIcon::ActivationReason ragione)
 {
     switch (ragione) {
     case QSystemTrayIcon::Trigger:
-        if (m_main.visibileDavvero()) {
-            m_main.raise();
-            m_main.activateWindow();
+        // Shown or minimised, the window comes to the front (a minimised one restored), with the
+        // dialog open over it, if any.
+        if (m_main.isVisible() || m_main.dialogoAperto()) {
+            // A double click begins with this click: the restore it made is the double click's.
+            if (m_main.isMinimized())
+                m_ripristino.start();
+            else
+                m_ripristino.invalidate();
+            m_main.PortaInPrimoPiano();
         }
         break;
     case QSystemTrayIcon::DoubleClick:
+        // A dialog open over the window: the window is not hidden under it, both come forward.
         // A minimised window with a taskbar button counts as not shown: the double click
         // restores it instead of leaving the icon seemingly dead.
-        if (m_main.visibileDavvero())
-            m_main.Nascondi();
-        else if (m_main.isVisible() && m_main.isMinimized())
+        if (m_main.dialogoAperto())
             m_main.PortaInPrimoPiano();
+        else if (m_ripristino.isValid() && m_ripristino.elapsed() <= QApplication::doubleClickInterval())
+            m_ripristino.invalidate();
+        else if (m_main.visibileDavvero())
+            m_main.Nascondi();
         else
             m_main.Mostra();
         break;

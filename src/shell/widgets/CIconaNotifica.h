@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QElapsedTimer>
 #include <QList>
 #include <QMenu>
 #include <QObject>
@@ -49,4 +50,6 @@ private:
     CMainDlg& m_main;
     QSystemTrayIcon* m_tray = nullptr;
     QPointer<QMenu> m_menu;
+    // Since the click that restored a minimised window, while it may still become a double click.
+    QElapsedTimer m_ripristino;
 };

@@ -1,6 +1,7 @@
 #include "shell/widgets/CInfoStatusBar.h"
 
 #include <QLabel>
+#include <QStyle>
 
 namespace {
 
@@ -17,6 +18,9 @@ CInfoStatusBar::CInfoStatusBar(QWidget* parent) : QStatusBar(parent)
 {
     setObjectName(QStringLiteral("barraStato"));
     setSizeGripEnabled(false);
+    // Without the size grip the last pane would end on the window's edge, where the frame cuts its
+    // border: a little room after it, as the grip left.
+    setContentsMargins(0, 0, style()->pixelMetric(QStyle::PM_LayoutRightMargin) / 2 + 2, 0);
     // The stretching first pane: status tips of the menus show there.
     for (int i = 0; i < kPannelli; ++i) {
         auto* l = new QLabel(QString::fromUtf8(kPrimiTesti[i]), this);

@@ -24,7 +24,8 @@ CLoginDlg::CLoginDlg(QWidget* parent) : QDialog(parent)
     form->addRow(QStringLiteral("Password"), m_campoPassword);
     l->addLayout(form);
     auto* bottoni = new QDialogButtonBox(this);
-    bottoni->addButton(QStringLiteral("OK"), QDialogButtonBox::AcceptRole);
+    // OK answers Return whatever order the desktop's theme gives the buttons.
+    bottoni->addButton(QStringLiteral("OK"), QDialogButtonBox::AcceptRole)->setDefault(true);
     bottoni->addButton(QStringLiteral("Cancel"), QDialogButtonBox::RejectRole);
     QPushButton* elimina = bottoni->addButton(QStringLiteral("Elimina"), QDialogButtonBox::DestructiveRole);
     connect(bottoni, &QDialogButtonBox::accepted, this, &QDialog::accept);
@@ -42,7 +43,15 @@ int CLoginDlg::esegui()
     m_campoLogin->setText(codec::fromWin1252(m_login));
     m_campoPassword->setText(codec::fromWin1252(m_password));
     m_campoLogin->setFocus();
+    // Only for the time it is open: the dialog outlives the window it opens over.
+    QWidget* prima = parentWidget();
+    QWidget* sopra = m_proprietario ? m_proprietario() : nullptr;
+    const bool riassegna = sopra && sopra != prima && sopra->isVisible();
+    if (riassegna)
+        setParent(sopra, windowFlags());
     const int r = exec();
+    if (riassegna)
+        setParent(prima, windowFlags());
     if (r == QDialog::Accepted) {
         m_login = codec::toWin1252(m_campoLogin->text());
         m_password = codec::toWin1252(m_campoPassword->text());

@@ -4,6 +4,8 @@
 
 #include <QDialog>
 
+#include <functional>
+
 class QLineEdit;
 
 // The login and password of one provider, asked before queuing or from the credentials submenu.
@@ -12,6 +14,14 @@ class CLoginDlg : public QDialog, public DialogoLogin
     Q_OBJECT
 public:
     explicit CLoginDlg(QWidget* parent = nullptr);
+
+    // The window the dialog opens over, asked anew each time it opens (the program builds the
+    // dialog before its main window exists). Over it the dialog is centred, and it gives the
+    // focus back there when it closes.
+    void impostaProprietario(std::function<QWidget*()> proprietario)
+    {
+        m_proprietario = std::move(proprietario);
+    }
 
     void impostaTitolo(const QString& titolo) override { m_titolo = titolo; }
     void impostaLogin(const QByteArray& login) override { m_login = login; }
@@ -24,6 +34,7 @@ public:
     QLineEdit* campoPassword() const { return m_campoPassword; }
 
 private:
+    std::function<QWidget*()> m_proprietario;
     QString m_titolo = QStringLiteral("Configura login e password");
     QByteArray m_login;
     QByteArray m_password;

@@ -6,8 +6,10 @@
 
 #include <QApplication>
 #include <QEventLoop>
+#include <QIcon>
 #include <QKeyEvent>
 #include <QPointer>
+#include <QWindow>
 
 #include <memory>
 
@@ -48,19 +50,37 @@ void CMainApp::finestraChiusa(QWidget* proprietaria, const QWidget* chiusa)
 
 bool CMainApp::eventFilter(QObject* watched, QEvent* event)
 {
+    // A modal dialog of the main window blocks that window and its dialogs only: the tray icon, its
+    // menu, the desktop bar and the help stay usable beside it. Set as the dialog is shown (before
+    // Qt maps it and registers its modality), since exec() makes every dialog modal to the whole
+    // program and clears the choice again when it returns.
+    if (event->type() == QEvent::Show && m_main && watched->isWidgetType() && !event->spontaneous()) {
+        auto* w = static_cast<QWidget*>(watched);
+        if (w->isWindow() && w != m_main && w->windowModality() == Qt::ApplicationModal && appartiene(w)) {
+            w->setWindowModality(Qt::WindowModal);
+            // The widget passes the choice on only when its modal attribute changes, and exec()
+            // has set that already.
+            if (QWindow* finestra = w->windowHandle())
+                finestra->setModality(Qt::WindowModal);
+        }
+    }
+
     // A window manager may give the focus back to no window when a dialog closes (openbox does so
     // for a window without a taskbar button): the keys would then do nothing until a click. The
     // window the dialog came from takes it back.
     if (event->type() == QEvent::Hide && m_main && watched->isWidgetType() && !event->spontaneous()) {
         auto* w = static_cast<QWidget*>(watched);
         const Qt::WindowType tipo = w->windowType();
+        // The help is a window of its own (a dialog must not block it), and the main window's.
+        const bool guida = w == m_main->guida();
         if (w->isWindow() && w != m_main && (tipo == Qt::Dialog || tipo == Qt::Window || tipo == Qt::Sheet) &&
-            appartiene(w)) {
+            (guida || appartiene(w))) {
+            QWidget* proprietaria = guida ? m_main : w->parentWidget()->window();
             // Later: a box is often destroyed right after it is hidden, and Qt has yet to drop it
             // from the modal windows.
             QMetaObject::invokeMethod(
                 this,
-                [this, proprietaria = QPointer<QWidget>(w->parentWidget()->window()), chiusa = w] {
+                [this, proprietaria = QPointer<QWidget>(proprietaria), chiusa = w] {
                     finestraChiusa(proprietaria, chiusa);
                 },
                 Qt::QueuedConnection);
@@ -91,6 +111,9 @@ bool CMainApp::appartiene(const QWidget* finestra) const
 
 int CMainApp::esegui(ServiziMain servizi, bool opzioneM)
 {
+    // Every window of the program, its dialogs included, carries the program's icon.
+    if (QApplication::windowIcon().isNull())
+        QApplication::setWindowIcon(QIcon(QStringLiteral(":/icone/brevomatrix.png")));
     auto owner = std::make_unique<CHiddenOwnerDlg>();
     owner->winId(); // created, never shown
     owner->hide();

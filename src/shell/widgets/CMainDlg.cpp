@@ -10,7 +10,9 @@
 #include "shell/ControlloVersione.h"
 #include "shell/widgets/BarraDesktop.h"
 #include "shell/widgets/CAboutDlg.h"
+#include "shell/widgets/CAnnuncioDlg.h"
 #include "shell/widgets/CConfigSheet.h"
+#include "shell/widgets/CConfigVariDlg.h"
 #include "shell/widgets/CGuidaDlg.h"
 #include "shell/widgets/CIconaNotifica.h"
 #include "shell/widgets/CInfoStatusBar.h"
@@ -297,6 +299,8 @@ void CMainDlg::distruggi()
         delete m_paginaCoda.data();
     if (m_guida)
         delete m_guida.data();
+    if (m_annuncio)
+        delete m_annuncio.data();
     Q_EMIT distrutto();
 }
 
@@ -304,11 +308,7 @@ void CMainDlg::richiediChiusura()
 {
     m_chiusuraRichiesta = true;
     // A modal box (the start-up's, the sheet, a question) would keep its own loop running.
-    while (QWidget* w = QApplication::activeModalWidget()) {
-        if (w == this || !w->close())
-            break;
-    }
-    accept();
+    chiudiAncheIDialoghi();
 }
 
 QWidget* CMainDlg::paginaAttiva() const
@@ -460,6 +460,7 @@ void CMainDlg::ModificaPreferenze()
     }
     CConfigSheet foglio(*m_servizi.prompter, this);
     foglio.daPreferenze(preferenze);
+    foglio.vari()->impostaControlloPossibile(!m_servizi.urlAggiornamenti.isEmpty());
     if (foglio.exec() != QDialog::Accepted)
         return;
     const CPreferenze prima = preferenze;
@@ -506,15 +507,34 @@ void CMainDlg::MostraInTaskBar(bool on)
 
 void CMainDlg::Mostra()
 {
-    // Hidden from the minimise box, the window still counts as minimised: the state is cleared
-    // only now, when clearing it (which maps the window) is the show itself.
-    if (!isVisible() && isMinimized())
+    // Minimised, with or without a taskbar button, the window is restored: a show alone leaves it
+    // iconified. Hidden from the minimise box, it still counts as minimised, and clearing the state
+    // (which maps the window) is then the show itself.
+    if (isMinimized())
         setWindowState(windowState() & ~Qt::WindowMinimized);
     show();
     raise();
     // A window without a taskbar button is never given the focus by some window managers
     // (openbox among them); a shown window takes it, so the keys work at once.
     activateWindow();
+    davantiIlDialogo();
+}
+
+void CMainDlg::davantiIlDialogo()
+{
+    // A dialog open over the window comes along in front of it: it is where the keys go, and a
+    // dialog covered by another program could otherwise not be found again.
+    QWidget* dialogo = QApplication::activeModalWidget();
+    if (!dialogo || dialogo == this || !dialogo->isVisible())
+        return;
+    dialogo->raise();
+    dialogo->activateWindow();
+}
+
+bool CMainDlg::dialogoAperto() const
+{
+    const QWidget* dialogo = QApplication::activeModalWidget();
+    return dialogo && dialogo != this && dialogo->isVisible();
 }
 
 bool CMainDlg::puoNascondersi() const
@@ -537,10 +557,6 @@ void CMainDlg::Nascondi()
 void CMainDlg::PortaInPrimoPiano()
 {
     Mostra();
-    if (isMinimized())
-        showNormal();
-    raise();
-    activateWindow();
 }
 
 void CMainDlg::ChiudiConConferma()
@@ -548,7 +564,18 @@ void CMainDlg::ChiudiConConferma()
     if (m_servizi.prompter->ask(QStringLiteral("Sei sicuro di voler chiudere Brevomatrix?"),
                                 QStringLiteral("Davvero vuoi chiudermi?"), Prompter::Icon::Question,
                                 Prompter::Buttons::YesNo) == Prompter::Answer::Yes)
-        accept();
+        chiudiAncheIDialoghi();
+}
+
+void CMainDlg::chiudiAncheIDialoghi()
+{
+    // Asked from the tray or the bar while a dialog is open: its own loop would keep the program
+    // running, so it closes first, as its close box would close it.
+    while (QWidget* w = QApplication::activeModalWidget()) {
+        if (w == this || !w->close())
+            break;
+    }
+    accept();
 }
 
 bool CMainDlg::visibileDavvero() const
@@ -565,9 +592,14 @@ void CMainDlg::avviaControlloVersione()
     m_controllo = new CControlloVersione(this);
     connect(m_controllo, &CControlloVersione::finito, this, [this](const versione::Esito& esito) {
         preferenze.CurVer = esito.curVer();
-        if (esito.annuncio)
-            m_servizi.prompter->ask(*esito.annuncio, versione::kCaptionAnnuncio, Prompter::Icon::None,
-                                    Prompter::Buttons::Ok);
+        // The announcement does not block the window: the program goes on while it is shown.
+        if (esito.annuncio) {
+            delete m_annuncio.data();
+            auto* box = new CAnnuncioDlg(*esito.annuncio, this);
+            box->setAttribute(Qt::WA_DeleteOnClose);
+            m_annuncio = box;
+            box->show();
+        }
     });
     m_controllo->avvia(m_servizi.urlAggiornamenti, corpo);
 }
@@ -575,7 +607,10 @@ void CMainDlg::avviaControlloVersione()
 void CMainDlg::Guida()
 {
     if (!m_guida) {
-        auto* g = new CGuidaDlg(this);
+        // A window of its own, not one of the main window's: a modal dialog open over the main
+        // window (F1 from the sheet) would otherwise block the help as well, and the window
+        // manager would keep it behind the main window. The main window deletes it.
+        auto* g = new CGuidaDlg(nullptr);
         g->setAttribute(Qt::WA_DeleteOnClose);
         m_guida = g;
     }

@@ -108,6 +108,8 @@ public:
     void Nascondi();
     void PortaInPrimoPiano();
     void ChiudiConConferma();
+    // A modal dialog of the program is open over the main window.
+    bool dialogoAperto() const;
     // Visible in the sense of the icon's double click: shown and not minimised.
     bool visibileDavvero() const;
     // Hiding is safe only while an icon can bring the window back.
@@ -134,6 +136,9 @@ public:
     BarraDesktop* strip() const { return m_strip; }
     CTimerConnessione* timerConnessione() const { return m_timer; }
     CControlloVersione* controlloVersione() const { return m_controllo; }
+    // The help window and the announcement box, while open.
+    QWidget* guida() const { return m_guida; }
+    QWidget* annuncio() const { return m_annuncio; }
     const ServiziMain& servizi() const { return m_servizi; }
     QMenu* menuPrincipale(int posizione) const; // the menu bar's popups, 0 "&Principale" ... 5 "&?"
     // The credentials submenu, which queuing for a provider with a login keeps up to date.
@@ -160,6 +165,9 @@ private:
     void costruisciMenu();
     void costruisciPropri();
     void distruggiStrip();
+    void davantiIlDialogo();
+    // Closes the modal dialogs open over the window, then the window.
+    void chiudiAncheIDialoghi();
 
     ServiziMain m_servizi;
     QWidget* m_proprietario = nullptr;
@@ -180,6 +188,7 @@ private:
     std::unique_ptr<MenuCredenzialiQt> m_menuCredenziali;
     QList<QMenu*> m_menu;
     QPointer<QWidget> m_guida;
+    QPointer<QWidget> m_annuncio;
     // Last: waits, when the window goes, for a question to the connection manager in flight.
     Sottofondo m_verificaLinea{*this};
 };

@@ -195,6 +195,8 @@ private Q_SLOTS:
     void omissions();
     void mailSubjectReplacesTheSubjectEachTime();
     void subjectThatDoesNotFitRaisesTheMaximum();
+    void raisedMaximumEndsWithTheLongSubject_data();
+    void raisedMaximumEndsWithTheLongSubject();
     void loadMessage_data();
     void loadMessage();
     void login_data();
@@ -212,6 +214,7 @@ private Q_SLOTS:
     void mnemonicsOfThePageAndTheMenuDoNotClash();
     void returnPressesQueueEvenAfterAnotherButtonHadTheFocus();
     void tabLeavesTheTextBox();
+    void ctrlTabFromTheProviderBoxSwitchesPages();
 };
 
 void TestComposizionePage::startUp()
@@ -366,6 +369,48 @@ void TestComposizionePage::subjectThatDoesNotFitRaisesTheMaximum()
     scrivi(QStringLiteral("abc"));
     QCOMPARE(m_prompter.texts().size(), 1);
     QCOMPARE(m.numMessaggi, 3);
+}
+
+// The maximum raised for a subject returns to the gateway's own when the subject no longer needs
+// it, and the queued parts are cut for the gateway again; a subject still too long keeps it raised.
+void TestComposizionePage::raisedMaximumEndsWithTheLongSubject_data()
+{
+    QTest::addColumn<QString>("argomento");
+    QTest::addColumn<int>("massimo");
+    QTest::newRow("cleared") << QString() << 20;
+    QTest::newRow("short again") << QStringLiteral("breve") << 20;
+    QTest::newRow("one under the maximum") << QStringLiteral("diciannove caratter") << 20;
+    // Typed anew after the clearing: raised again, to what this subject needs.
+    QTest::newRow("still one too long") << QStringLiteral("ventuno caratteri, ab") << 22;
+}
+
+void TestComposizionePage::raisedMaximumEndsWithTheLongSubject()
+{
+    QFETCH(QString, argomento);
+    QFETCH(int, massimo);
+    CMainDlg& m = apri();
+    scegli("Verde"); // 20 characters
+    seleziona({QStringLiteral("Anna")});
+    CComposizionePage& p = pagina();
+    m.preferenze.modello.argomento = "un argomento di ventidue";
+    m.paginaComposizione()->testoModificato();
+    QCOMPARE(m.preferenze.modello.caratteriMax, 25);
+    QLineEdit* campo = p.boxArgomento()->lineEdit();
+    QCOMPARE(campo->text(), QStringLiteral("un argomento di ventidue"));
+    campo->setFocus();
+    campo->selectAll();
+    QTest::keyClick(campo, Qt::Key_Delete);
+    QTest::keyClicks(campo, argomento);
+    QCOMPARE(m.preferenze.modello.caratteriMax, massimo);
+    QCOMPARE(m.maxCaratteri, 20); // the pane names the gateway's limit throughout
+    m_prompter.clear();
+    scrivi(QStringLiteral("un testo di trenta caratteri!!"));
+    QTest::mouseClick(p.pulsanteAccoda(), Qt::LeftButton);
+    QCOMPARE(m_prompter.texts(), QStringList());
+    std::lock_guard lock(coda().mutexCoda());
+    QCOMPARE(coda().listaInAttesa.size(), size_t(1));
+    QCOMPARE(coda().listaInAttesa.front().caratteriMax, massimo);
+    QCOMPARE(coda().listaInAttesa.front().argomento, argomento.toLatin1());
 }
 
 void TestComposizionePage::loadMessage_data()
@@ -725,6 +770,19 @@ void TestComposizionePage::tabLeavesTheTextBox()
     QTest::keyClick(p.testo(), Qt::Key_Backtab, Qt::ShiftModifier);
     QVERIFY(!p.testo()->hasFocus());
     QCOMPARE(p.testo()->testo(), QByteArray("ciao"));
+}
+
+// Ctrl+Tab switches the pages from the provider box too, which would take it as a letter.
+void TestComposizionePage::ctrlTabFromTheProviderBoxSwitchesPages()
+{
+    CMainDlg& m = apri();
+    scegli("Verde");
+    QComboBox* box = pagina().boxProvider();
+    box->setFocus();
+    QVERIFY(box->hasFocus());
+    QTest::keyClick(box, Qt::Key_Tab, Qt::ControlModifier);
+    QCOMPARE(m.pagine()->currentIndex(), 1);
+    QCOMPARE(box->currentText(), QStringLiteral("Verde"));
 }
 
 int main(int argc, char** argv)

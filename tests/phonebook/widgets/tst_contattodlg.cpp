@@ -49,6 +49,33 @@ private Q_SLOTS:
         QCOMPARE(c, Cellulare{});
     }
 
+    // The fields as wide as what they hold: the description like the name, the prefixes narrower
+    // than the number, the number narrower than the name; every field shows its longest value.
+    void fieldWidths()
+    {
+        CContattoDlg d(m_prompter);
+        QList<int> larghezze;
+        bool entra = true;
+        quandoAperto<CContattoDlg>([&](CContattoDlg* aperto) {
+            for (QLineEdit* e : {aperto->nome(), aperto->descrizione(), aperto->prefissoInt(),
+                                 aperto->prefissoOp(), aperto->numero()})
+                larghezze << e->width();
+            const QFontMetrics fm = aperto->numero()->fontMetrics();
+            entra = fm.horizontalAdvance(QStringLiteral("0000000")) < aperto->numero()->width() - 6 &&
+                    fm.horizontalAdvance(QStringLiteral("0000")) < aperto->prefissoOp()->width() - 6;
+            aperto->reject();
+        });
+        Cellulare c;
+        d.edit(c, QString());
+        QCOMPARE(larghezze.size(), 5);
+        QCOMPARE(larghezze[1], larghezze[0]);
+        QCOMPARE(larghezze[2], larghezze[3]);
+        QVERIFY2(
+            larghezze[3] < larghezze[4] && larghezze[4] < larghezze[0],
+            qPrintable(QStringLiteral("%1 %2 %3").arg(larghezze[3]).arg(larghezze[4]).arg(larghezze[0])));
+        QVERIFY(entra);
+    }
+
     void addsThroughThePhoneBook()
     {
         CRubrica rubrica;

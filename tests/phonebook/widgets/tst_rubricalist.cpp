@@ -166,6 +166,44 @@ private Q_SLOTS:
         }
     }
 
+    // The grid lines between the cells show on a dark theme too, whose "Mid" colour is the cells'
+    // background itself, as on a light one.
+    void gridLinesShowOnAnyTheme_data()
+    {
+        QTest::addColumn<QColor>("fondo");
+        QTest::addColumn<QColor>("testo");
+        QTest::addColumn<QColor>("medio");
+        QTest::newRow("dark, mid as the background")
+            << QColor(0x2d, 0x2d, 0x2d) << QColor(0xee, 0xee, 0xec) << QColor(0x2d, 0x2d, 0x2d);
+        QTest::newRow("light, mid as the background")
+            << QColor(Qt::white) << QColor(Qt::black) << QColor(Qt::white);
+    }
+    void gridLinesShowOnAnyTheme()
+    {
+        QFETCH(QColor, fondo);
+        QFETCH(QColor, testo);
+        QFETCH(QColor, medio);
+        auto& l = lista({contatto("Anna", "1"), contatto("Bruno", "2")});
+        QPalette p = l.palette();
+        p.setColor(QPalette::Base, fondo);
+        p.setColor(QPalette::Text, testo);
+        p.setColor(QPalette::Mid, medio);
+        l.setPalette(p);
+        l.clearSelection();
+        l.setCurrentItem(nullptr);
+        const QImage img = l.viewport()->grab().toImage();
+        // Along the first row's bottom edge, in its first cell.
+        const QRect riga = l.visualItemRect(l.topLevelItem(0));
+        const int y = int(riga.bottom() * img.devicePixelRatio());
+        int diversi = 0;
+        for (int x = 4; x < int(l.columnWidth(CRubricaList::Nome) * img.devicePixelRatio()) - 4; ++x) {
+            const QColor c = img.pixelColor(x, y);
+            if (std::abs(c.lightness() - fondo.lightness()) > 25)
+                ++diversi;
+        }
+        QVERIFY2(diversi > 20, qPrintable(QString::number(diversi)));
+    }
+
     void sortByHeaderClicks_data()
     {
         QTest::addColumn<QList<Cellulare>>("contatti");

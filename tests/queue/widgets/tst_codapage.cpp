@@ -13,6 +13,7 @@
 #include "queue/widgets/CEliminaVecchiDlg.h"
 #include "records/CCodaStore.h"
 #include "records/Clock.h"
+#include "records/Codec.h"
 #include "records/Registry.h"
 #include "shell/widgets/CMainDlg.h"
 #include "shell/widgets/FinestraTest.h"
@@ -25,6 +26,7 @@
 #include <QRadioButton>
 #include <QTabWidget>
 #include <QTemporaryDir>
+#include <QTextDocument>
 #include <QTimer>
 
 #include <atomic>
@@ -185,7 +187,28 @@ private Q_SLOTS:
     void activationGreysTheOtherPagesMenus();
     void runAgainstKannelMovesTheMessageToSent();
     void treeFollowsChangesFromAnotherThread();
+    void textLineTooltipHoldsTheWholeText();
 };
+
+// The text's detail line is cut to the tree's width; its tooltip holds the whole text, its line
+// breaks kept, as text (no markup of the message's own).
+void TestCodaPage::textLineTooltipHoldsTheWholeText()
+{
+    QByteArray lungo = "Prima riga <b>non grassetto</b> & altro\r\nseconda riga";
+    while (lungo.size() < 600)
+        lungo += " e ancora un po' di testo";
+    apri({messaggio("Anna", kOra, "Saluti", lungo.constData())}, {});
+    CCodaModel* m = modello();
+    const QString suggerimento = m->data(m->indice(dettaglio(0, 0, 4)), Qt::ToolTipRole).toString();
+    QTextDocument doc;
+    doc.setHtml(suggerimento);
+    QCOMPARE(doc.toPlainText(),
+             codec::fromWin1252(lungo).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
+    QVERIFY(Qt::mightBeRichText(suggerimento)); // so that the tooltip wraps
+    // The other lines are short and whole: no tooltip.
+    QVERIFY(m->data(m->indice(dettaglio(0, 0, 1)), Qt::ToolTipRole).isNull());
+    QVERIFY(m->data(m->indice(msg(0, 0)), Qt::ToolTipRole).isNull());
+}
 
 void TestCodaPage::treeShowsBothListsInOrder()
 {

@@ -274,6 +274,36 @@ private Q_SLOTS:
         QCOMPARE(p.StripOpz.StripBordo, 1);
     }
 
+    // The arrow keys move between the two positions and select.
+    void barEdgeArrowKeys_data()
+    {
+        QTest::addColumn<int>("bordo");
+        QTest::addColumn<int>("tasto");
+        QTest::addColumn<int>("dopo");
+        QTest::newRow("top, Down") << 1 << int(Qt::Key_Down) << 3;
+        QTest::newRow("bottom, Up") << 3 << int(Qt::Key_Up) << 1;
+    }
+    void barEdgeArrowKeys()
+    {
+        QFETCH(int, bordo);
+        QFETCH(int, tasto);
+        CPreferenze p;
+        p.StripOpz.StripBordo = bordo;
+        CConfigSheet s(m_prompter);
+        s.daPreferenze(p);
+        mostra(s);
+        s.schede()->setCurrentIndex(5);
+        QRadioButton* da = bordo == 3 ? s.zelvabar()->inFondo() : s.zelvabar()->inCima();
+        da->setFocus();
+        QTRY_VERIFY(da->hasFocus());
+        QTest::keyClick(da, Qt::Key(tasto));
+        QTEST(s.zelvabar()->bordo, "dopo");
+        QFETCH(int, dopo);
+        QCOMPARE(s.zelvabar()->inFondo()->isChecked(), dopo == 3);
+        QCOMPARE(s.zelvabar()->inCima()->isChecked(), dopo == 1);
+        QVERIFY((dopo == 3 ? s.zelvabar()->inFondo() : s.zelvabar()->inCima())->hasFocus());
+    }
+
     // OK: the preferences take the pages' values, are saved, and the icon follows its option.
     void stepsAfterOk_data()
     {
@@ -356,8 +386,8 @@ private Q_SLOTS:
             linea.via.release();
         }
         QTRY_COMPARE(m_prompter.boxes().size(), 1);
-        QVERIFY(
-            m_prompter.boxes().first().text.startsWith(QStringLiteral("Impossibile caricare la libreria")));
+        QVERIFY(m_prompter.boxes().first().text.startsWith(
+            QStringLiteral("Impossibile raggiungere \"NetworkManager\"")));
         QCOMPARE(m.preferenze.DisconnettiAuto, 0);
         QCOMPARE(*registro.readDword(CPreferenze::kChiave, "opzioni") & 0x20u, 0u);
         m.distruggi();

@@ -7,6 +7,9 @@
 #include "providers/CredenzialiProtezione.h"
 #include "records/CCodaStore.h"
 #include "records/Registry.h"
+#include "shell/widgets/CAnnuncioDlg.h"
+#include "shell/widgets/CConfigSheet.h"
+#include "shell/widgets/CConfigVariDlg.h"
 #include "shell/widgets/CGuidaDlg.h"
 #include "shell/widgets/CIconaNotifica.h"
 #include "shell/widgets/CInfoStatusBar.h"
@@ -17,14 +20,21 @@
 #include "shell/widgets/IstanzaUnica.h"
 
 #include <QAction>
+#include <QCheckBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QLocalSocket>
 #include <QMenu>
+#include <QPushButton>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTextBrowser>
 #include <QTimer>
+#include <QWindow>
 
 #include <thread>
 
@@ -100,8 +110,12 @@ private Q_SLOTS:
     void confirmedClose();
     void updateCheckOncePerRun();
     void noServerNoCheck();
+    void longAnnouncementStaysOnScreen();
+    void versionCheckBoxNeedsAServer_data();
+    void versionCheckBoxNeedsAServer();
     void linkFailureBox();
     void credentialsSubmenu();
+    void loginDialogOverTheMainWindow();
     void sendAsSoonAsConnected();
     void barQueuingAsksForTheLogin_data();
     void barQueuingAsksForTheLogin();
@@ -203,14 +217,14 @@ void TestMainDlg::f1OpensTheHelpFromEitherPage()
         m.activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(&m));
         QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : &m, Qt::Key_F1);
-        auto* guida = m.findChild<CGuidaDlg*>();
+        auto* guida = qobject_cast<CGuidaDlg*>(m.guida());
         QVERIFY(guida);
         QTRY_VERIFY(guida->isVisible());
         // Our own Italian help, from the resources.
         QVERIFY(guida->browser()->toPlainText().contains(QStringLiteral("settings.cfg")));
         QVERIFY(guida->browser()->toPlainText().contains(QStringLiteral("Messaggi in attesa")));
         guida->close();
-        QTRY_VERIFY(!m.findChild<CGuidaDlg*>());
+        QTRY_VERIFY(!m.guida());
     }
 }
 
@@ -288,6 +302,16 @@ void TestMainDlg::statusBar()
     QTEST(b->testo(4), "testo");
     // The bar lies under the pages, which keep their place.
     QVERIFY(b->geometry().top() >= m.pagine()->mapTo(&m, QPoint(0, m.pagine()->height())).y());
+    // The last pane ends inside the window, with room for its border, normal and maximised.
+    for (bool massima : {false, true}) {
+        if (massima)
+            m.showMaximized();
+        QTest::qWait(50);
+        auto* ultimo = m.barraStato()->findChild<QLabel*>(QStringLiteral("pannello5"));
+        QVERIFY(ultimo);
+        const int destra = ultimo->mapTo(&m, QPoint(ultimo->width(), 0)).x();
+        QVERIFY2(destra <= m.width() - 3, qPrintable(QStringLiteral("%1 of %2").arg(destra).arg(m.width())));
+    }
 }
 
 void TestMainDlg::trayMenu_data()
@@ -426,9 +450,16 @@ void TestMainDlg::updateCheckOncePerRun()
     m.timerConnessione()->OnTimer();
     m.timerConnessione()->OnTimer();
     QTRY_COMPARE(m.preferenze.CurVer, QByteArray("01.04.00"));
-    QTRY_COMPARE(m_prompter.boxes().size(), 1);
-    QCOMPARE(m_prompter.boxes().first().text, QStringLiteral("C'è una nuova versione\n"));
-    QCOMPARE(m_prompter.boxes().first().caption, QStringLiteral("Nuova versione di brevomatrix rilevata!!!"));
+    // A box of its own that blocks nothing: the program goes on while it is shown.
+    QTRY_VERIFY(m.annuncio() && m.annuncio()->isVisible());
+    auto* box = qobject_cast<CAnnuncioDlg*>(m.annuncio());
+    QVERIFY(box);
+    QCOMPARE(box->testo()->text(), QStringLiteral("C'è una nuova versione\n"));
+    QCOMPARE(box->testo()->textFormat(), Qt::PlainText);
+    QCOMPARE(box->windowTitle(), QStringLiteral("Nuova versione di brevomatrix rilevata!!!"));
+    QVERIFY(!box->isModal());
+    QVERIFY(!QApplication::activeModalWidget());
+    QCOMPARE(m_prompter.boxes().size(), 0);
     QCOMPARE(server.richieste.size(), 1);
     QVERIFY(server.richieste.first().corpo.startsWith("1 010400 "));
     QVERIFY(server.richieste.first().corpo.endsWith(" 3e8"));
@@ -444,6 +475,79 @@ void TestMainDlg::noServerNoCheck()
     m.timerConnessione()->OnTimer();
     QVERIFY(!m.controlloVersione());
     QVERIFY(m.preferenze.CurVer.isEmpty());
+}
+
+// A long announcement keeps the box, and its OK, on the screen: the text scrolls.
+void TestMainDlg::longAnnouncementStaysOnScreen()
+{
+    ServerAggiornamenti server;
+    QVERIFY(server.avvia());
+    server.risposta = "020000\n";
+    for (int i = 1; i <= 200; ++i)
+        server.risposta += "Riga " + QByteArray::number(i) + " dell'annuncio della nuova versione\n";
+    ServiziMain s;
+    s.urlAggiornamenti = server.url();
+    CMainDlg& m = apri(s);
+    m_online.on = true;
+    m.timerConnessione()->OnTimer();
+    QTRY_VERIFY(m.annuncio() && m.annuncio()->isVisible());
+    auto* box = qobject_cast<CAnnuncioDlg*>(m.annuncio());
+    QVERIFY(QTest::qWaitForWindowExposed(box));
+    const QRect schermo = box->screen()->availableGeometry();
+    QVERIFY2(schermo.contains(box->frameGeometry()), qPrintable(QStringLiteral("%1x%2 at %3,%4")
+                                                                    .arg(box->frameGeometry().width())
+                                                                    .arg(box->frameGeometry().height())
+                                                                    .arg(box->x())
+                                                                    .arg(box->y())));
+    QVERIFY(box->ok()->isVisible());
+    QVERIFY(schermo.contains(box->ok()->mapToGlobal(box->ok()->rect().bottomRight())));
+    QVERIFY(box->area()->verticalScrollBar()->isVisible());
+    QVERIFY(box->testo()->text().endsWith(QStringLiteral("Riga 200 dell'annuncio della nuova versione\n")));
+    // Return closes it, as OK.
+    box->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(box));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    QTRY_VERIFY(!m.annuncio());
+}
+
+// Without an update server the sheet's box for the check cannot do anything: greyed out, with a
+// tooltip that says why; with one it is as always.
+void TestMainDlg::versionCheckBoxNeedsAServer_data()
+{
+    QTest::addColumn<bool>("server");
+    QTest::newRow("no server") << false;
+    QTest::newRow("server") << true;
+}
+
+void TestMainDlg::versionCheckBoxNeedsAServer()
+{
+    QFETCH(bool, server);
+    ServiziMain s;
+    if (server)
+        s.urlAggiornamenti = QStringLiteral("http://127.0.0.1:9/cgi-bin/Stats");
+    CMainDlg& m = apri(s);
+    m.preferenze.NoControlloVersioni = 0;
+    bool abilitata = !server;
+    QString suggerimento;
+    bool spuntata = false;
+    Qt::WindowModality modale = Qt::NonModal;
+    QTimer::singleShot(0, [&] {
+        auto* foglio = qobject_cast<CConfigSheet*>(QApplication::activeModalWidget());
+        QVERIFY(foglio);
+        modale = foglio->windowHandle()->modality();
+        abilitata = foglio->vari()->versioni()->isEnabled();
+        spuntata = foglio->vari()->versioni()->isChecked();
+        suggerimento = foglio->vari()->versioni()->toolTip();
+        foglio->reject();
+    });
+    QVERIFY(m.comando(comando::Preferenze));
+    QCOMPARE(abilitata, server);
+    // Modal to the main window only: the tray icon, the bar and the help stay usable.
+    QCOMPARE(modale, Qt::WindowModal);
+    QVERIFY(spuntata); // the stored value is shown as it is
+    QCOMPARE(suggerimento.isEmpty(), server);
+    if (!server)
+        QVERIFY(suggerimento.contains(QStringLiteral("server degli aggiornamenti")));
 }
 
 void TestMainDlg::linkFailureBox()
@@ -496,6 +600,28 @@ void TestMainDlg::credentialsSubmenu()
     QVERIFY(!credenziali.leggi("Blu"));
     // Empty until the next start, which shows the placeholder again.
     QVERIFY(sotto->actions().isEmpty());
+}
+
+// The login dialog, built before the main window exists, opens over it (so the focus comes back
+// there when it closes), and only while open belongs to it; Return answers OK.
+void TestMainDlg::loginDialogOverTheMainWindow()
+{
+    CMainDlg& m = apri();
+    CLoginDlg login;
+    login.impostaProprietario([&m]() -> QWidget* { return &m; });
+    QWidget* sopra = nullptr;
+    QTimer::singleShot(0, [&] {
+        auto* d = qobject_cast<CLoginDlg*>(QApplication::activeModalWidget());
+        QVERIFY(d);
+        sopra = d->parentWidget();
+        QVERIFY(QTest::qWaitForWindowActive(d));
+        QTest::keyClicks(d->campoLogin(), QStringLiteral("mario"));
+        QTest::keyClick(d->campoLogin(), Qt::Key_Return);
+    });
+    QCOMPARE(login.esegui(), int(DialogoLogin::Ok));
+    QCOMPARE(sopra, &m);
+    QCOMPARE(login.login(), QByteArray("mario"));
+    QVERIFY(!login.parentWidget()); // the main window may go first
 }
 
 // "Invia appena connesso": every tick while online starts a run; offline ones do nothing.
