@@ -2,7 +2,7 @@
 // page is shown, against loading the same two files alone (what `queue load-check` does) in the
 // same run; adding one message with the pending branch open; enabling every pending message;
 // scrolling the open tree from top to bottom, page by page, each page painted.
-// For the whole process: farm-bench --vs 'brevomatrix-cli --dir DIR queue load-check' --
+// For the whole process: time 'brevomatrix-cli --dir DIR queue load-check' against
 //        bench_codapage --avvio DIR   (DIR made with --prepara).
 // Usage: bench_codapage [MESSAGES]            the figures, checked against the goals
 //        bench_codapage --avvio DIR           one start-up on DIR's files, for timing the whole process
@@ -247,7 +247,8 @@ int main(int argc, char** argv)
         fermi.push_back(fermo);
     }
     verifica("enable all pending (median)", mediana(abilita), 200, "ms");
-    verifica("  then the longest stop of the window (worst)", *std::max_element(fermi.begin(), fermi.end()), 16, "ms");
+    verifica("  then the longest stop of the window (worst)", *std::max_element(fermi.begin(), fermi.end()),
+             16, "ms");
     {
         CSMS m;
         m.provider = "Blu";
@@ -255,15 +256,17 @@ int main(int argc, char** argv)
         m.orario = kOra;
         // Long enough for the quiet rewrite, which waits fifty times what the last one cost.
         const auto [durata, fermo] = fermoMassimo([&] { pagina.AggiungiMessaggio(m); }, 16'000);
-        std::printf("add one message: %.2f ms, then the longest stop of the window %.2f ms (files rewritten: %s)\n",
-                    durata, fermo, QFile::exists(dir.filePath(QStringLiteral("codaSMS.journal"))) ? "no" : "yes");
+        std::printf(
+            "add one message: %.2f ms, then the longest stop of the window %.2f ms (files rewritten: %s)\n",
+            durata, fermo, QFile::exists(dir.filePath(QStringLiteral("codaSMS.journal"))) ? "no" : "yes");
         verifica("  the window's longest stop after adding one", fermo, 16, "ms");
     }
     {
         const qint64 prima = QFileInfo(dir.filePath(QStringLiteral("codaSMS.journal"))).size();
         const auto [durata, fermo] = fermoMassimo([&] { pagina.EliminaTuttiInAttesa(); }, 1000);
-        std::printf("delete all pending: %.2f ms, %lld bytes more in the journal, then the longest stop %.2f ms\n",
-                    durata, QFileInfo(dir.filePath(QStringLiteral("codaSMS.journal"))).size() - prima, fermo);
+        std::printf(
+            "delete all pending: %.2f ms, %lld bytes more in the journal, then the longest stop %.2f ms\n",
+            durata, QFileInfo(dir.filePath(QStringLiteral("codaSMS.journal"))).size() - prima, fermo);
         verifica("delete all pending", durata, 200, "ms");
     }
 

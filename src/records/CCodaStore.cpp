@@ -1076,7 +1076,7 @@ void CCodaStore::attivaSalvataggioContinuo(Prompter* prompter)
     // The journal starts from the files as they are now: as they were read when nothing has changed
     // since (at a large queue a rewrite would be most of the start-up), else as written here.
     if (m_fileAllineati && !m_diario.aperto()) {
-        numera();
+        // Numbered at the load, and nothing has changed since.
         if (iniziaDiario(prompter)) {
             m_vociDalCheckpoint = 0;
             m_dovuto = false;
