@@ -64,7 +64,9 @@ int list(CliContext& ctx, const CliArgs& a)
                         .join(u'\t'));
         }
     }
-    return (sent ? loaded.sentDamaged : loaded.pendingDamaged) ? ExitFailed : ExitOk;
+    // A journal that could not be folded whole leaves either list in doubt.
+    return (sent ? loaded.sentDamaged : loaded.pendingDamaged) || loaded.diarioDanneggiato ? ExitFailed
+                                                                                           : ExitOk;
 }
 
 int add(CliContext& ctx, const CliArgs& a)

@@ -674,7 +674,7 @@ bool CCodaStore::applicaDiario(const QByteArray& bytesPending, bool pendingEsist
                     "la parte iniziale.")
                     .arg(text.isEmpty() ? QString() : QStringLiteral("\n"), nome);
     const bool danneggiato = !applicabile || l.danneggiato();
-    if (applicabile && ultimaRotta)
+    if (applicabile && ultimaRotta && !l.troppoGrande)
         text += QStringLiteral(
                     "%1L'ultima modifica registrata nel file %2 era incompleta e non è stata applicata.")
                     .arg(text.isEmpty() ? QString() : QStringLiteral("\n"), nome);
