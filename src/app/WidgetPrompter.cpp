@@ -51,7 +51,7 @@ Prompter::Answer WidgetPrompter::ask(const QString& text, const QString& caption
         owner = nullptr;
     QMessageBox box(owner);
     box.setTextFormat(Qt::PlainText);
-    box.setWindowTitle(caption.isEmpty() ? kAppTitle : caption);
+    box.setWindowTitle(caption.isNull() ? kAppTitle : caption);
     box.setText(text);
     switch (icon) {
     case Icon::None:

@@ -48,6 +48,8 @@ public:
     };
 
     virtual ~Prompter() = default;
+    // caption: a null string for the program's own title (kAppTitle); an empty one, as a window
+    // without a title (the desktop bar) gives, for a box with no title at all.
     virtual Answer ask(const QString& text, const QString& caption, Icon icon, Buttons buttons) = 0;
     // The chosen path, or nothing when the user cancelled.
     virtual std::optional<QString> chooseFile(const FileRequest& request) = 0;

@@ -36,6 +36,8 @@ private Q_SLOTS:
     void returnAnswersTheFirstButton_data();
     void returnAnswersTheFirstButton();
     void qtTextsInItalian();
+    void captions_data();
+    void captions();
 };
 
 void TestWidgetPrompter::filters_data()
@@ -93,6 +95,30 @@ void TestWidgetPrompter::returnAnswersTheFirstButton()
     QApplication::setStyle(QStringLiteral("Fusion"));
     QTEST(r, "risposta");
     QVERIFY(predefinito == QStringLiteral("&Sì") || predefinito == QStringLiteral("OK"));
+}
+
+void TestWidgetPrompter::captions_data()
+{
+    QTest::addColumn<QString>("caption");
+    QTest::addColumn<QString>("title");
+    QTest::newRow("none named") << QString() << QStringLiteral("Brevomatrix");
+    QTest::newRow("an untitled window's") << QStringLiteral("") << QString();
+    QTest::newRow("its own") << QStringLiteral("Attenzione") << QStringLiteral("Attenzione");
+}
+
+void TestWidgetPrompter::captions()
+{
+    QFETCH(QString, caption);
+    WidgetPrompter prompter;
+    QString title = QStringLiteral("unseen");
+    QTimer::singleShot(0, [&title] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        QVERIFY(box);
+        title = box->windowTitle();
+        box->accept();
+    });
+    prompter.ask(QStringLiteral("Testo"), caption, Prompter::Icon::Stop, Prompter::Buttons::Ok);
+    QTEST(title, "title");
 }
 
 void TestWidgetPrompter::qtTextsInItalian()

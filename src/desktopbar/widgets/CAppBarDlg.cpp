@@ -35,7 +35,8 @@ void CAppBarDlg::crea()
             m_servizio = std::make_unique<ServizioBarreSemplice>(this);
     }
     winId();
-    impostaTitolo(windowTitle());
+    // Untitled, as the bar is: its boxes are untitled too, not titled after the program.
+    impostaTitolo(windowTitle().isNull() ? QStringLiteral("") : windowTitle());
     collega(m_servizio.get(), this, &m_prompter);
     m_servizio->notificato = [this](int codice, int flag) { notifica(codice, flag); };
     m_timer.start(kPeriodoTimer, this);
