@@ -73,5 +73,16 @@ env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$bin" --help >"$work/help"
     bad "installed brevomatrix --help failed"
 grep -q -- '--dir' "$work/help" || bad "--help omits --dir"
 
+# A new data folder is seeded from the installed sample beside the program (here inside DESTDIR),
+# not from the copy built in: a distribution's edited sample is the one users get.
+echo "; campione installato" >>"$root/share/brevomatrix/settings.cfg"
+mkdir "$work/dati" "$work/home"
+(cd "$work" && HOME="$work/home" XDG_RUNTIME_DIR="$work/home" QT_QPA_PLATFORM=offscreen \
+    timeout 10 "$bin" --dir "$work/dati") >"$work/run.log" 2>&1
+rc=$?
+[ $rc -eq 124 ] || bad "installed program offscreen: exit $rc, $(cat "$work/run.log")"
+cmp -s "$work/dati/settings.cfg" "$root/share/brevomatrix/settings.cfg" ||
+    bad "the new folder was not seeded from the installed settings.cfg"
+
 [ $fail -eq 0 ] && echo "install tree OK"
 exit $fail
