@@ -32,6 +32,8 @@ if command -v identify >/dev/null; then
         [ "$got" = "${s}x${s}" ] || bad "icon ${s}x${s} is $got"
     done
 fi
+/usr/bin/python3 -c 'import sys, xml.etree.ElementTree as e; r = e.parse(sys.argv[1]).getroot(); sys.exit(r.tag != "{http://www.w3.org/2000/svg}svg")' \
+    "$root/share/icons/hicolor/scalable/apps/brevomatrix.svg" || bad "the scalable icon is not an SVG document"
 cmp -s "$root/share/brevomatrix/settings.cfg" "$BREVO_SOURCE_DIR/resources/settings.cfg" ||
     bad "installed settings.cfg differs from resources/settings.cfg"
 
