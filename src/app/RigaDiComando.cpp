@@ -20,7 +20,7 @@ QByteArray testo(const char* s)
 void stampaAiuto()
 {
     const QByteArray aiuto =
-        testo("Uso: brevomatrix [--dir DIR | --user-dir] [-m]\n"
+        testo("Uso: brevomatrix [--dir DIR | --user-dir]\n"
               "\n"
               "Spezza i testi lunghi in SMS e li invia tramite gateway web o di posta.\n"
               "\n"
@@ -32,7 +32,6 @@ void stampaAiuto()
               "                altrimenti $XDG_DATA_HOME/brevomatrix (creata con permessi 0700).\n"
               "  Una cartella senza settings.cfg riceve l'esempio commentato, mai sovrascritto.\n"
               "\n"
-              "  -m            parte ridotto a icona\n"
               "  --help        mostra questo aiuto\n"
               "  --version     mostra la versione\n"
               "\n"

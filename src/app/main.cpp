@@ -47,14 +47,10 @@ int main(int argc, char** argv)
     QApplication::setQuitOnLastWindowClosed(false);
     caricaTraduzioniQt(app);
 
-    const QStringList argomenti = QApplication::arguments().mid(1);
     bool opzioneM = false;
-    for (qsizetype i = 0; i < argomenti.size(); ++i) {
-        if (argomenti[i] == QLatin1String("--dir"))
-            ++i; // a folder's name, not an option
-        else
-            opzioneM = opzioneM || argomenti[i].contains(QLatin1String("-m"));
-    }
+    for (int i = 1; i < argc; ++i)
+        opzioneM = opzioneM || QByteArray(argv[i]).contains("-m");
+    const QStringList argomenti = QApplication::arguments().mid(1);
 
     CMainDlg* main = nullptr;
     WidgetPrompter prompter([&main]() -> QWidget* { return main; });
