@@ -1,4 +1,6 @@
 // The program: the one place that builds the real services and hands them to the windows.
+#include "app/CartellaDati.h"
+#include "app/RigaDiComando.h"
 #include "app/TraduzioniQt.h"
 #include "app/WidgetPrompter.h"
 #include "composition/widgets/CComposizionePage.h"
@@ -27,13 +29,18 @@
 #include <QDir>
 #include <QSessionManager>
 
+#include <cstdio>
 #include <memory>
 
 int main(int argc, char** argv)
 {
     // No core file may carry a password or a text out of this process.
     disattivaCoreDump();
+    if (const auto rc = rigaDiComando::rispostaSenzaFinestre(argc, argv))
+        return *rc;
+    std::optional<rigaDiComando::GuardiaSchermo> guardia(std::in_place);
     QApplication app(argc, argv);
+    guardia.reset();
     QApplication::setApplicationName(QStringLiteral("Brevomatrix"));
     QApplication::setDesktopFileName(QStringLiteral("brevomatrix"));
     // Hidden to the tray is still running: only the main window's end ends the program.
@@ -43,10 +50,29 @@ int main(int argc, char** argv)
     bool opzioneM = false;
     for (int i = 1; i < argc; ++i)
         opzioneM = opzioneM || QByteArray(argv[i]).contains("-m");
+    const QStringList argomenti = QApplication::arguments().mid(1);
 
     CMainDlg* main = nullptr;
     WidgetPrompter prompter([&main]() -> QWidget* { return main; });
 
+    const cartellaDati::Scelta scelta =
+        cartellaDati::scegli(argomenti, QDir::currentPath(), cartellaDati::predefinita());
+    if (!scelta.errore.isEmpty()) {
+        std::fprintf(stderr, "brevomatrix: %s\n", qPrintable(scelta.errore));
+        return 2;
+    }
+    QString errore;
+    if (scelta.predefinita && !cartellaDati::prepara(scelta.cartella, &errore)) {
+        prompter.ask(errore, kAppTitle, Prompter::Icon::Stop, Prompter::Buttons::Ok);
+        return 1;
+    }
+    // Every file of the program is named relative to the data folder, as it always was.
+    if (!QDir::setCurrent(scelta.cartella)) {
+        prompter.ask(QCoreApplication::translate("main", "Impossibile aprire la cartella dei dati %1")
+                         .arg(scelta.cartella),
+                     kAppTitle, Prompter::Icon::Stop, Prompter::Buttons::Ok);
+        return 1;
+    }
     const QString cartella = QDir::currentPath();
     BloccoCartella blocco(cartella);
     IstanzaUnica istanza(cartella);
@@ -59,6 +85,11 @@ int main(int argc, char** argv)
         return 1;
     }
     istanza.ascolta();
+    // Under the lock, so that two first starts cannot both seed. A folder left without the sample
+    // still works: the composition page then says that settings.cfg is missing.
+    if (cartellaDati::seminaImpostazioni(cartella, cartellaDati::fontiImpostazioni(), &errore) ==
+        cartellaDati::Semina::Errore)
+        std::fprintf(stderr, "brevomatrix: %s\n", qPrintable(errore));
 
     Registry registro;
     CredenzialiProtezione protezione;

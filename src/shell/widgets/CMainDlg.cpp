@@ -6,6 +6,7 @@
 #include "providers/Credenziali.h"
 #include "records/CCodaStore.h"
 #include "records/Clock.h"
+#include "records/FileSicuro.h"
 #include "records/Prompter.h"
 #include "shell/ControlloVersione.h"
 #include "shell/widgets/BarraDesktop.h"
@@ -204,8 +205,11 @@ void CMainDlg::inizializza()
 
     if (cartellaDati.isEmpty())
         cartellaDati = QDir::currentPath();
-    rubrica.CaricaRubrica(QDir(cartellaDati).filePath(QStringLiteral("Rubrica.dat")), QStringLiteral("dat"),
-                          prompter, true);
+    // A phone book not made yet is an empty one: the first start has nothing to report. One that
+    // is there and cannot be read, or is damaged, is still said (and kept from being written over).
+    const QString fileRubrica = QDir(cartellaDati).filePath(QStringLiteral("Rubrica.dat"));
+    if (!fileSicuro::mancante(fileRubrica))
+        rubrica.CaricaRubrica(fileRubrica, QStringLiteral("dat"), prompter, true);
     setWindowIcon(QIcon(QStringLiteral(":/icone/brevomatrix.png")));
 
     auto* layout = new QVBoxLayout(this);

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # The program on a real X desktop (Xvfb + openbox + trayer), driven with xdotool: it starts on a
-# fresh data folder, its tray icon embeds, a double click hides and shows it, the icon's menu
+# fresh data folder without a box, its tray icon embeds, a double click hides and shows it, the icon's menu
 # offers "Mostra (Doppio Click)" as its default while the window is hidden, the keys find the window
 # again after a dialog, the minimise box hides it to the tray, a second start on the
 # same folder exits at once, and SIGTERM ends it with its files written.
@@ -57,10 +57,9 @@ cd "$work/dati"
 "$program" >"$work/app.log" 2>&1 &
 app=$!
 
-# A first run has no phone book: the program says so before its window opens.
-xs_wait 20 xs_window Errore || fail "no box about the missing phone book"
-xdotool windowactivate --sync "$(xs_window Errore)" key Return
+# A first run has no phone book yet: an empty one, with nothing to say.
 xs_wait 20 xs_window "Brevomatrix ver 1.4" || fail "the main window did not open"
+[ -z "$(xs_window Errore)" ] || fail "a box at the first start"
 echo "ok: main window open"
 
 # Tray only (the first run's options): no taskbar button.
@@ -175,13 +174,15 @@ echo "ok: double click restores a minimised window"
 termina
 [ $rc -eq 0 ] || fail "second run: SIGTERM exit $rc"
 
-# A kill while the first run's box is still open ends the program as orderly as ever.
+# A kill while a box of the start-up (a damaged phone book) is still open ends the program as
+# orderly as ever.
 mkdir "$work/dati2"
 cp "$BREVO_SOURCE_DIR/resources/settings.cfg" "$work/dati2/"
+printf '\005\000\377\377' >"$work/dati2/Rubrica.dat"
 cd "$work/dati2"
 "$program" >"$work/app.log" 2>&1 &
 app=$!
-xs_wait 20 xs_window Errore || fail "no box on the second fresh folder"
+xs_wait 20 xs_window Errore || fail "no box about the damaged phone book"
 termina
 [ $rc -eq 0 ] || fail "SIGTERM during the start-up box: exit $rc"
 [ -f Rubrica.dat ] && [ -f codaSMS.dat ] || fail "files not written after SIGTERM during the start-up box"

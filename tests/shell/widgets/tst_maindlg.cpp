@@ -93,6 +93,8 @@ private Q_SLOTS:
     }
 
     void startUpAndShutDown();
+    void phoneBookAtStart_data();
+    void phoneBookAtStart();
     void routing_data();
     void routing();
     void ownCommandsStayInTheMainWindow();
@@ -125,8 +127,9 @@ private Q_SLOTS:
 void TestMainDlg::startUpAndShutDown()
 {
     CMainDlg& m = apri();
-    // A first run: no phone book yet, told once; the two pages with their titles.
-    QCOMPARE(m_prompter.texts(), QStringList{QStringLiteral("Impossibile caricare il file di rubrica")});
+    // A first run: no phone book yet is an empty one, with no box; the two pages with their titles.
+    QCOMPARE(m_prompter.texts(), QStringList{});
+    QCOMPARE(m.rubrica.count(), qsizetype(0));
     QCOMPARE(m.windowTitle(), QStringLiteral("Brevomatrix ver 1.4"));
     QCOMPARE(m.pagine()->count(), 2);
     QCOMPARE(m.pagine()->tabText(0), QStringLiteral("Composizione messaggi"));
@@ -154,6 +157,60 @@ void TestMainDlg::startUpAndShutDown()
     QCOMPARE(m_registro->readDword(CPreferenze::kChiave, "hm").value_or(0), 41u);
     QVERIFY(m_registro->readString(CPreferenze::kChiave, "CurVer", 256).has_value());
     QVERIFY(!m_registro->readDword(CPreferenze::kChiave, "opzioni").has_value());
+}
+
+// Only a phone book that is not there at all is quietly empty; one that is there and cannot be
+// read (a folder in its place, a broken link) or is damaged is still said, and not written over.
+void TestMainDlg::phoneBookAtStart_data()
+{
+    QTest::addColumn<QString>("forma");
+    QTest::addColumn<bool>("box");
+    QTest::newRow("missing") << QStringLiteral("manca") << false;
+    QTest::newRow("empty file") << QStringLiteral("vuoto") << true;
+    QTest::newRow("damaged") << QStringLiteral("danneggiato") << true;
+    QTest::newRow("a folder in its place") << QStringLiteral("cartella") << true;
+    QTest::newRow("broken link") << QStringLiteral("link") << true;
+}
+
+void TestMainDlg::phoneBookAtStart()
+{
+    QFETCH(QString, forma);
+    QFETCH(bool, box);
+    ServiziMain servizi;
+    QTemporaryDir preparata;
+    const QString rubrica = preparata.filePath(QStringLiteral("Rubrica.dat"));
+    if (forma == QLatin1String("vuoto"))
+        testenv::writeFile(rubrica, QByteArray());
+    else if (forma == QLatin1String("danneggiato"))
+        testenv::writeFile(rubrica, QByteArray("\x05\x00\xff\xff\xff\xff"));
+    else if (forma == QLatin1String("cartella"))
+        QVERIFY(QDir().mkdir(rubrica));
+    else if (forma == QLatin1String("link"))
+        QVERIFY(QFile::link(preparata.filePath(QStringLiteral("altrove/Rubrica.dat")), rubrica));
+    m_dir = std::make_unique<QTemporaryDir>();
+    // apri() makes its own folder: move the prepared phone book into it before the start.
+    m_prompter.clear();
+    m_registro = std::make_unique<Registry>(file(QStringLiteral("registry.ini")));
+    QFile::copy(testenv::sourcePath(QStringLiteral("resources/settings.cfg")),
+                file(QStringLiteral("settings.cfg")));
+    if (forma != QLatin1String("manca"))
+        QVERIFY(QFile::rename(rubrica, file(QStringLiteral("Rubrica.dat"))));
+    servizi.prompter = &m_prompter;
+    servizi.registro = m_registro.get();
+    servizi.online = &m_online;
+    servizi.trayDisponibile = [] { return true; };
+    m_main = std::make_unique<CMainDlg>(std::move(servizi));
+    m_main->cartellaDati = m_dir->path();
+    m_main->inizializza();
+    const QStringList testi = m_prompter.texts();
+    if (!box) {
+        QCOMPARE(testi, QStringList{});
+        return;
+    }
+    QCOMPARE(testi.size(), 1);
+    QVERIFY2(testi.first().startsWith(QStringLiteral("Impossibile caricare il file di rubrica")) ||
+                 testi.first().contains(QStringLiteral("Rubrica.dat")),
+             qPrintable(testi.first()));
 }
 
 void TestMainDlg::routing_data()
