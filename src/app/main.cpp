@@ -27,12 +27,29 @@
 #include <QDir>
 #include <QSessionManager>
 
+#include <cstdio>
 #include <memory>
 
 int main(int argc, char** argv)
 {
     // No core file may carry a password or a text out of this process.
     disattivaCoreDump();
+    // Answered on the terminal before QApplication, which needs a display: a script or a package
+    // check asking for the version must not open a connection to a desktop, nor fail without one.
+    for (int i = 1; i < argc; ++i) {
+        const QByteArray a(argv[i]);
+        if (a == "--version") {
+            std::printf("brevomatrix %s\n", BREVO_VERSION);
+            return 0;
+        }
+        if (a == "--help" || a == "-h") {
+            std::fputs("Uso: brevomatrix [--version] [--help]\n\n"
+                       "Avvia Brevomatrix sulla cartella corrente, dove tiene coda e rubrica e legge\n"
+                       "settings.cfg. Per lavorare dalla riga di comando: brevomatrix-cli --help.\n",
+                       stdout);
+            return 0;
+        }
+    }
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Brevomatrix"));
     QApplication::setDesktopFileName(QStringLiteral("brevomatrix"));

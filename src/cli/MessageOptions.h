@@ -9,6 +9,7 @@
 
 class CProvider;
 class CliArgs;
+struct CliOption;
 struct CliContext;
 
 // The options that build one message as the composition page would, for a provider of
@@ -18,9 +19,6 @@ struct CliContext;
 // provider's limit unless --max is given) and on what is refused.
 namespace messageOptions {
 
-extern const QStringList kValued;
-extern const QStringList kFlags;
-
 enum class Use
 {
     Show,    // parts: the page's count and colouring, whatever the text
@@ -28,11 +26,15 @@ enum class Use
     Queue,   // queue add: queued; a recipient (--to or --contact) is required
 };
 
+// The options of the command that builds its message here, as its --help lists them.
+QList<CliOption> options(Use use);
+
 struct Built
 {
     LoadedProviders providers;
     const CProvider* provider = nullptr; // inside providers
-    CSMS message;
+    CSMS message;                        // the first recipient's
+    QList<CSMS> messages; // deliver and queue add: one per recipient in order, the sender's copy last
 };
 
 // The message, or the exit code the command ends with, the reason already told on stderr: a usage
