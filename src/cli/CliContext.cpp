@@ -94,7 +94,7 @@ QByteArray textArgument(const QString& arg, bool crlf, QStringList* unsendable)
                 *unsendable << QStringLiteral(
                                    "carattere non inviabile «%1» (U+%2) alla posizione %3: diventa \"?\"")
                                    .arg(s.mid(i, n))
-                                   .arg(uint(code), 4, 16, QChar(u'0'))
+                                   .arg(QString::number(uint(code), 16).toUpper().rightJustified(4, u'0'))
                                    .arg(position);
             }
             i += n;

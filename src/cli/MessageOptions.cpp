@@ -89,8 +89,6 @@ std::optional<int> build(CliContext& ctx, const CliArgs& a, const QString& comma
     if (use == Use::Queue ? a.has(QStringLiteral("--to")) == fromBook
                           : a.has(QStringLiteral("--to")) && fromBook)
         return usage(QStringLiteral("indicare --to oppure --contact"));
-    if (use == Use::Show && a.values(QStringLiteral("--to")).size() > 1)
-        return usage(QStringLiteral("indicare al più un --to"));
     if (a.has(QStringLiteral("--sender-copy")) && a.has(QStringLiteral("--no-sender-copy")))
         return usage(QStringLiteral("indicare --sender-copy oppure --no-sender-copy"));
     const bool passwordFromInput = a.has(QStringLiteral("--password-stdin"));

@@ -140,6 +140,42 @@ private Q_SLOTS:
         QCOMPARE(QJsonDocument::fromJson(prefs.out).object()[u"hm"].toInt(), 2);
     }
 
+    // The help's steps as a new user runs them: the stored login reaches the gateway with no --login,
+    // for every recipient given, E.164 numbers included, and each is delivered once.
+    void storedLoginDeliveredToEveryRecipient()
+    {
+        const QString dir = folder();
+        const Result stored =
+            cli(dir,
+                {QStringLiteral("credentials"), QStringLiteral("set"), QStringLiteral("Kannel"),
+                 QStringLiteral("--login"), QString::fromLatin1(peers::Kannel::kUser),
+                 QStringLiteral("--password-stdin")},
+                QByteArray(peers::Kannel::kPassword) + '\n');
+        QCOMPARE(stored.code, 0);
+        const Result added =
+            cli(dir,
+                {QStringLiteral("queue"), QStringLiteral("add"), QStringLiteral("--provider"),
+                 QStringLiteral("Kannel"), QStringLiteral("--to"), QStringLiteral("Mario=+393201112222"),
+                 QStringLiteral("--to"), QStringLiteral("00393471234567"), QStringLiteral("-")},
+                "allarme disco pieno\n");
+        QCOMPARE(added.code, 0);
+        const qsizetype before = m_kannel.received().size();
+        const Result sent = cli(dir, {QStringLiteral("send"), QStringLiteral("--json")});
+        QVERIFY2(sent.code == 0, sent.err.constData());
+        QStringList outcomes;
+        for (const auto& v : QJsonDocument::fromJson(sent.out).array())
+            outcomes << v[u"destinatario"][u"number"].toString() + u' ' + v[u"esito"].toString();
+        QCOMPARE(outcomes,
+                 (QStringList{QStringLiteral("1112222 spedito"), QStringLiteral("1234567 spedito")}));
+        const QStringList all = m_kannel.waitForReceived(int(before) + 2);
+        QCOMPARE(all.size(), int(before) + 2);
+        const QString got = all.mid(before).join(u'\n');
+        QVERIFY2(got.contains(u"3201112222") && got.contains(u"3471234567"), qPrintable(got));
+        // The line break the shell added is not sent.
+        QVERIFY2(got.count(u"allarme disco pieno>") == 2, qPrintable(got));
+        QVERIFY(list(dir, false).isEmpty());
+    }
+
     void credentialsNeverShowThePassword()
     {
         const Result r = cli(m_peers.path(), {QStringLiteral("credentials"), QStringLiteral("list")});
