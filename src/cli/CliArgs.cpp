@@ -59,6 +59,9 @@ CliArgs::CliArgs(const QString& command, const QList<CliOption>& options, const 
                     return;
                 }
                 opts << args[++i];
+                m_given.append({QStringLiteral("--") + name, args[i]});
+            } else if (o && !o->valueName.isEmpty()) {
+                m_given.append({QStringLiteral("--") + name, a.mid(eq + 1)});
             }
         } else if (a == QLatin1String("-h")) {
             opts << a;
@@ -104,6 +107,18 @@ QString CliArgs::value(const QString& name, const QString& fallback) const
 QStringList CliArgs::values(const QString& name) const
 {
     return has(name) ? m_parser->values(bare(name)) : QStringList();
+}
+
+QList<std::pair<QString, QString>> CliArgs::inOrder(const QStringList& names) const
+{
+    QList<std::pair<QString, QString>> out;
+    if (!ok())
+        return out;
+    for (const auto& given : m_given) {
+        if (names.contains(given.first))
+            out.append(given);
+    }
+    return out;
 }
 
 QString CliArgs::helpText() const

@@ -7,6 +7,7 @@
 
 #include <memory>
 #include <optional>
+#include <utility>
 
 struct CliContext;
 
@@ -43,12 +44,16 @@ public:
     QString value(const QString& name, const QString& fallback = QString()) const;
     QStringList values(const QString& name) const;
     QStringList positionals() const { return m_positionals; }
+    // The values of these options in the order they were given across them all, each with its name
+    // ("--to", "--contact"): what QCommandLineParser keeps only option by option.
+    QList<std::pair<QString, QString>> inOrder(const QStringList& names) const;
 
 private:
     QString m_command, m_synopsis, m_description;
     QList<CliOption> m_options;
     std::unique_ptr<QCommandLineParser> m_parser;
     QStringList m_positionals;
+    QList<std::pair<QString, QString>> m_given; // valued options as given: name, value
     QString m_error;
     bool m_help = false;
 };

@@ -86,8 +86,7 @@ std::optional<int> build(CliContext& ctx, const CliArgs& a, const QString& comma
     if (!a.has(QStringLiteral("--provider")))
         return usage(QStringLiteral("manca --provider"));
     const bool fromBook = a.has(QStringLiteral("--contact"));
-    if (use == Use::Queue ? a.has(QStringLiteral("--to")) == fromBook
-                          : a.has(QStringLiteral("--to")) && fromBook)
+    if (use == Use::Queue && !a.has(QStringLiteral("--to")) && !fromBook)
         return usage(QStringLiteral("indicare --to oppure --contact"));
     if (a.has(QStringLiteral("--sender-copy")) && a.has(QStringLiteral("--no-sender-copy")))
         return usage(QStringLiteral("indicare --sender-copy oppure --no-sender-copy"));
@@ -96,9 +95,15 @@ std::optional<int> build(CliContext& ctx, const CliArgs& a, const QString& comma
         return usage(QStringLiteral("con --password-stdin il TESTO non può essere \"-\""));
 
     CSMS& m = out.message;
-    QList<Cellulare> recipients;
-    for (const QString& to : a.values(QStringLiteral("--to"))) {
-        const auto c = recipientArgument(to);
+    // Recipients in the order given, --to and --contact mixed; the contacts are looked up below.
+    const auto given = a.inOrder({QStringLiteral("--to"), QStringLiteral("--contact")});
+    QList<std::optional<Cellulare>> recipients;
+    for (const auto& [name, value] : given) {
+        if (name == QLatin1String("--contact")) {
+            recipients.append(std::nullopt);
+            continue;
+        }
+        const auto c = recipientArgument(value);
         if (!c)
             return usage(c.error());
         recipients.append(*c);
@@ -133,7 +138,10 @@ std::optional<int> build(CliContext& ctx, const CliArgs& a, const QString& comma
         const QString book = ctx.path(QStringLiteral("Rubrica.dat"));
         if (!fileSicuro::mancante(book) && !rubrica.CaricaRubrica(book, QStringLiteral("dat"), ctx.prompter))
             return ExitFailed; // told already: a contact of the unread part may be the one asked for
-        for (const QString& wanted : a.values(QStringLiteral("--contact"))) {
+        for (qsizetype i = 0; i < given.size(); ++i) {
+            if (given[i].first != QLatin1String("--contact"))
+                continue;
+            const QString& wanted = given[i].second;
             const auto it = std::find_if(rubrica.begin(), rubrica.end(), [&](const Cellulare& c) {
                 return text(c.nome).compare(wanted, Qt::CaseInsensitive) == 0;
             });
@@ -141,11 +149,11 @@ std::optional<int> build(CliContext& ctx, const CliArgs& a, const QString& comma
                 ctx.err(QStringLiteral("%1: nessun contatto di nome %2").arg(command, wanted));
                 return ExitFailed;
             }
-            recipients.append(*it);
+            recipients[i] = *it;
         }
     }
     if (!recipients.isEmpty())
-        m.destinatario = recipients.first();
+        m.destinatario = *recipients.first();
 
     m.provider = out.provider->name;
     m.caratteriMax = max.value_or(out.provider->chars);
@@ -219,9 +227,9 @@ std::optional<int> build(CliContext& ctx, const CliArgs& a, const QString& comma
     // One message per recipient, in the order given, all alike but for the recipient.
     if (recipients.isEmpty())
         recipients.append(m.destinatario);
-    for (const Cellulare& c : recipients) {
+    for (const std::optional<Cellulare>& c : recipients) {
         CSMS copy = m;
-        copy.destinatario = c;
+        copy.destinatario = *c;
         out.messages.append(copy);
     }
     // The page's copy to the user's own number: once, however many recipients, last.

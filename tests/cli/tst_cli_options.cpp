@@ -196,12 +196,17 @@ void TestCliOptions::recipientsInTheOrderGiven()
                                 QStringLiteral("--contact"), QStringLiteral("Nessuno"), QStringLiteral("x")});
     QCOMPARE(unknown.code, 1);
     QCOMPARE(pending().size(), 5);
-    // --to and --contact together: the page takes one or the other.
-    QCOMPARE(cli({QStringLiteral("queue"), QStringLiteral("add"), QStringLiteral("--provider"),
-                  QStringLiteral("Blu"), QStringLiteral("--contact"), QStringLiteral("Anna"),
-                  QStringLiteral("--to"), QStringLiteral("+393330000001"), QStringLiteral("x")})
-                 .code,
-             2);
+    // --to and --contact mixed: still the order given, across the two.
+    const CliRun mixed = cli({QStringLiteral("queue"), QStringLiteral("add"), QStringLiteral("--provider"),
+                              QStringLiteral("Blu"), QStringLiteral("--contact"), QStringLiteral("Bruno"),
+                              QStringLiteral("--to=Turno=+393330000009"), QStringLiteral("--contact"),
+                              QStringLiteral("Anna"), QStringLiteral("misti")});
+    QCOMPARE(mixed.code, 0);
+    names.clear();
+    for (const auto& v : pending())
+        names << v[u"destinatario"][u"name"].toString() + u' ' + v[u"testo"].toString();
+    QCOMPARE(names.mid(5), (QStringList{QStringLiteral("Bruno misti"), QStringLiteral("Turno misti"),
+                                        QStringLiteral("Anna misti")}));
 }
 
 void TestCliOptions::senderCopyOnce()
