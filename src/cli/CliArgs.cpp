@@ -49,7 +49,7 @@ CliArgs::CliArgs(const QString& command, const QList<CliOption>& options, const 
             const QString name = a.mid(2, eq < 0 ? -1 : eq - 2);
             const CliOption* o = find(name);
             if (o && o->valueName.isEmpty() && eq >= 0) {
-                m_error = QStringLiteral("l'opzione --%1 non vuole un valore").arg(name);
+                m_error = cliTr("l'opzione --%1 non vuole un valore").arg(name);
                 return;
             }
             opts << a;
@@ -74,7 +74,7 @@ CliArgs::CliArgs(const QString& command, const QList<CliOption>& options, const 
         const QStringList unknown = m_parser->unknownOptionNames();
         m_error = unknown.isEmpty()
                       ? m_parser->errorText()
-                      : QStringLiteral("opzione sconosciuta: %1%2")
+                      : cliTr("opzione sconosciuta: %1%2")
                             .arg(unknown.first().size() == 1 ? QStringLiteral("-") : QStringLiteral("--"),
                                  unknown.first());
         return;
@@ -83,7 +83,7 @@ CliArgs::CliArgs(const QString& command, const QList<CliOption>& options, const 
     m_positionals = m_parser->positionalArguments();
     for (const CliOption& o : m_options) {
         if (!o.repeatable && !o.valueName.isEmpty() && m_parser->values(o.name).size() > 1) {
-            m_error = QStringLiteral("l'opzione --%1 va indicata una volta sola").arg(o.name);
+            m_error = cliTr("l'opzione --%1 va indicata una volta sola").arg(o.name);
             return;
         }
     }
@@ -123,7 +123,7 @@ QList<std::pair<QString, QString>> CliArgs::inOrder(const QStringList& names) co
 
 QString CliArgs::helpText() const
 {
-    QString out = QStringLiteral("Uso: brevomatrix-cli [--dir DIR] %1 [opzioni]").arg(m_command);
+    QString out = cliTr("Uso: brevomatrix-cli [--dir DIR] %1 [opzioni]").arg(m_command);
     if (!m_synopsis.isEmpty())
         out += u' ' + m_synopsis;
     out += u'\n';
@@ -138,11 +138,11 @@ QString CliArgs::helpText() const
             left += QStringLiteral(" ...");
         rows.append({left, o.description});
     }
-    rows.append({QStringLiteral("-h, --help"), QStringLiteral("mostra questo aiuto")});
+    rows.append({QStringLiteral("-h, --help"), cliTr("mostra questo aiuto")});
     qsizetype width = 0;
     for (const auto& r : rows)
         width = std::max(width, r.first.size());
-    out += QStringLiteral("\nOpzioni:\n");
+    out += cliTr("\nOpzioni:\n");
     const QString indent(width + 4, u' ');
     for (const auto& [left, description] : rows) {
         QString d = description;
@@ -156,7 +156,7 @@ std::optional<int> CliArgs::ended(CliContext& ctx) const
 {
     if (!ok()) {
         ctx.err(m_command + QStringLiteral(": ") + m_error);
-        ctx.err(QStringLiteral("vedi brevomatrix-cli %1 --help").arg(m_command));
+        ctx.err(cliTr("vedi brevomatrix-cli %1 --help").arg(m_command));
         return ExitUsage;
     }
     if (m_help) {

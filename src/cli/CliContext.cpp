@@ -91,8 +91,7 @@ QByteArray textArgument(const QString& arg, bool crlf, QStringList* unsendable)
             (void)codec::toWin1252(QStringView(s).mid(i, n), &lost);
             if (lost) {
                 const char32_t code = n == 2 ? QChar::surrogateToUcs4(s[i], s[i + 1]) : s[i].unicode();
-                *unsendable << QStringLiteral(
-                                   "carattere non inviabile «%1» (U+%2) alla posizione %3: diventa \"?\"")
+                *unsendable << cliTr("carattere non inviabile «%1» (U+%2) alla posizione %3: diventa \"?\"")
                                    .arg(s.mid(i, n))
                                    .arg(QString::number(uint(code), 16).toUpper().rightJustified(4, u'0'))
                                    .arg(position);
@@ -147,14 +146,12 @@ std::expected<Cellulare, QString> splitE164(const QString& digits)
         QStringLiteral("93"), QStringLiteral("94"), QStringLiteral("95"), QStringLiteral("98")};
     if (digits.isEmpty() ||
         std::any_of(digits.begin(), digits.end(), [](QChar c) { return c < u'0' || c > u'9'; }))
-        return std::unexpected(QStringLiteral("un numero E.164 ha solo cifre dopo + o 00"));
+        return std::unexpected(cliTr("un numero E.164 ha solo cifre dopo + o 00"));
     if (digits.size() > 15)
-        return std::unexpected(QStringLiteral("un numero E.164 ha al massimo 15 cifre, +%1 ne ha %2")
-                                   .arg(digits)
-                                   .arg(digits.size()));
-    if (digits.startsWith(u'0'))
         return std::unexpected(
-            QStringLiteral("+%1: nessun prefisso internazionale comincia con 0").arg(digits));
+            cliTr("un numero E.164 ha al massimo 15 cifre, +%1 ne ha %2").arg(digits).arg(digits.size()));
+    if (digits.startsWith(u'0'))
+        return std::unexpected(cliTr("+%1: nessun prefisso internazionale comincia con 0").arg(digits));
     const qsizetype cc = digits.startsWith(u'1') || digits.startsWith(u'7') ? 1
                          : kTwoDigits.contains(digits.left(2))              ? 2
                                                                             : 3;
@@ -166,11 +163,11 @@ std::expected<Cellulare, QString> splitE164(const QString& digits)
         rest = rest.mid(kMaxPrefix);
     }
     if (rest.isEmpty())
-        return std::unexpected(QStringLiteral("+%1: manca il numero dopo i prefissi").arg(digits));
+        return std::unexpected(cliTr("+%1: manca il numero dopo i prefissi").arg(digits));
     if (rest.size() > kMaxNumber)
         return std::unexpected(
-            QStringLiteral("+%1: dopo i prefissi +%2 %3 restano %4 cifre, e il numero del destinatario ne "
-                           "contiene al massimo %5: non viene tagliato")
+            cliTr("+%1: dopo i prefissi +%2 %3 restano %4 cifre, e il numero del destinatario ne "
+                  "contiene al massimo %5: non viene tagliato")
                 .arg(digits, QString::fromLatin1(c.prefissoInt), QString::fromLatin1(c.prefissoOp))
                 .arg(rest.size())
                 .arg(kMaxNumber));
@@ -183,7 +180,7 @@ std::expected<Cellulare, QString> recipientArgument(const QString& arg)
     if (arg.contains(u',')) {
         if (const auto c = contactArgument(arg))
             return *c;
-        return std::unexpected(QStringLiteral("--to vuole NOME,PREFINT,PREFOP,NUMERO oppure [NOME=]+NUMERO"));
+        return std::unexpected(cliTr("--to vuole NOME,PREFINT,PREFOP,NUMERO oppure [NOME=]+NUMERO"));
     }
     const qsizetype eq = arg.indexOf(u'=');
     QString number = eq < 0 ? arg : arg.mid(eq + 1);
@@ -194,8 +191,8 @@ std::expected<Cellulare, QString> recipientArgument(const QString& arg)
     else if (number.startsWith(QLatin1String("00")))
         digits = number.mid(2);
     else
-        return std::unexpected(QStringLiteral("--to vuole NOME,PREFINT,PREFOP,NUMERO oppure [NOME=]+NUMERO "
-                                              "(E.164, anche 00NUMERO), non \"%1\"")
+        return std::unexpected(cliTr("--to vuole NOME,PREFINT,PREFOP,NUMERO oppure [NOME=]+NUMERO "
+                                     "(E.164, anche 00NUMERO), non \"%1\"")
                                    .arg(arg));
     auto c = splitE164(digits);
     if (!c)

@@ -3,6 +3,7 @@
 #include "records/Prompter.h"
 
 #include <QByteArray>
+#include <QCoreApplication>
 #include <QDir>
 #include <QJsonValue>
 #include <QString>
@@ -14,6 +15,12 @@
 #include <optional>
 
 class Cellulare;
+
+// The tool's own sentences, through the translator like the windows' texts.
+inline QString cliTr(const char* text)
+{
+    return QCoreApplication::translate("brevomatrix-cli", text);
+}
 
 // Boxes of the logic become lines on stderr: "caption: text". Questions get the answer the
 // command chose beforehand (No unless told).

@@ -180,12 +180,11 @@ std::optional<int> build(CliContext& ctx, const CliArgs& a, const QString& comma
             // parts prints the requests: a stored password never leaves the store through this tool.
             m.password = use == Use::Show ? QByteArray(stored->password.size(), '*') : stored->password;
         } else if (use != Use::Show) { // parts sends nothing: it shows the requests with an empty login
-            ctx.err(
-                QStringLiteral("%1: il gestore %2 vuole login e password, e non ce ne sono di memorizzati: "
-                               "memorizzali con brevomatrix-cli credentials set \"%2\" --login LOGIN "
-                               "--password-stdin (la password sulla prima riga dello standard input), "
-                               "oppure indica --login")
-                    .arg(command, text(out.provider->name)));
+            ctx.err(cliTr("%1: il gestore %2 vuole login e password, e non ce ne sono di memorizzati: "
+                          "memorizzali con brevomatrix-cli credentials set \"%2\" --login LOGIN "
+                          "--password-stdin (la password sulla prima riga dello standard input), "
+                          "oppure indica --login")
+                        .arg(command, text(out.provider->name)));
             return ExitFailed;
         }
     }
@@ -197,10 +196,10 @@ std::optional<int> build(CliContext& ctx, const CliArgs& a, const QString& comma
     for (const QString& line : unsendable)
         ctx.err(command + QStringLiteral(": ") + line);
     if (!unsendable.isEmpty() && a.has(QStringLiteral("--strict"))) {
-        ctx.err(QStringLiteral("%1: il testo ha caratteri che il gestore non può portare (--strict): %2")
-                    .arg(command, use == Use::Queue     ? QStringLiteral("nulla è stato accodato")
-                                  : use == Use::Deliver ? QStringLiteral("nulla è stato spedito")
-                                                        : QStringLiteral("nessun SMS mostrato")));
+        ctx.err(cliTr("%1: il testo ha caratteri che il gestore non può portare (--strict): %2")
+                    .arg(command, use == Use::Queue     ? cliTr("nulla è stato accodato")
+                                  : use == Use::Deliver ? cliTr("nulla è stato spedito")
+                                                        : cliTr("nessun SMS mostrato")));
         return ExitFailed;
     }
 
@@ -245,8 +244,8 @@ std::optional<int> build(CliContext& ctx, const CliArgs& a, const QString& comma
         }
         if (copy) {
             if (preferenze.mittente.numero.isEmpty()) {
-                ctx.err(QStringLiteral("%1: la copia al mittente vuole il suo numero nelle preferenze "
-                                       "(mittente): nulla è stato accodato; --no-sender-copy la toglie")
+                ctx.err(cliTr("%1: la copia al mittente vuole il suo numero nelle preferenze "
+                              "(mittente): nulla è stato accodato; --no-sender-copy la toglie")
                             .arg(command));
                 return ExitFailed;
             }
