@@ -3,6 +3,7 @@
 #include "providers/LoadProviders.h"
 #include "records/CSMS.h"
 
+#include <QList>
 #include <QStringList>
 
 #include <optional>
@@ -12,11 +13,11 @@ class CliArgs;
 struct CliOption;
 struct CliContext;
 
-// The options that build one message as the composition page would, for a provider of
-// settings.cfg: --provider, --max, --subject, --to, --sender, --login, --password-stdin,
-// --no-space-break, --keep-leading-spaces and one TEXT; for the queue also --contact and --at.
-// parts, deliver and queue add all build their message here, so they agree on its maximum (the
-// provider's limit unless --max is given) and on what is refused.
+// The options that build messages as the composition page would, for a provider of settings.cfg:
+// --provider, --max, --subject, --to, --sender, --login, --password-stdin, --no-space-break,
+// --keep-leading-spaces, --strict and one TEXT; for the queue also --contact, --at and the
+// sender's copy. parts, deliver and queue add all build their message here, so they agree on its
+// maximum (the provider's limit unless --max is given), on the stored login and on what is refused.
 namespace messageOptions {
 
 enum class Use
@@ -38,7 +39,9 @@ struct Built
 };
 
 // The message, or the exit code the command ends with, the reason already told on stderr: a usage
-// error; an unknown provider or contact; a subject that leaves no room for text. A message to
+// error; an unknown provider or contact; a provider that needs a login with none given or stored
+// (parts goes on with an empty one); an unsendable character with --strict; a subject that leaves
+// no room for text; a sender's copy without the sender's number. A message to
 // deliver or queue is also refused when it holds nothing to send, or when its parts cannot carry
 // the whole text (the maximum leaves no room for text, or some part none for its numbered
 // subject): delivered, it would send nothing or only some of it.
