@@ -36,6 +36,14 @@ int main(int argc, char** argv)
 {
     // No core file may carry a password or a text out of this process.
     disattivaCoreDump();
+    // Answered on the terminal before QApplication, which needs a display: a script or a package
+    // check asking for the version must not open a connection to a desktop, nor fail without one.
+    for (int i = 1; i < argc; ++i) {
+        if (QByteArrayView(argv[i]) == "--version") {
+            std::printf("brevomatrix %s\n", BREVO_VERSION);
+            return 0;
+        }
+    }
     if (const auto rc = rigaDiComando::rispostaSenzaFinestre(argc, argv))
         return *rc;
     std::optional<rigaDiComando::GuardiaSchermo> guardia(std::in_place);

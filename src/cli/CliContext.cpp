@@ -14,6 +14,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include <algorithm>
 #include <cstdio>
 #include <iostream>
 #include <string>
@@ -63,13 +64,40 @@ void CliContext::outJson(const QJsonValue& value) const
     std::fwrite(b.constData(), 1, size_t(b.size()), stdout);
 }
 
-QByteArray textArgument(const QString& arg, bool crlf)
+QByteArray textArgument(const QString& arg, bool crlf, QStringList* unsendable)
 {
     QString s = arg;
     if (arg == QLatin1String("-")) {
         QFile in;
         (void)in.open(stdin, QIODevice::ReadOnly);
         s = QString::fromUtf8(in.readAll());
+        if (s.endsWith(QLatin1String("\r\n")))
+            s.chop(2);
+        else if (s.endsWith(u'\n'))
+            s.chop(1);
+    }
+    // The page's editor makes both separators a line break.
+    s.replace(QChar::LineSeparator, u'\n');
+    s.replace(QChar::ParagraphSeparator, u'\n');
+    bool lossy = false;
+    (void)codec::toWin1252(s, &lossy);
+    if (lossy && unsendable) {
+        qsizetype position = 0;
+        for (qsizetype i = 0; i < s.size();) {
+            const qsizetype n =
+                s[i].isHighSurrogate() && i + 1 < s.size() && s[i + 1].isLowSurrogate() ? 2 : 1;
+            ++position;
+            bool lost = false;
+            (void)codec::toWin1252(QStringView(s).mid(i, n), &lost);
+            if (lost) {
+                const char32_t code = n == 2 ? QChar::surrogateToUcs4(s[i], s[i + 1]) : s[i].unicode();
+                *unsendable << cliTr("carattere non inviabile «%1» (U+%2) alla posizione %3: diventa \"?\"")
+                                   .arg(s.mid(i, n))
+                                   .arg(QString::number(uint(code), 16).toUpper().rightJustified(4, u'0'))
+                                   .arg(position);
+            }
+            i += n;
+        }
     }
     if (crlf) {
         s.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
@@ -97,6 +125,80 @@ std::optional<Cellulare> contactArgument(const QString& arg)
     c.prefissoInt = codec::toWin1252(parts[1]);
     c.prefissoOp = codec::toWin1252(parts[2]);
     c.numero = codec::toWin1252(parts[3]);
+    return c;
+}
+
+std::expected<Cellulare, QString> splitE164(const QString& digits)
+{
+    // ITU-T E.164 country codes of two digits; 1 and 7 are the one-digit zones, every other
+    // assigned code has three digits.
+    static const QStringList kTwoDigits = {
+        QStringLiteral("20"), QStringLiteral("27"), QStringLiteral("30"), QStringLiteral("31"),
+        QStringLiteral("32"), QStringLiteral("33"), QStringLiteral("34"), QStringLiteral("36"),
+        QStringLiteral("39"), QStringLiteral("40"), QStringLiteral("41"), QStringLiteral("43"),
+        QStringLiteral("44"), QStringLiteral("45"), QStringLiteral("46"), QStringLiteral("47"),
+        QStringLiteral("48"), QStringLiteral("49"), QStringLiteral("51"), QStringLiteral("52"),
+        QStringLiteral("53"), QStringLiteral("54"), QStringLiteral("55"), QStringLiteral("56"),
+        QStringLiteral("57"), QStringLiteral("58"), QStringLiteral("60"), QStringLiteral("61"),
+        QStringLiteral("62"), QStringLiteral("63"), QStringLiteral("64"), QStringLiteral("65"),
+        QStringLiteral("66"), QStringLiteral("81"), QStringLiteral("82"), QStringLiteral("84"),
+        QStringLiteral("86"), QStringLiteral("90"), QStringLiteral("91"), QStringLiteral("92"),
+        QStringLiteral("93"), QStringLiteral("94"), QStringLiteral("95"), QStringLiteral("98")};
+    if (digits.isEmpty() ||
+        std::any_of(digits.begin(), digits.end(), [](QChar c) { return c < u'0' || c > u'9'; }))
+        return std::unexpected(cliTr("un numero E.164 ha solo cifre dopo + o 00"));
+    if (digits.size() > 15)
+        return std::unexpected(
+            cliTr("un numero E.164 ha al massimo 15 cifre, +%1 ne ha %2").arg(digits).arg(digits.size()));
+    if (digits.startsWith(u'0'))
+        return std::unexpected(cliTr("+%1: nessun prefisso internazionale comincia con 0").arg(digits));
+    const qsizetype cc = digits.startsWith(u'1') || digits.startsWith(u'7') ? 1
+                         : kTwoDigits.contains(digits.left(2))              ? 2
+                                                                            : 3;
+    Cellulare c;
+    c.prefissoInt = digits.left(cc).toLatin1();
+    QString rest = digits.mid(cc);
+    if (c.prefissoInt == "39" && rest.startsWith(u'3')) {
+        c.prefissoOp = rest.left(kMaxPrefix).toLatin1();
+        rest = rest.mid(kMaxPrefix);
+    }
+    if (rest.isEmpty())
+        return std::unexpected(cliTr("+%1: manca il numero dopo i prefissi").arg(digits));
+    if (rest.size() > kMaxNumber)
+        return std::unexpected(
+            cliTr("+%1: dopo i prefissi +%2 %3 restano %4 cifre, e il numero del destinatario ne "
+                  "contiene al massimo %5: non viene tagliato")
+                .arg(digits, QString::fromLatin1(c.prefissoInt), QString::fromLatin1(c.prefissoOp))
+                .arg(rest.size())
+                .arg(kMaxNumber));
+    c.numero = rest.toLatin1();
+    return c;
+}
+
+std::expected<Cellulare, QString> recipientArgument(const QString& arg)
+{
+    if (arg.contains(u',')) {
+        if (const auto c = contactArgument(arg))
+            return *c;
+        return std::unexpected(cliTr("--to vuole NOME,PREFINT,PREFOP,NUMERO oppure [NOME=]+NUMERO"));
+    }
+    const qsizetype eq = arg.indexOf(u'=');
+    QString number = eq < 0 ? arg : arg.mid(eq + 1);
+    number.remove(u' ').remove(u'-');
+    QString digits;
+    if (number.startsWith(u'+'))
+        digits = number.mid(1);
+    else if (number.startsWith(QLatin1String("00")))
+        digits = number.mid(2);
+    else
+        return std::unexpected(cliTr("--to vuole NOME,PREFINT,PREFOP,NUMERO oppure [NOME=]+NUMERO "
+                                     "(E.164, anche 00NUMERO), non \"%1\"")
+                                   .arg(arg));
+    auto c = splitE164(digits);
+    if (!c)
+        return std::unexpected(QStringLiteral("--to: ") + c.error());
+    if (eq >= 0)
+        c->nome = codec::toWin1252(arg.left(eq));
     return c;
 }
 

@@ -3,9 +3,11 @@
 #include "records/Prompter.h"
 
 #include <QByteArray>
+#include <QCoreApplication>
 #include <QDir>
 #include <QJsonValue>
 #include <QString>
+#include <QStringList>
 
 #include <expected>
 #include <functional>
@@ -13,6 +15,12 @@
 #include <optional>
 
 class Cellulare;
+
+// The tool's own sentences, through the translator like the windows' texts.
+inline QString cliTr(const char* text)
+{
+    return QCoreApplication::translate("brevomatrix-cli", text);
+}
 
 // Boxes of the logic become lines on stderr: "caption: text". Questions get the answer the
 // command chose beforehand (No unless told).
@@ -54,13 +62,29 @@ class BloccoCartella;
 // stderr) when the program or another command holds it.
 std::unique_ptr<BloccoCartella> lockDataFolder(CliContext& ctx);
 
-// TEXT arguments: "-" reads all of stdin; both arrive as UTF-8 and leave as Windows-1252. A line
-// break reaches a message as CR LF, as typed text would.
-QByteArray textArgument(const QString& arg, bool crlf);
+// TEXT arguments: "-" reads all of stdin, less one line break at its end (the one echo and a
+// here-document add); both arrive as UTF-8 and leave as Windows-1252. A line break (U+2028 and
+// U+2029 too) reaches a message as CR LF, as typed text would. A character Windows-1252 cannot
+// hold becomes "?", as the composition page makes it; unsendable, when given, gets one line per
+// such character naming it and its position (1 for the first character of the text).
+QByteArray textArgument(const QString& arg, bool crlf, QStringList* unsendable = nullptr);
 // Reads the first line of stdin (for --password-stdin).
 QByteArray passwordFromStdin();
 // "NAME,INTPREF,OPPREF,NUMBER"
 std::optional<Cellulare> contactArgument(const QString& arg);
+// A --to: "NAME,INTPREF,OPPREF,NUMBER" as it is, or an E.164 number "[NAME=]+CCNNN..." (or
+// "00CCNNN...", blanks and hyphens ignored) split by splitE164; otherwise the reason.
+std::expected<Cellulare, QString> recipientArgument(const QString& arg);
+// The record's fields as the page and the contact editor take them: international prefix and
+// operator prefix up to 3 characters, number up to 7.
+inline constexpr int kMaxPrefix = 3;
+inline constexpr int kMaxNumber = 7;
+// The digits after "+" (or "00"): the country code is the ITU-T E.164 one, found by the zone
+// structure (1 and 7 alone; the two-digit codes in a table of our own; every other one three
+// digits). For Italy (39) a mobile number (3...) gives its first three digits as the operator
+// prefix and the rest as the number; everywhere else the operator prefix stays empty and the
+// rest is the number. A number longer than its field is refused, never cut.
+std::expected<Cellulare, QString> splitE164(const QString& digits);
 QJsonValue contactJson(const Cellulare& c);
 QString text(const QByteArray& win1252);
 // A stored text as the human output shows it (never --json, whose strings escape on their own):
@@ -89,6 +113,7 @@ using CommandFn = std::function<int(CliContext&, const QStringList&)>;
 struct CommandGroup
 {
     const char* name;
+    bool subcommands;  // "queue add", "queue list" ...: each has its own options and help
     const char* usage; // shown by --help
     CommandFn run;
 };

@@ -13,31 +13,29 @@
 #include "records/Registry.h"
 #include "shell/CPreferenze.h"
 
-namespace {
-
-int usage(CliContext& ctx, const QString& why)
-{
-    ctx.err(why);
-    ctx.err(QStringLiteral("vedi brevomatrix-cli --help"));
-    return ExitUsage;
-}
-
-} // namespace
-
 // deliver: one message, built as the composition page would build it, handed to its provider once,
 // without the queue.
 int runDeliver(CliContext& ctx, const QStringList& args)
 {
-    const CliArgs a(args, messageOptions::kValued + QStringList{QStringLiteral("--part-timeout")},
-                    messageOptions::kFlags +
-                        QStringList{QStringLiteral("--silent"), QStringLiteral("--debug")});
-    if (!a.ok())
-        return usage(ctx, a.error());
+    const CliArgs a(
+        QStringLiteral("deliver"),
+        messageOptions::options(messageOptions::Use::Deliver) +
+            QList<CliOption>{{QStringLiteral("silent"), QString(),
+                              QStringLiteral("nessuna finestra di errore del gestore")},
+                             {QStringLiteral("debug"), QString(),
+                              QStringLiteral("scrive ogni risposta del gestore in un file")},
+                             {QStringLiteral("part-timeout"), QStringLiteral("S"),
+                              QStringLiteral("secondi al massimo per lo scambio di una parte")}},
+        args, QStringLiteral("TESTO"),
+        QStringLiteral("Spedisce subito un messaggio, costruito come la pagina di composizione lo "
+                       "accoderebbe,\nsenza passare dalla coda. \"-\" come TESTO legge lo "
+                       "standard input."));
+    if (const auto end = a.ended(ctx))
+        return *end;
     messageOptions::Built built;
     if (const auto failed =
             messageOptions::build(ctx, a, QStringLiteral("deliver"), messageOptions::Use::Deliver, built))
         return *failed;
-    CSMS& m = built.message;
     const CProvider* found = built.provider;
 
     const QString timeoutOption = a.value(QStringLiteral("--part-timeout"));
@@ -48,14 +46,22 @@ int runDeliver(CliContext& ctx, const QStringList& args)
         return ExitUsage;
 
     const SenderServices services(ctx.prompter, *partTimeout);
-    // As the dispatcher does: a copy of the provider for this one message.
-    const std::unique_ptr<CProvider> provider = found->Clone();
-    provider->Connect();
-    if (!provider->Send(m, a.has(QStringLiteral("--silent")), a.has(QStringLiteral("--debug")))) {
-        ctx.err(provider->motivoFallimento.isEmpty()
-                    ? QStringLiteral("deliver: messaggio non consegnato")
-                    : QStringLiteral("deliver: messaggio non consegnato: ") + provider->motivoFallimento);
-        return ExitFailed;
+    // One delivery per recipient, in the order given; one that fails does not stop the others.
+    int failed = 0;
+    for (CSMS& m : built.messages) {
+        // As the dispatcher does: a copy of the provider for this one message.
+        const std::unique_ptr<CProvider> provider = found->Clone();
+        provider->Connect();
+        if (!provider->Send(m, a.has(QStringLiteral("--silent")), a.has(QStringLiteral("--debug")))) {
+            ++failed;
+            const QString who = built.messages.size() > 1
+                                    ? QStringLiteral(" a %1").arg(shown(m.destinatario.nome))
+                                    : QString();
+            ctx.err(provider->motivoFallimento.isEmpty()
+                        ? QStringLiteral("deliver: messaggio%1 non consegnato").arg(who)
+                        : QStringLiteral("deliver: messaggio%1 non consegnato: ").arg(who) +
+                              provider->motivoFallimento);
+        }
     }
-    return ExitOk;
+    return failed == 0 ? ExitOk : ExitFailed;
 }

@@ -86,9 +86,15 @@ int runSend(CliContext& ctx, const QStringList& args)
         return ExitFailed;
     };
 
-    const CliArgs a(args, {QStringLiteral("--part-timeout")}, {QStringLiteral("--json")});
-    if (!a.ok())
-        return usage(ctx, a.error());
+    const CliArgs a(
+        QStringLiteral("send"),
+        {{QStringLiteral("part-timeout"), QStringLiteral("S"),
+          QStringLiteral("secondi al massimo per lo scambio di una parte")},
+         {QStringLiteral("json"), QString(), QStringLiteral("gli esiti in JSON")}},
+        args, QString(),
+        QStringLiteral("Spedisce i messaggi in coda giunti al loro orario, come \"Invia ora!\"."));
+    if (const auto end = a.ended(ctx))
+        return *end;
     if (!a.positionals().isEmpty())
         return usage(ctx, QStringLiteral("send: argomenti in più"));
     const bool json = a.has(QStringLiteral("--json"));
@@ -202,10 +208,29 @@ int runCredentials(CliContext& ctx, const QStringList& args)
     if (args.isEmpty())
         return usage(ctx, QStringLiteral("credentials: indicare set, list o delete"));
     const QString sub = args.first();
-    const CliArgs a(args.mid(1), {QStringLiteral("--login")},
-                    {QStringLiteral("--password-stdin"), QStringLiteral("--json")});
-    if (!a.ok())
-        return usage(ctx, a.error());
+    QList<CliOption> options;
+    QString synopsis = QStringLiteral("PROVIDER");
+    QString description;
+    if (sub == QLatin1String("set")) {
+        options = {
+            {QStringLiteral("login"), QStringLiteral("LOGIN"), QStringLiteral("il login da memorizzare")},
+            {QStringLiteral("password-stdin"), QString(),
+             QStringLiteral("la password dalla prima riga dello standard input")}};
+        description = QStringLiteral("Memorizza login e password del gestore PROVIDER, come la finestra di "
+                                     "login;\nqueue add, deliver e parts li usano quando manca --login.");
+    } else if (sub == QLatin1String("list")) {
+        options = {{QStringLiteral("json"), QString(), QStringLiteral("l'elenco in JSON")}};
+        synopsis.clear();
+        description = QStringLiteral("Elenca i gestori con credenziali memorizzate e il loro login (mai la "
+                                     "password).");
+    } else if (sub == QLatin1String("delete")) {
+        description = QStringLiteral("Elimina le credenziali memorizzate del gestore PROVIDER.");
+    } else {
+        return usage(ctx, QStringLiteral("credentials: comando sconosciuto %1").arg(sub));
+    }
+    const CliArgs a(QStringLiteral("credentials ") + sub, options, args.mid(1), synopsis, description);
+    if (const auto end = a.ended(ctx))
+        return *end;
     Registry registro;
     CredenzialiProtezione protezione;
     Credenziali credenziali(registro, protezione);
@@ -266,9 +291,12 @@ int runPrefs(CliContext& ctx, const QStringList& args)
 {
     if (args.isEmpty() || args.first() != QLatin1String("show"))
         return usage(ctx, QStringLiteral("prefs: indicare show"));
-    const CliArgs a(args.mid(1), {}, {QStringLiteral("--json")});
-    if (!a.ok())
-        return usage(ctx, a.error());
+    const CliArgs a(QStringLiteral("prefs show"),
+                    {{QStringLiteral("json"), QString(), QStringLiteral("le preferenze in JSON")}},
+                    args.mid(1), QString(),
+                    QStringLiteral("Mostra le preferenze come il programma le legge."));
+    if (const auto end = a.ended(ctx))
+        return *end;
     Registry registro;
     CPreferenze p;
     const bool loaded = p.Carica(CPreferenze::kChiave, registro, ctx.prompter);

@@ -3,10 +3,14 @@
 #include "cli/CliArgs.h"
 #include "cli/CliContext.h"
 #include "providers/CProvider.h"
+#include "providers/Credenziali.h"
+#include "providers/CredenzialiProtezione.h"
 #include "providers/SubjectOverhead.h"
 #include "records/CRubrica.h"
 #include "records/Codec.h"
 #include "records/FileSicuro.h"
+#include "records/Registry.h"
+#include "shell/CPreferenze.h"
 
 #include <QFileInfo>
 
@@ -14,11 +18,44 @@
 
 namespace messageOptions {
 
-const QStringList kValued = {QStringLiteral("--provider"), QStringLiteral("--max"),
-                             QStringLiteral("--subject"),  QStringLiteral("--to"),
-                             QStringLiteral("--sender"),   QStringLiteral("--login")};
-const QStringList kFlags = {QStringLiteral("--password-stdin"), QStringLiteral("--no-space-break"),
-                            QStringLiteral("--keep-leading-spaces")};
+QList<CliOption> options(Use use)
+{
+    QList<CliOption> o{
+        {QStringLiteral("provider"), QStringLiteral("GESTORE"), QStringLiteral("il gestore di settings.cfg")},
+        {QStringLiteral("max"), QStringLiteral("N"),
+         QStringLiteral("caratteri al massimo per SMS (altrimenti quelli del gestore)")},
+        {QStringLiteral("subject"), QStringLiteral("ARGOMENTO"), QStringLiteral("l'argomento del messaggio")},
+        {QStringLiteral("to"), QStringLiteral("DESTINATARIO"),
+         use == Use::Show
+             ? QStringLiteral("il destinatario: NOME,PREFINT,PREFOP,NUMERO oppure [NOME=]+NUMERO (E.164)")
+             : QStringLiteral("un destinatario: NOME,PREFINT,PREFOP,NUMERO oppure [NOME=]+NUMERO (E.164,\n"
+                              "anche 00NUMERO); ripetibile, un messaggio per destinatario"),
+         use != Use::Show},
+        {QStringLiteral("sender"), QStringLiteral("NOME"), QStringLiteral("il nome del mittente")},
+        {QStringLiteral("login"), QStringLiteral("LOGIN"),
+         QStringLiteral("il login per il gestore (altrimenti quello memorizzato)")},
+    };
+    if (use == Use::Queue) {
+        o.append({QStringLiteral("contact"), QStringLiteral("NOME"),
+                  QStringLiteral("un destinatario, per nome dalla rubrica (Rubrica.dat); ripetibile"), true});
+        o.append({QStringLiteral("sender-copy"), QString(),
+                  QStringLiteral("accoda anche una copia al numero del mittente (preferenze)")});
+        o.append({QStringLiteral("no-sender-copy"), QString(),
+                  QStringLiteral("nessuna copia al mittente, anche se le preferenze la chiedono")});
+        o.append({QStringLiteral("at"), QStringLiteral("\"AAAA-MM-GG HH:MM[:SS]\""),
+                  QStringLiteral("l'orario di invio (altrimenti adesso)")});
+    } else {
+        o.append({QStringLiteral("password-stdin"), QString(),
+                  QStringLiteral("legge la password dalla prima riga dello standard input")});
+    }
+    o.append(
+        {QStringLiteral("no-space-break"), QString(), QStringLiteral("spezza il testo anche a metà parola")});
+    o.append({QStringLiteral("keep-leading-spaces"), QString(),
+              QStringLiteral("non elimina gli spazi all'inizio di ogni SMS")});
+    o.append({QStringLiteral("strict"), QString(),
+              QStringLiteral("un carattere che il gestore non può portare è un errore, invece di \"?\"")});
+    return o;
+}
 
 namespace {
 
@@ -40,7 +77,7 @@ std::optional<int> build(CliContext& ctx, const CliArgs& a, const QString& comma
 {
     const auto usage = [&](const QString& why) {
         ctx.err(command + QStringLiteral(": ") + why);
-        ctx.err(QStringLiteral("vedi brevomatrix-cli --help"));
+        ctx.err(QStringLiteral("vedi brevomatrix-cli %1 --help").arg(command));
         return ExitUsage;
     };
     const QStringList pos = a.positionals();
@@ -49,19 +86,27 @@ std::optional<int> build(CliContext& ctx, const CliArgs& a, const QString& comma
     if (!a.has(QStringLiteral("--provider")))
         return usage(QStringLiteral("manca --provider"));
     const bool fromBook = a.has(QStringLiteral("--contact"));
-    if (use == Use::Queue ? a.has(QStringLiteral("--to")) == fromBook
-                          : a.has(QStringLiteral("--to")) && fromBook)
+    if (use == Use::Queue && !a.has(QStringLiteral("--to")) && !fromBook)
         return usage(QStringLiteral("indicare --to oppure --contact"));
+    if (a.has(QStringLiteral("--sender-copy")) && a.has(QStringLiteral("--no-sender-copy")))
+        return usage(QStringLiteral("indicare --sender-copy oppure --no-sender-copy"));
     const bool passwordFromInput = a.has(QStringLiteral("--password-stdin"));
     if (passwordFromInput && pos.first() == QLatin1String("-"))
         return usage(QStringLiteral("con --password-stdin il TESTO non può essere \"-\""));
 
     CSMS& m = out.message;
-    if (a.has(QStringLiteral("--to"))) {
-        const auto c = contactArgument(a.value(QStringLiteral("--to")));
+    // Recipients in the order given, --to and --contact mixed; the contacts are looked up below.
+    const auto given = a.inOrder({QStringLiteral("--to"), QStringLiteral("--contact")});
+    QList<std::optional<Cellulare>> recipients;
+    for (const auto& [name, value] : given) {
+        if (name == QLatin1String("--contact")) {
+            recipients.append(std::nullopt);
+            continue;
+        }
+        const auto c = recipientArgument(value);
         if (!c)
-            return usage(QStringLiteral("--to vuole NOME,PREFINT,PREFOP,NUMERO"));
-        m.destinatario = *c;
+            return usage(c.error());
+        recipients.append(*c);
     }
     if (a.has(QStringLiteral("--at"))) {
         const auto t = timeArgument(a.value(QStringLiteral("--at")));
@@ -93,16 +138,22 @@ std::optional<int> build(CliContext& ctx, const CliArgs& a, const QString& comma
         const QString book = ctx.path(QStringLiteral("Rubrica.dat"));
         if (!fileSicuro::mancante(book) && !rubrica.CaricaRubrica(book, QStringLiteral("dat"), ctx.prompter))
             return ExitFailed; // told already: a contact of the unread part may be the one asked for
-        const QString wanted = a.value(QStringLiteral("--contact"));
-        const auto it = std::find_if(rubrica.begin(), rubrica.end(), [&](const Cellulare& c) {
-            return text(c.nome).compare(wanted, Qt::CaseInsensitive) == 0;
-        });
-        if (it == rubrica.end()) {
-            ctx.err(QStringLiteral("%1: nessun contatto di nome %2").arg(command, wanted));
-            return ExitFailed;
+        for (qsizetype i = 0; i < given.size(); ++i) {
+            if (given[i].first != QLatin1String("--contact"))
+                continue;
+            const QString& wanted = given[i].second;
+            const auto it = std::find_if(rubrica.begin(), rubrica.end(), [&](const Cellulare& c) {
+                return text(c.nome).compare(wanted, Qt::CaseInsensitive) == 0;
+            });
+            if (it == rubrica.end()) {
+                ctx.err(QStringLiteral("%1: nessun contatto di nome %2").arg(command, wanted));
+                return ExitFailed;
+            }
+            recipients[i] = *it;
         }
-        m.destinatario = *it;
     }
+    if (!recipients.isEmpty())
+        m.destinatario = *recipients.first();
 
     m.provider = out.provider->name;
     m.caratteriMax = max.value_or(out.provider->chars);
@@ -111,9 +162,46 @@ std::optional<int> build(CliContext& ctx, const CliArgs& a, const QString& comma
     m.login = codec::toWin1252(a.value(QStringLiteral("--login")));
     m.spezzaSuSpazi = !a.has(QStringLiteral("--no-space-break"));
     m.eliminaSpaziIniziali = !a.has(QStringLiteral("--keep-leading-spaces"));
+
+    // As the page's check before queuing: without a login of its own the message carries the
+    // stored pair, and with none stored nothing goes out (the page would ask for one).
+    if (out.provider->needsLogin && !a.has(QStringLiteral("--login"))) {
+        Registry registro;
+        CredenzialiProtezione protezione;
+        const Credenziali credenziali(registro, protezione);
+        QString why;
+        const auto stored = credenziali.leggi(out.provider->name, &why);
+        if (!stored && !why.isEmpty()) {
+            ctx.err(command + QStringLiteral(": ") + why);
+            return ExitFailed;
+        }
+        if (stored && (!stored->login.isEmpty() || !stored->password.isEmpty())) {
+            m.login = stored->login;
+            // parts prints the requests: a stored password never leaves the store through this tool.
+            m.password = use == Use::Show ? QByteArray(stored->password.size(), '*') : stored->password;
+        } else if (use != Use::Show) { // parts sends nothing: it shows the requests with an empty login
+            ctx.err(cliTr("%1: il gestore %2 vuole login e password, e non ce ne sono di memorizzati: "
+                          "memorizzali con brevomatrix-cli credentials set \"%2\" --login LOGIN "
+                          "--password-stdin (la password sulla prima riga dello standard input), "
+                          "oppure indica --login")
+                        .arg(command, text(out.provider->name)));
+            return ExitFailed;
+        }
+    }
     if (passwordFromInput)
         m.password = passwordFromStdin();
-    m.testo = textArgument(pos.first(), true);
+
+    QStringList unsendable;
+    m.testo = textArgument(pos.first(), true, &unsendable);
+    for (const QString& line : unsendable)
+        ctx.err(command + QStringLiteral(": ") + line);
+    if (!unsendable.isEmpty() && a.has(QStringLiteral("--strict"))) {
+        ctx.err(cliTr("%1: il testo ha caratteri che il gestore non può portare (--strict): %2")
+                    .arg(command, use == Use::Queue     ? cliTr("nulla è stato accodato")
+                                  : use == Use::Deliver ? cliTr("nulla è stato spedito")
+                                                        : cliTr("nessun SMS mostrato")));
+        return ExitFailed;
+    }
 
     // The composition page neither shows nor queues a message whose subject leaves no room for text.
     if (m.caratteriMax < SubjectOverhead(m, QByteArray(), 0, 0)) {
@@ -133,6 +221,38 @@ std::optional<int> build(CliContext& ctx, const CliArgs& a, const QString& comma
     if (!out.provider->DeliversWholeText(m)) {
         ctx.prompter.tell(kDoesNotFit, QStringLiteral("Attenzione"), Prompter::Icon::Warning);
         return ExitFailed;
+    }
+
+    // One message per recipient, in the order given, all alike but for the recipient.
+    if (recipients.isEmpty())
+        recipients.append(m.destinatario);
+    for (const std::optional<Cellulare>& c : recipients) {
+        CSMS copy = m;
+        copy.destinatario = *c;
+        out.messages.append(copy);
+    }
+    // The page's copy to the user's own number: once, however many recipients, last.
+    if (use == Use::Queue) {
+        Registry registro;
+        CPreferenze preferenze;
+        bool copy = a.has(QStringLiteral("--sender-copy"));
+        if (!copy && !a.has(QStringLiteral("--no-sender-copy"))) {
+            preferenze.Carica(CPreferenze::kChiave, registro, ctx.prompter);
+            copy = preferenze.InviaCopiaMittente != 0;
+        } else if (copy) {
+            preferenze.Carica(CPreferenze::kChiave, registro, ctx.prompter);
+        }
+        if (copy) {
+            if (preferenze.mittente.numero.isEmpty()) {
+                ctx.err(cliTr("%1: la copia al mittente vuole il suo numero nelle preferenze "
+                              "(mittente): nulla è stato accodato; --no-sender-copy la toglie")
+                            .arg(command));
+                return ExitFailed;
+            }
+            CSMS toSender = m;
+            toSender.destinatario = preferenze.mittente;
+            out.messages.append(toSender);
+        }
     }
     return std::nullopt;
 }

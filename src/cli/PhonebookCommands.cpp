@@ -88,12 +88,39 @@ int runPhonebook(CliContext& ctx, const QStringList& args)
     if (args.isEmpty())
         return usage(ctx, QStringLiteral("phonebook: manca il sottocomando"));
     const QString sub = args.first();
-    const CliArgs a(args.mid(1),
-                    {QStringLiteral("--file"), QStringLiteral("--name"), QStringLiteral("--description"),
-                     QStringLiteral("--intpref"), QStringLiteral("--oppref"), QStringLiteral("--number")},
-                    {QStringLiteral("--json")});
-    if (!a.ok())
-        return usage(ctx, a.error());
+    const CliOption fileOption{QStringLiteral("file"), QStringLiteral("F"),
+                               QStringLiteral("la rubrica su cui lavorare (altrimenti Rubrica.dat)")};
+    QList<CliOption> options{fileOption};
+    QString synopsis;
+    QString description;
+    if (sub == QLatin1String("list")) {
+        options.append({QStringLiteral("json"), QString(), QStringLiteral("l'elenco in JSON")});
+        description = QStringLiteral("Elenca i contatti della rubrica.");
+    } else if (sub == QLatin1String("add")) {
+        options.append(
+            {{QStringLiteral("name"), QStringLiteral("N"), QStringLiteral("il nome")},
+             {QStringLiteral("description"), QStringLiteral("D"), QStringLiteral("la descrizione")},
+             {QStringLiteral("intpref"), QStringLiteral("I"), QStringLiteral("il prefisso internazionale")},
+             {QStringLiteral("oppref"), QStringLiteral("O"), QStringLiteral("il prefisso operatore")},
+             {QStringLiteral("number"), QStringLiteral("X"), QStringLiteral("il numero")}});
+        description = QStringLiteral("Aggiunge un contatto alla rubrica.");
+    } else if (sub == QLatin1String("import") || sub == QLatin1String("load")) {
+        synopsis = QStringLiteral("SRC");
+        description =
+            sub == QLatin1String("import")
+                ? QStringLiteral("Aggiunge alla rubrica i contatti del file SRC.")
+                : QStringLiteral("Sostituisce la rubrica con i contatti del file SRC (.sm2, .sms, .dat).");
+    } else if (sub == QLatin1String("save") || sub == QLatin1String("export-text")) {
+        synopsis = QStringLiteral("DEST");
+        description = sub == QLatin1String("save")
+                          ? QStringLiteral("Salva la rubrica nel file DEST.")
+                          : QStringLiteral("Esporta la rubrica come testo nel file DEST.");
+    } else {
+        return usage(ctx, QStringLiteral("phonebook: sottocomando sconosciuto: %1").arg(sub));
+    }
+    const CliArgs a(QStringLiteral("phonebook ") + sub, options, args.mid(1), synopsis, description);
+    if (const auto end = a.ended(ctx))
+        return *end;
     const QString file = ctx.path(a.value(QStringLiteral("--file"), QStringLiteral("Rubrica.dat")));
     const QStringList pos = a.positionals();
     // Every command but list writes a file; the program rewrites the phone book at its exit.

@@ -104,9 +104,12 @@ QString providerLine(const CProvider& p)
 
 int runProviders(CliContext& ctx, const QStringList& args)
 {
-    const CliArgs a(args, {}, {QStringLiteral("--json")});
-    if (!a.ok())
-        return usage(ctx, a.error());
+    const CliArgs a(QStringLiteral("providers"),
+                    {{QStringLiteral("json"), QString(),
+                      QStringLiteral("tutto in JSON, con gli argomenti e gli avvisi")}},
+                    args, QString(), QStringLiteral("Elenca i gestori di settings.cfg."));
+    if (const auto end = a.ended(ctx))
+        return *end;
     if (!a.positionals().isEmpty())
         return usage(ctx, QStringLiteral("providers: argomenti in più"));
     KeepingPrompter prompter(ctx.prompter);
@@ -130,9 +133,10 @@ int runProviders(CliContext& ctx, const QStringList& args)
 
 int runSubjects(CliContext& ctx, const QStringList& args)
 {
-    const CliArgs a(args, {}, {});
-    if (!a.ok())
-        return usage(ctx, a.error());
+    const CliArgs a(QStringLiteral("subjects"), {}, args, QString(),
+                    QStringLiteral("Elenca gli argomenti predefiniti di settings.cfg."));
+    if (const auto end = a.ended(ctx))
+        return *end;
     if (!a.positionals().isEmpty())
         return usage(ctx, QStringLiteral("subjects: argomenti in più"));
     const LoadedProviders r = load(ctx, ctx.prompter);
@@ -143,10 +147,15 @@ int runSubjects(CliContext& ctx, const QStringList& args)
 
 int runParts(CliContext& ctx, const QStringList& args)
 {
-    const CliArgs a(args, messageOptions::kValued,
-                    messageOptions::kFlags + QStringList{QStringLiteral("--json")});
-    if (!a.ok())
-        return usage(ctx, a.error());
+    const CliArgs a(
+        QStringLiteral("parts"),
+        messageOptions::options(messageOptions::Use::Show) +
+            QList<CliOption>{{QStringLiteral("json"), QString(), QStringLiteral("il risultato in JSON")}},
+        args, QStringLiteral("TESTO"),
+        QStringLiteral("Mostra in quanti SMS il gestore taglia il TESTO, dove finisce ognuno e le "
+                       "richieste\nche gli verrebbero mandate. Non spedisce nulla."));
+    if (const auto end = a.ended(ctx))
+        return *end;
     messageOptions::Built built;
     if (const auto failed =
             messageOptions::build(ctx, a, QStringLiteral("parts"), messageOptions::Use::Show, built))

@@ -76,7 +76,6 @@ int add(CliContext& ctx, const CliArgs& a)
     if (const auto failed =
             messageOptions::build(ctx, a, QStringLiteral("queue add"), messageOptions::Use::Queue, built))
         return *failed;
-    CSMS& m = built.message;
 
     const auto lock = lockDataFolder(ctx);
     if (!lock)
@@ -84,7 +83,9 @@ int add(CliContext& ctx, const CliArgs& a)
     CCodaStore store(ctx.dir.absolutePath());
     if (store.CaricaCode(ctx.prompter).damaged())
         return ExitFailed; // told already; the program's start-up is the place to deal with damage
-    store.AggiungiMessaggio(m);
+    // All or none: the files are written once, after every message is in.
+    for (CSMS& m : built.messages)
+        store.AggiungiMessaggio(m);
     return store.SalvaCode(ctx.prompter) ? ExitOk : ExitFailed;
 }
 
@@ -134,14 +135,33 @@ int runQueue(CliContext& ctx, const QStringList& args)
     if (args.isEmpty())
         return usage(ctx, QStringLiteral("queue: manca il sottocomando"));
     const QString sub = args.first();
-    const CliArgs a(args.mid(1),
-                    {QStringLiteral("--provider"), QStringLiteral("--to"), QStringLiteral("--contact"),
-                     QStringLiteral("--subject"), QStringLiteral("--at"), QStringLiteral("--max"),
-                     QStringLiteral("--sender"), QStringLiteral("--login")},
-                    {QStringLiteral("--sent"), QStringLiteral("--json"), QStringLiteral("--pending"),
-                     QStringLiteral("--no-space-break"), QStringLiteral("--keep-leading-spaces")});
-    if (!a.ok())
-        return usage(ctx, a.error());
+    QList<CliOption> options;
+    QString synopsis;
+    QString description;
+    if (sub == QLatin1String("list")) {
+        options = {{QStringLiteral("sent"), QString(),
+                    QStringLiteral("i messaggi spediti invece di quelli in coda")},
+                   {QStringLiteral("json"), QString(), QStringLiteral("l'elenco in JSON")}};
+        description = QStringLiteral("Elenca i messaggi in coda (codaSMS.dat) o spediti (sentSMS.dat).");
+    } else if (sub == QLatin1String("add")) {
+        options = messageOptions::options(messageOptions::Use::Queue);
+        synopsis = QStringLiteral("TESTO");
+        description = QStringLiteral("Accoda un messaggio, come \"Accoda il/gli SMS\" della pagina di "
+                                     "composizione. \"-\" come TESTO\nlegge lo standard input.");
+    } else if (sub == QLatin1String("export")) {
+        options = {{QStringLiteral("pending"), QString(), QStringLiteral("i messaggi in coda")},
+                   {QStringLiteral("sent"), QString(), QStringLiteral("i messaggi spediti")}};
+        synopsis = QStringLiteral("DEST");
+        description = QStringLiteral("Esporta come testo i messaggi in coda o spediti nel file DEST.");
+    } else if (sub == QLatin1String("load-check")) {
+        description =
+            QStringLiteral("Legge i due file della coda come all'avvio e dice che cosa contengono.");
+    } else {
+        return usage(ctx, QStringLiteral("queue: sottocomando sconosciuto: %1").arg(sub));
+    }
+    const CliArgs a(QStringLiteral("queue ") + sub, options, args.mid(1), synopsis, description);
+    if (const auto end = a.ended(ctx))
+        return *end;
     if (sub == QLatin1String("list"))
         return list(ctx, a);
     if (sub == QLatin1String("add"))

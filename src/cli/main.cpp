@@ -13,37 +13,39 @@ namespace {
 
 // One line per command group; each group parses the rest of the command line itself.
 const CommandGroup kGroups[] = {
-    {"phonebook",
+    {"phonebook", true,
      "phonebook list [--file F] [--json]\n"
      "  phonebook add --name N [--description D] --intpref I --oppref O --number X [--file F]\n"
      "  phonebook import SRC [--file F] | phonebook load SRC [--file F]\n"
      "  phonebook save DEST [--file F] | phonebook export-text DEST [--file F]",
      runPhonebook},
-    {"queue",
+    {"queue", true,
      "queue list [--sent] [--json]\n"
-     "  queue add --provider P (--to NAME,INTPREF,OPPREF,NUMBER | --contact NAME) [--subject S]\n"
+     "  queue add --provider P (--to DEST ... | --contact NAME ...) [--subject S]\n"
      "            [--at \"YYYY-MM-DD HH:MM[:SS]\"] [--max N] [--no-space-break] [--keep-leading-spaces]\n"
-     "            [--sender NAME] [--login L] TEXT\n"
+     "            [--sender NAME] [--login L] [--sender-copy | --no-sender-copy] [--strict] TEXT\n"
+     "            DEST: NAME,INTPREF,OPPREF,NUMBER oppure [NAME=]+NUMERO (E.164, anche 00NUMERO)\n"
      "  queue export (--pending | --sent) DEST\n"
      "  queue load-check",
      runQueue},
-    {"providers", "providers [--json]", runProviders},
-    {"subjects", "subjects", runSubjects},
-    {"parts",
-     "parts --provider P [--max N] [--subject S] [--to NAME,INTPREF,OPPREF,NUMBER] [--sender NAME]\n"
-     "        [--login L] [--password-stdin] [--no-space-break] [--keep-leading-spaces] [--json] TEXT",
+    {"providers", false, "providers [--json]", runProviders},
+    {"subjects", false, "subjects", runSubjects},
+    {"parts", false,
+     "parts --provider P [--max N] [--subject S] [--to DEST] [--sender NAME]\n"
+     "        [--login L] [--password-stdin] [--no-space-break] [--keep-leading-spaces] [--strict] [--json] "
+     "TEXT",
      runParts},
-    {"deliver",
-     "deliver --provider P [--max N] [--subject S] [--to NAME,INTPREF,OPPREF,NUMBER] [--sender NAME]\n"
+    {"deliver", false,
+     "deliver --provider P [--max N] [--subject S] [--to DEST ...] [--sender NAME]\n"
      "          [--login L] [--password-stdin] [--no-space-break] [--keep-leading-spaces] [--silent]\n"
-     "          [--debug] [--part-timeout S] TEXT",
+     "          [--debug] [--part-timeout S] [--strict] TEXT",
      runDeliver},
-    {"send", "send [--part-timeout S] [--json]", runSend},
-    {"credentials",
+    {"send", false, "send [--part-timeout S] [--json]", runSend},
+    {"credentials", true,
      "credentials set PROVIDER --login L [--password-stdin] | credentials list [--json]\n"
      "  credentials delete PROVIDER",
      runCredentials},
-    {"prefs", "prefs show [--json]", runPrefs},
+    {"prefs", true, "prefs show [--json]", runPrefs},
 };
 
 void printHelp(std::FILE* to)
@@ -51,8 +53,12 @@ void printHelp(std::FILE* to)
     QByteArray help =
         "Uso: brevomatrix-cli [--dir DIR] COMANDO ...\n\n"
         "Lavora sui file della cartella DIR (la cartella corrente se non indicata), gli stessi\n"
-        "del programma. Testi in UTF-8; \"-\" come TESTO legge lo standard input.\n"
+        "del programma. Testi in UTF-8; \"-\" come TESTO legge lo standard input (senza l'ultimo a\n"
+        "capo). Un carattere che il gestore non può portare diventa \"?\", detto su stderr\n"
+        "(con --strict è un errore). Senza --login, un gestore che vuole login e password usa\n"
+        "quelli memorizzati con credentials set.\n"
         "Esce con 0 se il comando riesce, 1 se fallisce, 2 per un errore d'uso.\n"
+        "brevomatrix-cli COMANDO --help (o help COMANDO) mostra le opzioni di un comando.\n"
         "--part-timeout S: secondi al massimo per lo scambio di una parte con il gestore (anche\n"
         "BREVOMATRIX_PART_TIMEOUT; altrimenti la preferenza tempoMassimoParte, 180). send si ferma in\n"
         "ordine con SIGTERM, SIGINT e SIGHUP: il messaggio in corso resta in coda, e se restano\n"
@@ -79,9 +85,10 @@ int main(int argc, char** argv)
     CliContext ctx;
     ctx.dir = QDir::current();
 
-    while (!args.isEmpty() && args.first().startsWith(QLatin1String("--"))) {
+    while (!args.isEmpty() &&
+           (args.first().startsWith(QLatin1String("--")) || args.first() == QLatin1String("-h"))) {
         const QString a = args.takeFirst();
-        if (a == QLatin1String("--help")) {
+        if (a == QLatin1String("--help") || a == QLatin1String("-h")) {
             printHelp(stdout);
             return ExitOk;
         }
@@ -105,7 +112,16 @@ int main(int argc, char** argv)
         printHelp(stderr);
         return ExitUsage;
     }
-    const QString command = args.takeFirst();
+    QString command = args.takeFirst();
+    // help COMMAND [SUBCOMMAND] is COMMAND [SUBCOMMAND] --help.
+    if (command == QLatin1String("help")) {
+        if (args.isEmpty()) {
+            printHelp(stdout);
+            return ExitOk;
+        }
+        command = args.takeFirst();
+        args = args.mid(0, 1) << QStringLiteral("--help");
+    }
     // The other commands are short and keep the default: a signal ends them where they are (their
     // files are replaced whole, never written in place). One that came meanwhile ends it now,
     // before any file is touched.
@@ -115,8 +131,21 @@ int main(int argc, char** argv)
             ::raise(sig);
     }
     for (const CommandGroup& g : kGroups) {
-        if (command == QLatin1String(g.name))
-            return g.run(ctx, args);
+        if (command != QLatin1String(g.name))
+            continue;
+        // A group's own help lists its subcommands; each of them has its own --help.
+        if (g.subcommands && !args.isEmpty() &&
+            (args.first() == QLatin1String("--help") || args.first() == QLatin1String("-h"))) {
+            const QByteArray help = QByteArray("Uso: brevomatrix-cli [--dir DIR] ...\n  ") + g.usage +
+                                    "\n\n" +
+                                    QStringLiteral("brevomatrix-cli %1 SOTTOCOMANDO --help mostra le opzioni "
+                                                   "di un sottocomando.\n")
+                                        .arg(QLatin1String(g.name))
+                                        .toUtf8();
+            std::fputs(help.constData(), stdout);
+            return ExitOk;
+        }
+        return g.run(ctx, args);
     }
     ctx.err(QStringLiteral("comando sconosciuto: %1 (vedi --help)").arg(command));
     return ExitUsage;

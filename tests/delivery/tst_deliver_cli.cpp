@@ -83,6 +83,37 @@ private Q_SLOTS:
         }
     }
 
+    // Several --to: one delivery each, in the order given; one that fails stops none of the others.
+    void eachRecipientInOrder_data()
+    {
+        QTest::addColumn<QString>("provider");
+        QTest::addColumn<int>("code");
+        QTest::newRow("delivered") << QStringLiteral("Modulo") << 0;
+        QTest::newRow("refused") << QStringLiteral("Rifiuto") << 1;
+    }
+    void eachRecipientInOrder()
+    {
+        QFETCH(QString, provider);
+        QFETCH(int, code);
+        const qsizetype requests = m_form.requests().size();
+        QProcess p;
+        p.start(QStringLiteral(BREVO_CLI), {QStringLiteral("--dir"), m_data.path(), QStringLiteral("deliver"),
+                                            QStringLiteral("--provider"), provider, QStringLiteral("--to"),
+                                            QStringLiteral("Anna=+393471234567"), QStringLiteral("--to"),
+                                            QStringLiteral("Bruno,39,328,7654321"), QStringLiteral("uno")});
+        QVERIFY(p.waitForFinished(30'000));
+        const QString err = QString::fromUtf8(p.readAllStandardError());
+        QCOMPARE(p.exitCode(), code);
+        const QList<QJsonObject> seen = m_form.requests().mid(requests);
+        QCOMPARE(seen.size(), 2);
+        QVERIFY(seen[0][u"body"].toString().startsWith(u"num=3471234567&"));
+        QVERIFY(seen[1][u"body"].toString().startsWith(u"num=3287654321&"));
+        if (code != 0)
+            QVERIFY2(err.contains(u"messaggio a Anna non consegnato") &&
+                         err.contains(u"messaggio a Bruno non consegnato"),
+                     qPrintable(err));
+    }
+
     // A subject that leaves no room for text: refused, not "delivered" with nothing sent.
     void noRoomForText()
     {

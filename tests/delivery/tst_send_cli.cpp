@@ -140,6 +140,85 @@ private Q_SLOTS:
         QCOMPARE(QJsonDocument::fromJson(prefs.out).object()[u"hm"].toInt(), 2);
     }
 
+    // The guide's first steps, as written, on a fresh folder with the shipped settings.cfg (its
+    // example gateway pointed at the local Kannel): stored, queued without --login, delivered.
+    void guideWalkThrough()
+    {
+        const QString dir = m_peers.filePath(QStringLiteral("guida%1").arg(++m_n));
+        QDir().mkpath(dir);
+        QByteArray settings =
+            testenv::readFile(testenv::sourcePath(QStringLiteral("resources/settings.cfg")));
+        QVERIFY(settings.contains("#port=13013"));
+        settings.replace("#port=13013", "#port=" + QByteArray::number(m_kannel.sendsmsPort()));
+        testenv::writeFile(dir + QStringLiteral("/settings.cfg"), settings);
+        QCOMPARE(cli(dir, {QStringLiteral("phonebook"), QStringLiteral("add"), QStringLiteral("--name"),
+                           QStringLiteral("Mario"), QStringLiteral("--intpref"), QStringLiteral("39"),
+                           QStringLiteral("--oppref"), QStringLiteral("320"), QStringLiteral("--number"),
+                           QStringLiteral("7654321")})
+                     .code,
+                 0);
+        const qsizetype before = m_kannel.received().size();
+        QCOMPARE(cli(dir,
+                     {QStringLiteral("credentials"), QStringLiteral("set"), QStringLiteral("Esempio GET"),
+                      QStringLiteral("--login"), QString::fromLatin1(peers::Kannel::kUser),
+                      QStringLiteral("--password-stdin")},
+                     QByteArray(peers::Kannel::kPassword) + '\n')
+                     .code,
+                 0);
+        // The store lasts the test's whole run: the other cases expect one provider in it.
+        const auto forget = qScopeGuard([&] {
+            cli(dir,
+                {QStringLiteral("credentials"), QStringLiteral("delete"), QStringLiteral("Esempio GET")});
+        });
+        const Result added =
+            cli(dir, {QStringLiteral("queue"), QStringLiteral("add"), QStringLiteral("--provider"),
+                      QStringLiteral("Esempio GET"), QStringLiteral("--contact"), QStringLiteral("Mario"),
+                      QStringLiteral("Ciao")});
+        QVERIFY2(added.code == 0, added.err.constData());
+        const Result sent = cli(dir, {QStringLiteral("send")});
+        QVERIFY2(sent.code == 0, sent.err.constData() + sent.out);
+        QCOMPARE(sent.out, QByteArray("Mario +39-320-7654321\tEsempio GET\tspedito\n"));
+        const QStringList all = m_kannel.waitForReceived(int(before) + 1);
+        QCOMPARE(all.size(), int(before) + 1);
+        QVERIFY2(all.last().contains(u"3207654321") && all.last().endsWith(u"Ciao>"), qPrintable(all.last()));
+    }
+
+    // The help's steps as a new user runs them: the stored login reaches the gateway with no --login,
+    // for every recipient given, E.164 numbers included, and each is delivered once.
+    void storedLoginDeliveredToEveryRecipient()
+    {
+        const QString dir = folder();
+        const Result stored =
+            cli(dir,
+                {QStringLiteral("credentials"), QStringLiteral("set"), QStringLiteral("Kannel"),
+                 QStringLiteral("--login"), QString::fromLatin1(peers::Kannel::kUser),
+                 QStringLiteral("--password-stdin")},
+                QByteArray(peers::Kannel::kPassword) + '\n');
+        QCOMPARE(stored.code, 0);
+        const Result added =
+            cli(dir,
+                {QStringLiteral("queue"), QStringLiteral("add"), QStringLiteral("--provider"),
+                 QStringLiteral("Kannel"), QStringLiteral("--to"), QStringLiteral("Mario=+393201112222"),
+                 QStringLiteral("--to"), QStringLiteral("00393471234567"), QStringLiteral("-")},
+                "allarme disco pieno\n");
+        QCOMPARE(added.code, 0);
+        const qsizetype before = m_kannel.received().size();
+        const Result sent = cli(dir, {QStringLiteral("send"), QStringLiteral("--json")});
+        QVERIFY2(sent.code == 0, sent.err.constData());
+        QStringList outcomes;
+        for (const auto& v : QJsonDocument::fromJson(sent.out).array())
+            outcomes << v[u"destinatario"][u"number"].toString() + u' ' + v[u"esito"].toString();
+        QCOMPARE(outcomes,
+                 (QStringList{QStringLiteral("1112222 spedito"), QStringLiteral("1234567 spedito")}));
+        const QStringList all = m_kannel.waitForReceived(int(before) + 2);
+        QCOMPARE(all.size(), int(before) + 2);
+        const QString got = all.mid(before).join(u'\n');
+        QVERIFY2(got.contains(u"3201112222") && got.contains(u"3471234567"), qPrintable(got));
+        // The line break the shell added is not sent.
+        QVERIFY2(got.count(u"allarme disco pieno>") == 2, qPrintable(got));
+        QVERIFY(list(dir, false).isEmpty());
+    }
+
     void credentialsNeverShowThePassword()
     {
         const Result r = cli(m_peers.path(), {QStringLiteral("credentials"), QStringLiteral("list")});

@@ -34,7 +34,7 @@ CAboutDlg::CAboutDlg(CStaticLink::Apri apri, QWidget* parent) : QDialog(parent)
         l->addWidget(t);
         return t;
     };
-    QLabel* versione = riga(QStringLiteral("Brevomatrix - Versione 1.4"));
+    QLabel* versione = riga(QStringLiteral("Brevomatrix - Versione %1").arg(QLatin1String(BREVO_VERSION)));
     QFont f = versione->font();
     f.setBold(true);
     versione->setFont(f);

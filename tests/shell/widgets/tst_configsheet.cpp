@@ -14,6 +14,7 @@
 
 #include <QAbstractButton>
 #include <QCheckBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QSemaphore>
@@ -408,6 +409,13 @@ private Q_SLOTS:
             return riesce;
         });
         QCOMPARE(a.windowTitle(), QStringLiteral("Brevomatrix - Info"));
+        // The project's one version, the same that both programs print for --version.
+        QStringList testi;
+        for (const QLabel* l : a.findChildren<QLabel*>())
+            testi << l->text();
+        QVERIFY2(
+            testi.contains(QStringLiteral("Brevomatrix - Versione %1").arg(QLatin1String(BREVO_VERSION))),
+            qPrintable(testi.join(u'|')));
         mostra(a);
         QCOMPARE(a.linkEmail()->colore(), CStaticLink::coloreNonVisitato());
         QVERIFY(a.linkEmail()->font().underline());
