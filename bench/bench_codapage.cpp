@@ -18,6 +18,7 @@
 #include "shell/widgets/CMainDlg.h"
 
 #include <QApplication>
+#include <QDateTime>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
@@ -255,10 +256,12 @@ int main(int argc, char** argv)
         m.testo = "uno solo";
         m.orario = kOra;
         // Long enough for the quiet rewrite, which waits fifty times what the last one cost.
-        const auto [durata, fermo] = fermoMassimo([&] { pagina.AggiungiMessaggio(m); }, 16'000);
+        const QString pendingFile = dir.filePath(QStringLiteral("codaSMS.dat"));
+        const QDateTime scritto = QFileInfo(pendingFile).lastModified();
+        const auto [durata, fermo] = fermoMassimo([&] { pagina.AggiungiMessaggio(m); }, 20'000);
         std::printf(
             "add one message: %.2f ms, then the longest stop of the window %.2f ms (files rewritten: %s)\n",
-            durata, fermo, QFile::exists(dir.filePath(QStringLiteral("codaSMS.journal"))) ? "no" : "yes");
+            durata, fermo, QFileInfo(pendingFile).lastModified() != scritto ? "yes" : "no");
         verifica("  the window's longest stop after adding one", fermo, 16, "ms");
     }
     {
