@@ -50,7 +50,7 @@ ArchiveResult<void> leggiRecord(ArchiveReader& in, CListaSMS& lista)
 class Misurato : public QIODevice
 {
 public:
-    explicit Misurato(QFile& file) : m_file(file) { open(QIODevice::ReadOnly); }
+    Misurato(QFile& file, bool conCrc) : m_file(file), m_conCrc(conCrc) { open(QIODevice::ReadOnly); }
     quint32 crc() const { return m_crc; }
     qint64 size() const override { return m_file.size(); }
 
@@ -58,7 +58,7 @@ protected:
     qint64 readData(char* data, qint64 maxSize) override
     {
         const qint64 n = m_file.read(data, maxSize);
-        if (n > 0)
+        if (n > 0 && m_conCrc)
             m_crc = DiarioCoda::crc32(QByteArrayView(data, n), m_crc);
         return n;
     }
@@ -66,6 +66,7 @@ protected:
 
 private:
     QFile& m_file;
+    bool m_conCrc;
     quint32 m_crc = 0;
 };
 
@@ -75,7 +76,7 @@ private:
 ArchiveResult<void> leggiFlusso(QFile& file, CListaSMS& lista, DiarioCoda::Impronta* impronta = nullptr)
 {
     CListaSMS letti;
-    Misurato misurato(file);
+    Misurato misurato(file, impronta != nullptr);
     ArchiveReader in(misurato);
     const auto r = leggiRecord(in, letti);
     QByteArray resto(64 * 1024, Qt::Uninitialized);
@@ -169,8 +170,8 @@ CCodaStore::Caricamento CCodaStore::CaricaCode(Prompter& prompter, bool keepCopi
         if (a) {
             if (conDiario)
                 bytes = file.readAll();
-            else
-                r = leggiFlusso(file, lista, &impronta);
+            else // only a store that will save while running names the files as read
+                r = leggiFlusso(file, lista, keepCopies ? &impronta : nullptr);
             if (file.error() != QFileDevice::NoError)
                 perche = file.errorString();
         }
@@ -278,8 +279,9 @@ CCodaStore::Caricamento CCodaStore::CaricaCode(Prompter& prompter, bool keepCopi
 
     // Read whole and needing no repair, the files are what the lists hold: saving while running
     // can start from them as they are.
-    m_fileAllineati = !conDiario && !esito.damaged() && esito.riattivati == 0 && esito.riparati == 0 &&
-                      esito.spostatiInSpediti == 0 && !m_bloccatoPending && !m_bloccatoSent;
+    m_fileAllineati = keepCopies && !conDiario && !esito.damaged() && esito.riattivati == 0 &&
+                      esito.riparati == 0 && esito.spostatiInSpediti == 0 && !m_bloccatoPending &&
+                      !m_bloccatoSent;
     m_impronteFile = {pendingEsiste ? impPending : DiarioCoda::Impronta{},
                       sentEsiste ? impSent : DiarioCoda::Impronta{}};
 
