@@ -11,7 +11,6 @@
 #include <QFile>
 #include <QFileInfo>
 
-#include <QBuffer>
 #include <QElapsedTimer>
 #include <QHash>
 #include <QThread>
@@ -1032,29 +1031,24 @@ void CCodaStore::registraMolti(DiarioCoda::Voce& v, Prompter* prompter)
 {
     // A record larger than a reader takes is cut into several; each is whole on its own.
     const size_t perRecord = (DiarioCoda::kMassimoRecord - 64) / 9;
-    if (v.tipo == DiarioCoda::Rimozioni && v.ids.size() > perRecord) {
-        for (size_t i = 0; i < v.ids.size(); i += perRecord) {
+    const auto aPezzi = [&](auto DiarioCoda::Voce::*elenco) {
+        const auto& tutti = v.*elenco;
+        for (size_t i = 0; i < tutti.size(); i += perRecord) {
             DiarioCoda::Voce pezzo;
             pezzo.tipo = v.tipo;
             pezzo.id = v.id;
-            pezzo.ids.assign(v.ids.begin() + qsizetype(i),
-                             v.ids.begin() + qsizetype(std::min(v.ids.size(), i + perRecord)));
-            registraMolti(pezzo, prompter);
+            (pezzo.*elenco)
+                .assign(tutti.begin() + qsizetype(i),
+                        tutti.begin() + qsizetype(std::min(tutti.size(), i + perRecord)));
+            registra(pezzo, prompter);
         }
-        return;
-    }
-    if (v.tipo == DiarioCoda::Stati && v.stati.size() > perRecord) {
-        for (size_t i = 0; i < v.stati.size(); i += perRecord) {
-            DiarioCoda::Voce pezzo;
-            pezzo.tipo = v.tipo;
-            pezzo.id = v.id;
-            pezzo.stati.assign(v.stati.begin() + qsizetype(i),
-                               v.stati.begin() + qsizetype(std::min(v.stati.size(), i + perRecord)));
-            registraMolti(pezzo, prompter);
-        }
-        return;
-    }
-    registra(v, prompter);
+    };
+    if (v.tipo == DiarioCoda::Rimozioni && v.ids.size() > perRecord)
+        aPezzi(&DiarioCoda::Voce::ids);
+    else if (v.tipo == DiarioCoda::Stati && v.stati.size() > perRecord)
+        aPezzi(&DiarioCoda::Voce::stati);
+    else
+        registra(v, prompter);
 }
 
 void CCodaStore::attivaSalvataggioContinuo(Prompter* prompter)

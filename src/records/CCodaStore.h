@@ -188,7 +188,6 @@ private:
 
     std::atomic<bool> m_continuo{false};
     std::atomic<bool> m_dovuto{false};
-    std::atomic<bool> m_programmato{false};
     std::atomic<bool> m_fallito{false};
     std::atomic<bool> m_bloccatoPending{false};
     std::atomic<bool> m_bloccatoSent{false};
