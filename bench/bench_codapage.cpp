@@ -7,6 +7,7 @@
 // Usage: bench_codapage [MESSAGES]            the figures, checked against the goals
 //        bench_codapage --avvio DIR           one start-up on DIR's files, for timing the whole process
 //        bench_codapage --prepara DIR [N]     write N pending and N sent messages into DIR
+#include "BancoFinestre.h"
 #include "delivery/ControlloOnline.h"
 #include "queue/widgets/CCodaModel.h"
 #include "queue/widgets/CCodaPage.h"
@@ -35,21 +36,7 @@
 
 namespace {
 
-class PrompterMuto : public Prompter
-{
-public:
-    Answer ask(const QString&, const QString&, Icon, Buttons b) override
-    {
-        return b == Buttons::Ok || b == Buttons::OkCancel ? Answer::Ok : Answer::Yes;
-    }
-    std::optional<QString> chooseFile(const FileRequest&) override { return std::nullopt; }
-};
-
-class Scollegato : public ControlloOnline
-{
-public:
-    bool connesso() override { return false; }
-};
+using namespace banco;
 
 constexpr qint32 kOra = 1'900'000'000;
 
@@ -105,27 +92,12 @@ struct Finestra
     CCodaPage& pagina() { return *qobject_cast<CCodaPage*>(main->pagine()->widget(1)); }
 };
 
-double ms(const QElapsedTimer& t)
-{
-    return double(t.nsecsElapsed()) / 1e6;
-}
-
-double mediana(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
-
 } // namespace
 
 int main(int argc, char** argv)
 {
     QTemporaryDir casa;
-    qputenv("HOME", casa.path().toLocal8Bit());
-    qputenv("XDG_CONFIG_HOME", (casa.path() + QStringLiteral("/config")).toLocal8Bit());
-    qputenv("XDG_DATA_HOME", (casa.path() + QStringLiteral("/data")).toLocal8Bit());
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    banco::casaPrivata(casa);
     QApplication app(argc, argv);
     const QStringList args = app.arguments();
 

@@ -2,6 +2,7 @@
 // a 100 KB text with the parts coloured, each timed with its repaint and the status bar's update.
 // Beside it, in the same run, the bare text box with the same provider and text: what the page adds
 // on every keystroke (the fit check, the rules check, the counters) is the difference.
+#include "BancoFinestre.h"
 #include "composition/widgets/CComposizionePage.h"
 #include "composition/widgets/CTestoEdit.h"
 #include "delivery/ControlloOnline.h"
@@ -23,21 +24,7 @@
 
 namespace {
 
-class PrompterMuto : public Prompter
-{
-public:
-    Answer ask(const QString&, const QString&, Icon, Buttons b) override
-    {
-        return b == Buttons::Ok || b == Buttons::OkCancel ? Answer::Ok : Answer::Yes;
-    }
-    std::optional<QString> chooseFile(const FileRequest&) override { return std::nullopt; }
-};
-
-class Scollegato : public ControlloOnline
-{
-public:
-    bool connesso() override { return false; }
-};
+using namespace banco;
 
 QByteArray testoCampione(qsizetype size)
 {
@@ -51,12 +38,6 @@ QByteArray testoCampione(qsizetype size)
     }
     t.truncate(size);
     return t;
-}
-
-double mediana(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
 }
 
 // 200 keys at the middle of the box, each up to the end of its repaint and of what else it made

@@ -37,10 +37,7 @@ public:
 
 QByteArray settings(int port)
 {
-    return "1.4\n[Kannel]\n#mode=HTTPGET\n#address=127.0.0.1\n#port=" + QByteArray::number(port) +
-           "\n#page=cgi-bin/sendsms\n#okstring=Accepted for delivery\n"
-           "username=<login>\npassword=<password>\nto=<natpref><numero>\ncharset=windows-1252\ntext=<testo>"
-           "\n";
+    return peers::Kannel::settingsCfg(port);
 }
 
 QByteArray text(int i)

@@ -68,10 +68,7 @@ int main(int argc, char** argv)
     QDir().mkpath(dir);
     QFile cfg(dir + QStringLiteral("/settings.cfg"));
     cfg.open(QIODevice::WriteOnly);
-    cfg.write("1.4\n[Kannel]\n#mode=HTTPGET\n#address=127.0.0.1\n#port=" +
-              QByteArray::number(kannel.sendsmsPort()) +
-              "\n#page=cgi-bin/sendsms\n#okstring=Accepted for delivery\n#chars=6\n"
-              "username=<login>\npassword=<password>\nto=<natpref><numero>\ntext=<testo>\n");
+    cfg.write(peers::Kannel::settingsCfg(kannel.sendsmsPort(), "#chars=6\n"));
     cfg.close();
     cli(dir,
         {QStringLiteral("credentials"), QStringLiteral("set"), QStringLiteral("Kannel"),
@@ -82,15 +79,9 @@ int main(int argc, char** argv)
         RecordingPrompter prompter;
         CCodaStore store(dir);
         for (int i = 0; i < messages; ++i) {
-            CSMS m;
-            m.orario = 1;
-            m.provider = "Kannel";
-            m.login = peers::Kannel::kUser;
-            m.caratteriMax = 6;
-            m.destinatario.prefissoOp = "347";
-            m.destinatario.numero = "1234567";
             const QByteArray n = QByteArray::number(i).rightJustified(4, '0');
-            m.testo = 'a' + n + " b" + n + " c" + n; // three parts of one word each
+            CSMS m = peers::Kannel::messaggio('a' + n + " b" + n + " c" + n); // three parts of one word each
+            m.caratteriMax = 6;
             store.AggiungiMessaggio(m);
         }
         store.SalvaCode(prompter);

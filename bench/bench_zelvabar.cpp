@@ -7,6 +7,7 @@
 // Usage: bench_zelvabar                        the figures, checked against the goals
 //        bench_zelvabar --avvio DIR            one start-up on DIR's files, for timing the whole process
 //        bench_zelvabar --prepara DIR [C] [M]  write C contacts, M pending and M sent messages into DIR
+#include "BancoFinestre.h"
 #include "composition/widgets/CComposizionePage.h"
 #include "delivery/ControlloOnline.h"
 #include "desktopbar/widgets/CStripDlg.h"
@@ -37,21 +38,7 @@
 
 namespace {
 
-class PrompterMuto : public Prompter
-{
-public:
-    Answer ask(const QString&, const QString&, Icon, Buttons b) override
-    {
-        return b == Buttons::Ok || b == Buttons::OkCancel ? Answer::Ok : Answer::Yes;
-    }
-    std::optional<QString> chooseFile(const FileRequest&) override { return std::nullopt; }
-};
-
-class Scollegato : public ControlloOnline
-{
-public:
-    bool connesso() override { return false; }
-};
+using namespace banco;
 
 // What the contact editor gives when the user types a contact and confirms.
 class EditorPronto : public ContactEditor
@@ -166,27 +153,12 @@ struct Finestra
     }
 };
 
-double ms(const QElapsedTimer& t)
-{
-    return double(t.nsecsElapsed()) / 1e6;
-}
-
-double mediana(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
-
 } // namespace
 
 int main(int argc, char** argv)
 {
     QTemporaryDir casa;
-    qputenv("HOME", casa.path().toLocal8Bit());
-    qputenv("XDG_CONFIG_HOME", (casa.path() + QStringLiteral("/config")).toLocal8Bit());
-    qputenv("XDG_DATA_HOME", (casa.path() + QStringLiteral("/data")).toLocal8Bit());
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    banco::casaPrivata(casa);
     QApplication app(argc, argv);
     const QStringList args = app.arguments();
 

@@ -382,6 +382,26 @@ QStringList Kannel::waitForReceived(int n, int timeoutMs) const
     return got;
 }
 
+QByteArray Kannel::settingsCfg(int port, QByteArrayView direttive)
+{
+    return "1.4\n[Kannel]\n#mode=HTTPGET\n#address=127.0.0.1\n#port=" + QByteArray::number(port) +
+           "\n#page=cgi-bin/sendsms\n#okstring=Accepted for delivery\n" + direttive.toByteArray() +
+           "username=<login>\npassword=<password>\nto=<natpref><numero>\ncharset=windows-1252\ntext=<testo>"
+           "\n";
+}
+
+CSMS Kannel::messaggio(const QByteArray& testo)
+{
+    CSMS m;
+    m.orario = 1;
+    m.provider = "Kannel";
+    m.login = kUser;
+    m.destinatario.prefissoOp = "347";
+    m.destinatario.numero = "1234567";
+    m.testo = testo;
+    return m;
+}
+
 CHttpProvider Kannel::provider() const
 {
     CHttpProvider p;

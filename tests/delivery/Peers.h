@@ -1,6 +1,7 @@
 #pragma once
 
 #include "providers/CHttpProvider.h"
+#include "records/CSMS.h"
 
 #include <QByteArray>
 #include <QJsonObject>
@@ -109,6 +110,11 @@ public:
     int sendsmsPort() const { return m_sendsms; }
     // A GET provider for this gateway, as a settings.cfg section would describe it.
     CHttpProvider provider() const;
+    // A data folder's settings.cfg holding that provider as "Kannel" at port (this gateway's, or a
+    // stand-in's that answers as it does); direttive: more lines of its section ("#chars=10\n").
+    static QByteArray settingsCfg(int port, QByteArrayView direttive = {});
+    // A message for that provider to the test number, logged in as the gateway's user.
+    static CSMS messaggio(const QByteArray& testo);
     // What the fake SMS centre received, one "<sender receiver text payload>" per SMS, in order.
     QStringList received() const;
     // Polls until at least n messages arrived (bounded), returns what arrived.

@@ -1,4 +1,5 @@
 #include "Peers.h"
+#include "common/CliRunner.h"
 #include "common/RecordingPrompter.h"
 #include "common/TestEnvironment.h"
 #include "records/CCodaStore.h"
@@ -28,27 +29,10 @@ class TestJournalSend : public QObject
     static constexpr int kMessages = 12;
     static constexpr int kDelivered = 6;
 
-    struct Result
-    {
-        int code = -1;
-        QByteArray err;
-    };
-    static Result send(const QString& dir)
-    {
-        QProcess p;
-        p.start(QStringLiteral(BREVO_CLI), {QStringLiteral("--dir"), dir, QStringLiteral("send")});
-        if (!p.waitForFinished(60'000))
-            p.kill();
-        return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1, p.readAllStandardError()};
-    }
     void settings(const QString& dir) const
     {
         testenv::writeFile(dir + QStringLiteral("/settings.cfg"),
-                           "1.4\n[Kannel]\n#mode=HTTPGET\n#address=127.0.0.1\n#port=" +
-                               QByteArray::number(m_kannel.sendsmsPort()) +
-                               "\n#page=cgi-bin/sendsms\n#okstring=Accepted for delivery\n"
-                               "username=<login>\npassword=<password>\nto=<natpref><numero>\n"
-                               "charset=windows-1252\ntext=<testo>\n");
+                           peers::Kannel::settingsCfg(m_kannel.sendsmsPort()));
     }
     // Twelve messages queued, the first six delivered and recorded in the journal only.
     void killedMidRun(const QString& dir, const QByteArray& tag) const
@@ -57,13 +41,7 @@ class TestJournalSend : public QObject
         RecordingPrompter prompter;
         CCodaStore store(dir);
         for (int i = 0; i < kMessages; ++i) {
-            CSMS m;
-            m.orario = 1;
-            m.provider = "Kannel";
-            m.login = peers::Kannel::kUser;
-            m.destinatario.prefissoOp = "347";
-            m.destinatario.numero = "1234567";
-            m.testo = tag + '-' + QByteArray::number(i);
+            CSMS m = peers::Kannel::messaggio(tag + '-' + QByteArray::number(i));
             store.AggiungiMessaggio(m);
         }
         QVERIFY(store.SalvaCode(prompter));
@@ -98,15 +76,13 @@ private Q_SLOTS:
         for (const char* v : {"http_proxy", "https_proxy", "HTTPS_PROXY", "all_proxy", "ALL_PROXY"})
             qunsetenv(v);
         QVERIFY2(m_kannel.start(m_peers.path()), "Kannel did not come up");
-        QProcess p;
-        p.start(QStringLiteral(BREVO_CLI),
-                {QStringLiteral("--dir"), m_peers.path(), QStringLiteral("credentials"),
-                 QStringLiteral("set"), QStringLiteral("Kannel"), QStringLiteral("--login"),
-                 QString::fromLatin1(peers::Kannel::kUser), QStringLiteral("--password-stdin")});
-        p.write(QByteArray(peers::Kannel::kPassword) + '\n');
-        p.closeWriteChannel();
-        QVERIFY(p.waitForFinished(30'000));
-        QCOMPARE(p.exitCode(), 0);
+        const CliRun r =
+            runCli(m_peers.path(),
+                   {QStringLiteral("credentials"), QStringLiteral("set"), QStringLiteral("Kannel"),
+                    QStringLiteral("--login"), QString::fromLatin1(peers::Kannel::kUser),
+                    QStringLiteral("--password-stdin")},
+                   QByteArray(peers::Kannel::kPassword) + '\n');
+        QCOMPARE(r.code, 0);
     }
     void cleanupTestCase() { m_kannel.stop(); }
 
@@ -177,7 +153,7 @@ private Q_SLOTS:
         }
 
         const qsizetype before = m_kannel.received().size();
-        const Result first = send(dir.path());
+        const CliRun first = runCli(dir.path(), {QStringLiteral("send")});
         QVERIFY2(first.code == firstCode, first.err.constData());
         QVERIFY2(first.err.contains(told), first.err.constData());
         if (damage == QLatin1String("unreadable")) {
@@ -185,9 +161,9 @@ private Q_SLOTS:
             QThread::msleep(500);
             QCOMPARE(got(tag, before), QList<int>{});
             QVERIFY(QFileInfo::exists(journal));
-            QCOMPARE(send(dir.path()).code, 1);
+            QCOMPARE(runCli(dir.path(), {QStringLiteral("send")}).code, 1);
         } else {
-            const Result second = send(dir.path());
+            const CliRun second = runCli(dir.path(), {QStringLiteral("send")});
             QVERIFY2(second.code == 0, second.err.constData());
         }
         if (!sent.isEmpty())
@@ -214,13 +190,7 @@ private Q_SLOTS:
             RecordingPrompter prompter;
             CCodaStore store(other.path());
             store.attivaSalvataggioContinuo(&prompter);
-            CSMS m;
-            m.orario = 1;
-            m.provider = "Kannel";
-            m.login = peers::Kannel::kUser;
-            m.destinatario.prefissoOp = "347";
-            m.destinatario.numero = "1234567";
-            m.testo = "foreign-0";
+            CSMS m = peers::Kannel::messaggio("foreign-0");
             store.AggiungiMessaggio(m);
             CCodaStore empty(here.path());
             empty.attivaSalvataggioContinuo(&prompter);
@@ -229,10 +199,10 @@ private Q_SLOTS:
         testenv::writeFile(here.filePath(DiarioCoda::kNomeFile),
                            testenv::readFile(other.filePath(DiarioCoda::kNomeFile)));
         const qsizetype before = m_kannel.received().size();
-        const Result first = send(here.path());
+        const CliRun first = runCli(here.path(), {QStringLiteral("send")});
         QCOMPARE(first.code, 1);
         QVERIFY2(first.err.contains("appartiene a un'altra cartella"), first.err.constData());
-        QCOMPARE(send(here.path()).code, 0);
+        QCOMPARE(runCli(here.path(), {QStringLiteral("send")}).code, 0);
         QThread::msleep(500);
         QCOMPARE(got("foreign", before), QList<int>{});
     }

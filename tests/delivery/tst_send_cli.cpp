@@ -66,11 +66,7 @@ class TestSendCli : public QObject
         const QString dir = m_peers.filePath(QStringLiteral("data%1").arg(++m_n));
         QDir().mkpath(dir);
         testenv::writeFile(dir + QStringLiteral("/settings.cfg"),
-                           "1.4\n[Kannel]\n#mode=HTTPGET\n#address=127.0.0.1\n#port=" +
-                               QByteArray::number(m_kannel.sendsmsPort()) +
-                               "\n#page=cgi-bin/sendsms\n#okstring=Accepted for delivery\n"
-                               "username=<login>\npassword=<password>\nto=<natpref><numero>\n"
-                               "charset=windows-1252\ntext=<testo>\n");
+                           peers::Kannel::settingsCfg(m_kannel.sendsmsPort()));
         return dir;
     }
     static bool queue(const QString& dir, const QString& text,
@@ -262,13 +258,7 @@ private Q_SLOTS:
             RecordingPrompter prompter;
             CCodaStore store(dir);
             for (int i = 0; i < n; ++i) {
-                CSMS m;
-                m.orario = 1;
-                m.provider = "Kannel";
-                m.login = peers::Kannel::kUser;
-                m.destinatario.prefissoOp = "347";
-                m.destinatario.numero = "1234567";
-                m.testo = "t" + QByteArray::number(i);
+                CSMS m = peers::Kannel::messaggio("t" + QByteArray::number(i));
                 store.AggiungiMessaggio(m);
             }
             QVERIFY(store.SalvaCode(prompter));

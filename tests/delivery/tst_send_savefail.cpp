@@ -67,27 +67,16 @@ private Q_SLOTS:
             QSKIP(qPrintable(disk.reason()));
         const QString dir = disk.path();
         // Two parts a message and a pause between them: time to fill the disk.
-        testenv::writeFile(
-            dir + QStringLiteral("/settings.cfg"),
-            "1.4\n[Kannel]\n#mode=HTTPGET\n#address=127.0.0.1\n#port=" +
-                QByteArray::number(m_kannel.sendsmsPort()) +
-                "\n#page=cgi-bin/sendsms\n#okstring=Accepted for delivery\n#chars=10\n#delay=20\n"
-                "username=<login>\npassword=<password>\nto=<natpref><numero>\n"
-                "charset=windows-1252\ntext=<testo>\n");
+        testenv::writeFile(dir + QStringLiteral("/settings.cfg"),
+                           peers::Kannel::settingsCfg(m_kannel.sendsmsPort(), "#chars=10\n#delay=20\n"));
         // More than a page of the journal's records: a full disk then refuses one of them.
         const int n = 150;
         {
             RecordingPrompter prompter;
             CCodaStore store(dir);
             for (int i = 0; i < n; ++i) {
-                CSMS m;
-                m.orario = 1;
-                m.provider = "Kannel";
-                m.login = peers::Kannel::kUser;
+                CSMS m = peers::Kannel::messaggio("messaggio " + QByteArray::number(i) + " in due");
                 m.caratteriMax = 10;
-                m.destinatario.prefissoOp = "347";
-                m.destinatario.numero = "1234567";
-                m.testo = "messaggio " + QByteArray::number(i) + " in due";
                 store.AggiungiMessaggio(m);
             }
             QVERIFY(store.SalvaCode(prompter));

@@ -692,11 +692,7 @@ void TestCodaPage::runAgainstKannelMovesTheMessageToSent()
     peers::Kannel kannel;
     if (!kannel.start(peerDir.path()))
         QSKIP("Kannel did not come up (packages kannel, kannel-extras)");
-    const QByteArray settings = "1.4\n[Kannel]\n#mode=HTTPGET\n#address=127.0.0.1\n#port=" +
-                                QByteArray::number(kannel.sendsmsPort()) +
-                                "\n#page=cgi-bin/sendsms\n#okstring=Accepted for delivery\n#chars=160\n"
-                                "username=<login>\npassword=<password>\nto=<natpref><numero>\n"
-                                "charset=windows-1252\ntext=<testo>\n";
+    const QByteArray settings = peers::Kannel::settingsCfg(kannel.sendsmsPort(), "#chars=160\n");
     CSMS m = messaggio("Anna", kOra - 5, "", "consegna dalla coda");
     m.provider = "Kannel";
     apri({}, {}, settings);
