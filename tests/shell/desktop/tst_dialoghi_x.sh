@@ -44,6 +44,7 @@ fail() {
 }
 
 gone() { [ -z "$(xs_window "$1")" ]; }
+ha_proprieta() { xprop -id "$1" "$2" 2>/dev/null | grep -q "$3"; } # WINDOW PROPERTY TEXT
 active_is() { [ "$(xdotool getactivewindow 2>/dev/null)" = "$1" ]; }
 active_named() { [ "$(xdotool getwindowname "$(xdotool getactivewindow 2>/dev/null)" 2>/dev/null)" = "$1" ]; }
 # The window that is on top of the stacking order among the program's visible windows (those kept
@@ -120,8 +121,9 @@ for chiudi in Escape Return; do
     dy=$(((ly + lh / 2) - (my + mh / 2)))
     [ "${dx#-}" -le 40 ] && [ "${dy#-}" -le 40 ] ||
         fail "the login dialog is not centred over the main window (off by $dx,$dy)"
-    xprop -id "$login" WM_TRANSIENT_FOR | grep -q "window id" || fail "the login dialog belongs to no window"
-    xprop -id "$login" _NET_WM_ICON | grep -q "Icon (" || fail "the login dialog has no icon of its own"
+    # Qt may set these properties just after the window maps: wait a moment for them.
+    xs_wait 3 ha_proprieta "$login" WM_TRANSIENT_FOR "window id" || fail "the login dialog belongs to no window"
+    xs_wait 3 ha_proprieta "$login" _NET_WM_ICON "Icon (" || fail "the login dialog has no icon of its own"
     [ "$chiudi" = Return ] && xdotool type --delay 10 "mario"
     xdotool key "$chiudi"
     xs_wait 5 gone "Imposta Login e Password di Prova" || fail "$chiudi did not close the login dialog"
