@@ -133,6 +133,12 @@ int main(int argc, char** argv)
         main = m;
         QObject::connect(m, &QDialog::finished, &programma, [&prompter] { prompter.inUscita(); });
         QObject::connect(&istanza, &IstanzaUnica::primoPianoRichiesto, m, &CMainDlg::PortaInPrimoPiano);
+        // Messages from brevomatrix-cli queue add, for as long as the window has its queue.
+        istanza.impostaAccoglienza(
+            [m](std::vector<CSMS>& messaggi) { return m->AccodaMessaggiEsterni(messaggi); });
+        const auto fine = [&istanza] { istanza.impostaAccoglienza({}); };
+        QObject::connect(m, &CMainDlg::distrutto, &istanza, fine);
+        QObject::connect(m, &QObject::destroyed, &istanza, fine);
     });
     // A kill, Ctrl+C, a closed terminal or the end of the session: the orderly exit, also while a
     // box of the start-up is open.

@@ -268,6 +268,19 @@ std::unique_ptr<BloccoCartella> lockDataFolder(CliContext& ctx)
     return nullptr;
 }
 
+void noticeNewerData(CliContext& ctx)
+{
+    const auto pid = BloccoCartella::detentore(ctx.dir.absolutePath());
+    if (!pid)
+        return;
+    ctx.err(*pid > 0
+                ? cliTr("Nota: Brevomatrix (processo %1) tiene aperta la cartella dei dati e può avere dati "
+                        "più recenti di quelli letti dai file.")
+                      .arg(*pid)
+                : cliTr("Nota: Brevomatrix tiene aperta la cartella dei dati e può avere dati più recenti di "
+                        "quelli letti dai file."));
+}
+
 std::optional<int> partTimeoutMs(CliContext& ctx, const QString* optionValue, quint32 preferenceSeconds)
 {
     QString given;

@@ -61,6 +61,9 @@ class BloccoCartella;
 // Takes the data folder for a command that changes its files; nothing (and the reason told on
 // stderr) when the program or another command holds it.
 std::unique_ptr<BloccoCartella> lockDataFolder(CliContext& ctx);
+// For a command that only reads the files: while another process holds the folder, the program or
+// a command sending, what it has in memory may be newer than the files; said on stderr.
+void noticeNewerData(CliContext& ctx);
 
 // TEXT arguments: "-" reads all of stdin, less one line break at its end (the one echo and a
 // here-document add); both arrive as UTF-8 and leave as Windows-1252. A line break (U+2028 and

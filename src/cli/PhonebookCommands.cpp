@@ -35,6 +35,8 @@ int usage(CliContext& ctx, const QString& why)
 
 int list(CliContext& ctx, const CliArgs& a, const QString& file)
 {
+    if (QFileInfo(file) == QFileInfo(ctx.path(QStringLiteral("Rubrica.dat"))))
+        noticeNewerData(ctx); // the program's own book; it keeps it in memory
     Book book;
     load(ctx, file, book);
     if (a.has(QStringLiteral("--json"))) {

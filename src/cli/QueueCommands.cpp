@@ -6,9 +6,14 @@
 #include "records/Codec.h"
 #include "records/FileSicuro.h"
 #include "records/OraLocale.h"
+#include "shell/CanaleIstanza.h"
 
+#include <QBuffer>
+#include <QCryptographicHash>
 #include <QJsonArray>
 #include <QJsonObject>
+
+#include <map>
 
 namespace {
 
@@ -19,9 +24,42 @@ int usage(CliContext& ctx, const QString& why)
     return ExitUsage;
 }
 
-QJsonObject messageJson(const CSMS& m)
+// A message's handle for the commands that name one. A list position would name another message
+// as soon as one before it goes, and the files hold no number of their own (the journal's numbers
+// start again at every load), so the handle is a hash of the record as the file keeps it, less its
+// state: it stays the same across loads, rewrites, every change to other messages, and the
+// enabling, disabling and failing of this one. The list takes part, so that a pending message
+// and a sent one never share a handle. Records equal in every field but the state are told apart
+// by their order among themselves ("-2" for the second, and so on); whichever of them a handle
+// names, it names the same message.
+std::vector<QString> messageIds(const CListaSMS& lista, char which)
 {
-    return QJsonObject{{QStringLiteral("orario"), qint64(m.orario)},
+    std::vector<QString> ids;
+    ids.reserve(lista.size());
+    std::map<QByteArray, int> seen;
+    for (const CSMS& m : lista) {
+        CSMS senzaStato = m;
+        senzaStato.stato = 0;
+        QByteArray bytes(1, which);
+        {
+            QBuffer buffer(&bytes);
+            buffer.open(QIODevice::WriteOnly | QIODevice::Append);
+            ArchiveWriter out(buffer);
+            senzaStato.Serialize(out);
+            (void)out.flush();
+        }
+        const QByteArray h = QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).left(8).toHex();
+        const int n = ++seen[h];
+        ids.push_back(n == 1 ? QString::fromLatin1(h)
+                             : QStringLiteral("%1-%2").arg(QString::fromLatin1(h)).arg(n));
+    }
+    return ids;
+}
+
+QJsonObject messageJson(const CSMS& m, const QString& id)
+{
+    return QJsonObject{{QStringLiteral("id"), id},
+                       {QStringLiteral("orario"), qint64(m.orario)},
                        {QStringLiteral("stato"), int(m.stato)},
                        {QStringLiteral("destinatario"), contactJson(m.destinatario)},
                        {QStringLiteral("provider"), text(m.provider)},
@@ -43,19 +81,22 @@ QString stateName(quint8 s)
 
 int list(CliContext& ctx, const CliArgs& a)
 {
+    noticeNewerData(ctx);
     CCodaStore store(ctx.dir.absolutePath());
     const auto loaded = store.CaricaCode(ctx.prompter, false);
     const bool sent = a.has(QStringLiteral("--sent"));
     const CListaSMS& lista = sent ? store.listaSpediti : store.listaInAttesa;
     const OraLocale ora; // the time zone once, not once per line
+    const std::vector<QString> ids = messageIds(lista, sent ? 'S' : 'P');
+    auto id = ids.begin();
     if (a.has(QStringLiteral("--json"))) {
         QJsonArray out;
         for (const CSMS& m : lista)
-            out.append(messageJson(m));
+            out.append(messageJson(m, *id++));
         ctx.outJson(out);
     } else {
         for (const CSMS& m : lista) {
-            ctx.out(QStringList{ora.at(m.orario).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")),
+            ctx.out(QStringList{*id++, ora.at(m.orario).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")),
                                 stateName(m.stato), shown(m.destinatario.nome),
                                 QStringLiteral("+%1-%2-%3")
                                     .arg(shown(m.destinatario.prefissoInt), shown(m.destinatario.prefissoOp),
@@ -69,6 +110,28 @@ int list(CliContext& ctx, const CliArgs& a)
                                                                                            : ExitOk;
 }
 
+int handOver(CliContext& ctx, const BloccoCartella& lock, const QList<CSMS>& messages)
+{
+    using canaleIstanza::Consegna;
+    const Consegna c =
+        canaleIstanza::consegna(ctx.dir.absolutePath(), std::vector<CSMS>(messages.begin(), messages.end()));
+    switch (c.esito) {
+    case Consegna::Accodati:
+        return ExitOk;
+    case Consegna::NessunProgramma:
+        ctx.err(lock.messaggioOccupata());
+        break;
+    case Consegna::Rifiutati:
+        ctx.err(cliTr("Il programma aperto sulla cartella non ha accodato i messaggi: %1").arg(c.errore));
+        break;
+    case Consegna::SenzaRisposta:
+        ctx.err(cliTr("Il programma aperto sulla cartella non ha risposto in tempo: nessun messaggio è stato "
+                      "accodato."));
+        break;
+    }
+    return ExitFailed;
+}
+
 int add(CliContext& ctx, const CliArgs& a)
 {
     // Built as parts and deliver build it: the provider's limit, the same refusals.
@@ -77,9 +140,15 @@ int add(CliContext& ctx, const CliArgs& a)
             messageOptions::build(ctx, a, QStringLiteral("queue add"), messageOptions::Use::Queue, built))
         return *failed;
 
-    const auto lock = lockDataFolder(ctx);
-    if (!lock)
+    BloccoCartella lock(ctx.dir.absolutePath());
+    if (!lock.acquisisci()) {
+        // The program running on the folder queues them itself, as its page would; a command of
+        // this tool holding it does not listen, and the folder stays refused.
+        if (lock.occupata())
+            return handOver(ctx, lock, built.messages);
+        ctx.err(lock.messaggioOccupata());
         return ExitFailed;
+    }
     CCodaStore store(ctx.dir.absolutePath());
     if (store.CaricaCode(ctx.prompter).damaged())
         return ExitFailed; // told already; the program's start-up is the place to deal with damage
@@ -87,6 +156,120 @@ int add(CliContext& ctx, const CliArgs& a)
     for (CSMS& m : built.messages)
         store.AggiungiMessaggio(m);
     return store.SalvaCode(ctx.prompter) ? ExitOk : ExitFailed;
+}
+
+enum class Action
+{
+    Remove,
+    Retry,
+    Enable,
+    Disable
+};
+
+// queue remove/retry/enable/disable ID...: all named messages or none. Every handle is looked up and
+// every refusal told before anything changes, so a script that named one wrong handle finds the
+// queue as it was.
+int manage(CliContext& ctx, const CliArgs& a, Action action, const QString& command)
+{
+    QStringList wanted;
+    for (const QString& id : a.positionals()) {
+        if (!wanted.contains(id))
+            wanted << id;
+    }
+    if (wanted.isEmpty())
+        return usage(
+            ctx, QStringLiteral("%1: manca l'identificativo del messaggio (vedi queue list)").arg(command));
+
+    const auto lock = lockDataFolder(ctx);
+    if (!lock)
+        return ExitFailed;
+    CCodaStore store(ctx.dir.absolutePath());
+    if (store.CaricaCode(ctx.prompter).damaged())
+        return ExitFailed; // told already; the program's start-up is the place to deal with damage
+
+    struct Found
+    {
+        CCodaStore::Nodo nodo;
+        bool pending;
+    };
+    std::map<QString, Found> found;
+    for (const bool pending : {true, false}) {
+        CListaSMS& lista = pending ? store.listaInAttesa : store.listaSpediti;
+        const std::vector<QString> ids = messageIds(lista, pending ? 'P' : 'S');
+        auto id = ids.begin();
+        for (auto it = lista.begin(); it != lista.end(); ++it, ++id)
+            found.emplace(*id, Found{it, pending});
+    }
+
+    bool refused = false;
+    const auto refuse = [&](const QString& id, const char* why) {
+        ctx.err(QStringLiteral("%1: %2: %3").arg(command, id, cliTr(why)));
+        refused = true;
+    };
+    for (const QString& id : wanted) {
+        const auto f = found.find(id);
+        if (f == found.end()) {
+            refuse(id, "nessun messaggio con questo identificativo (vedi queue list)");
+            continue;
+        }
+        const CSMS& m = *f->second.nodo;
+        // As the queue page: a message being delivered is left alone.
+        if (f->second.pending && m.stato == CSMS::InInvio)
+            refuse(id, "il messaggio è in invio");
+        else if (!f->second.pending && action != Action::Remove)
+            refuse(id, "il messaggio è già stato spedito");
+        else if (action == Action::Retry && m.stato != CSMS::Fallito)
+            refuse(id, "il messaggio non è fallito");
+    }
+    if (refused) {
+        ctx.err(cliTr("Nessun messaggio è stato modificato."));
+        return ExitFailed;
+    }
+
+    std::vector<CCodaStore::Nodo> pending, sent, retried;
+    for (const QString& id : wanted) {
+        const Found& f = found.at(id);
+        (f.pending ? pending : sent).push_back(f.nodo);
+    }
+    switch (action) {
+    case Action::Remove:
+        store.RimuoviMolti(store.listaInAttesa, pending);
+        store.RimuoviMolti(store.listaSpediti, sent);
+        break;
+    case Action::Enable:
+    case Action::Disable:
+        for (const CCodaStore::Nodo& n : pending)
+            n->stato = action == Action::Enable ? CSMS::InAttesa : CSMS::Disabilitato;
+        store.ModificatiStati(pending);
+        break;
+    case Action::Retry: {
+        // Planned now, it goes where a message queued now goes: after those already due.
+        std::vector<CSMS> again;
+        for (const CCodaStore::Nodo& n : pending) {
+            again.push_back(*n);
+            again.back().orario = qint32(QDateTime::currentSecsSinceEpoch());
+        }
+        store.RimuoviMolti(store.listaInAttesa, pending);
+        QObject::connect(&store, &CCodaStore::messaggioAggiunto, &store,
+                         [&retried](CCodaStore::Nodo n) { retried.push_back(n); });
+        for (CSMS& m : again)
+            store.AggiungiMessaggio(m);
+        break;
+    }
+    }
+    if (!store.SalvaCode(ctx.prompter))
+        return ExitFailed;
+    if (action == Action::Retry) {
+        // The time is part of the handle: each message's old one and its new one, in the order named.
+        std::map<const CSMS*, QString> now;
+        const std::vector<QString> ids = messageIds(store.listaInAttesa, 'P');
+        auto id = ids.begin();
+        for (const CSMS& m : store.listaInAttesa)
+            now.emplace(&m, *id++);
+        for (qsizetype i = 0; i < wanted.size(); ++i)
+            ctx.out(wanted[i] + u' ' + now.at(&*retried[size_t(i)]));
+    }
+    return ExitOk;
 }
 
 int exportText(CliContext& ctx, const CliArgs& a)
@@ -128,6 +311,31 @@ int loadCheck(CliContext& ctx)
     return r.damaged() ? ExitFailed : ExitOk;
 }
 
+struct Managed
+{
+    const char* name;
+    Action action;
+    const char* description;
+};
+
+std::optional<Managed> managed(const QString& sub)
+{
+    static const Managed kManaged[] = {
+        {"remove", Action::Remove,
+         "Elimina i messaggi in coda o spediti indicati (ID come in queue list), tranne uno in invio."},
+        {"retry", Action::Retry,
+         "Rimette in attesa i messaggi falliti indicati, previsti per adesso; scrive per ciascuno\n"
+         "l'identificativo vecchio e quello nuovo (l'orario fa parte dell'identificativo)."},
+        {"enable", Action::Enable, "Abilita i messaggi in coda indicati (anche se falliti)."},
+        {"disable", Action::Disable, "Disabilita i messaggi in coda indicati."},
+    };
+    for (const Managed& m : kManaged) {
+        if (sub == QLatin1String(m.name))
+            return m;
+    }
+    return std::nullopt;
+}
+
 } // namespace
 
 int runQueue(CliContext& ctx, const QStringList& args)
@@ -153,6 +361,9 @@ int runQueue(CliContext& ctx, const QStringList& args)
                    {QStringLiteral("sent"), QString(), QStringLiteral("i messaggi spediti")}};
         synopsis = QStringLiteral("DEST");
         description = QStringLiteral("Esporta come testo i messaggi in coda o spediti nel file DEST.");
+    } else if (const auto m = managed(sub)) {
+        synopsis = QStringLiteral("ID...");
+        description = QString::fromLatin1(m->description);
     } else if (sub == QLatin1String("load-check")) {
         description =
             QStringLiteral("Legge i due file della coda come all'avvio e dice che cosa contengono.");
@@ -168,6 +379,8 @@ int runQueue(CliContext& ctx, const QStringList& args)
         return add(ctx, a);
     if (sub == QLatin1String("export"))
         return exportText(ctx, a);
+    if (const auto m = managed(sub))
+        return manage(ctx, a, m->action, QStringLiteral("queue ") + sub);
     if (sub == QLatin1String("load-check"))
         return a.positionals().isEmpty() ? loadCheck(ctx)
                                          : usage(ctx, QStringLiteral("queue load-check: argomenti in più"));

@@ -25,6 +25,7 @@ const CommandGroup kGroups[] = {
      "            [--at \"YYYY-MM-DD HH:MM[:SS]\"] [--max N] [--no-space-break] [--keep-leading-spaces]\n"
      "            [--sender NAME] [--login L] [--sender-copy | --no-sender-copy] [--strict] TEXT\n"
      "            DEST: NAME,INTPREF,OPPREF,NUMBER oppure [NAME=]+NUMERO (E.164, anche 00NUMERO)\n"
+     "  queue remove ID ... | queue retry ID ... | queue enable ID ... | queue disable ID ...\n"
      "  queue export (--pending | --sent) DEST\n"
      "  queue load-check",
      runQueue},

@@ -7,6 +7,7 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 namespace {
@@ -112,4 +113,33 @@ QString BloccoCartella::messaggioOccupata() const
     if (m_pidDetentore > 0)
         text += QStringLiteral(" (processo %1)").arg(m_pidDetentore);
     return text + QStringLiteral(": i suoi file non vengono toccati.");
+}
+
+std::optional<qint64> BloccoCartella::detentore(const QString& cartellaDati)
+{
+    struct stat st
+    {
+    };
+    if (::lstat(QFile::encodeName(QDir(cartellaDati).filePath(kNomeFile)).constData(), &st) != 0 ||
+        !S_ISREG(st.st_mode))
+        return std::nullopt; // no file: nobody has held it since its last holder left
+    // The kernel's table of locks names each flock by its file's device and inode:
+    // "1: FLOCK  ADVISORY  WRITE 4242 08:01:131090 0 EOF" (a waiting one has "->" before its type).
+    QFile locks(QStringLiteral("/proc/locks"));
+    if (!locks.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    const QByteArray file = QByteArray::number(major(st.st_dev), 16).rightJustified(2, '0') + ':' +
+                            QByteArray::number(minor(st.st_dev), 16).rightJustified(2, '0') + ':' +
+                            QByteArray::number(quint64(st.st_ino));
+    for (const QByteArray& riga : locks.readAll().split('\n')) {
+        const QList<QByteArray> campi = riga.simplified().split(' ');
+        if (campi.size() < 6 || campi.contains("->"))
+            continue;
+        if (campi[1] != "FLOCK" || campi[5] != file)
+            continue;
+        bool ok = false;
+        const qint64 pid = campi[4].toLongLong(&ok);
+        return ok && pid > 0 ? pid : 0;
+    }
+    return std::nullopt;
 }

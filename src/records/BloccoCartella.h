@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include <optional>
+
 // The data folder is worked on by one process at a time: the program while it runs, or one command
 // of the command-line tool that changes its files.
 //
@@ -27,6 +29,11 @@ public:
     QString messaggioOccupata() const;
     // The pid of the holder, 0 when unknown.
     qint64 pidDetentore() const { return m_pidDetentore; }
+
+    // Whether a process holds the folder now, found without taking it (a reader that took it even
+    // for a moment could make the program's start fail): its pid, 0 when it cannot be told; none
+    // when nobody holds it, or when that cannot be known.
+    static std::optional<qint64> detentore(const QString& cartellaDati);
 
 private:
     QString m_cartella;

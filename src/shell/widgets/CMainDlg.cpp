@@ -440,6 +440,15 @@ bool CMainDlg::AccodaDaStrip(const QByteArray& testo, const Cellulare& contatto)
     return true;
 }
 
+std::optional<QString> CMainDlg::AccodaMessaggiEsterni(std::vector<CSMS>& messaggi)
+{
+    if (!m_inizializzato || m_distrutto || !m_coda)
+        return tr("il programma non ha una coda in cui accodarli");
+    for (CSMS& m : messaggi)
+        m_coda->AggiungiMessaggio(m);
+    return std::nullopt;
+}
+
 void CMainDlg::AggiornaContatori()
 {
     if (m_barra)

@@ -12,6 +12,8 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
+#include <vector>
 
 class BarraDesktop;
 class CControlloVersione;
@@ -96,6 +98,9 @@ public:
     // (and stores the preferences again when asked and the answer came late).
     void ControllaDisconnessioneAuto(bool salvaPreferenze);
     bool AccodaDaStrip(const QByteArray& testo, const Cellulare& contatto);
+    // Messages the command-line tool handed over while the program holds the folder, queued as the
+    // composition page queues its own. Nothing when they were, else why not (none was queued).
+    std::optional<QString> AccodaMessaggiEsterni(std::vector<CSMS>& messaggi);
     void AggiornaContatori();
     void SalvaConfigurazioneOra();
     void ModificaPreferenze();

@@ -1,8 +1,7 @@
 #include "shell/widgets/IstanzaUnica.h"
 
-#include <QCryptographicHash>
-#include <QDir>
-#include <QFileInfo>
+#include "shell/CanaleIstanza.h"
+
 #include <QLocalServer>
 #include <QLocalSocket>
 
@@ -17,12 +16,7 @@ IstanzaUnica::~IstanzaUnica() = default;
 
 QString IstanzaUnica::nome(const QString& cartellaDati)
 {
-    QString percorso = QFileInfo(cartellaDati).canonicalFilePath();
-    if (percorso.isEmpty())
-        percorso = QDir(cartellaDati).absolutePath();
-    const QByteArray h =
-        QCryptographicHash::hash(percorso.toUtf8(), QCryptographicHash::Sha256).toHex().left(24);
-    return QStringLiteral("brevomatrix-%1-%2").arg(::getuid()).arg(QString::fromLatin1(h));
+    return canaleIstanza::nome(cartellaDati);
 }
 
 bool IstanzaUnica::ascolta()
@@ -38,6 +32,11 @@ bool IstanzaUnica::ascolta()
     connect(m_server, &QLocalServer::newConnection, this, [this] {
         while (QLocalSocket* s = m_server->nextPendingConnection()) {
             connect(s, &QLocalSocket::disconnected, s, &QObject::deleteLater);
+            // The socket is the user's alone; a peer of anyone else (root too) is not listened to.
+            if (!canaleIstanza::stessoUtente(s->socketDescriptor())) {
+                s->abort();
+                continue;
+            }
             connect(s, &QLocalSocket::readyRead, this, [this, s] {
                 if (!s->canReadLine()) {
                     // Any process of the user may connect: one that sends without ever ending its
@@ -46,10 +45,15 @@ bool IstanzaUnica::ascolta()
                         s->abort();
                     return;
                 }
-                if (s->readLine(64) == kRichiesta) {
+                const QByteArray riga = s->readLine(64);
+                if (riga == kRichiesta) {
                     s->write(kRisposta);
                     s->flush();
                     Q_EMIT primoPianoRichiesto();
+                } else if (const auto t = canaleIstanza::leggiTestata(riga)) {
+                    disconnect(s, &QLocalSocket::readyRead, this, nullptr);
+                    ricevi(s, t->scadenzaMs, t->lunghezza);
+                    return;
                 }
                 s->disconnectFromServer();
             });
@@ -72,4 +76,33 @@ bool IstanzaUnica::chiediPrimoPiano(int attesaMs) const
             return false;
     }
     return s.readLine(64) == kRisposta;
+}
+
+void IstanzaUnica::ricevi(QLocalSocket* s, qint64 scadenzaMs, qint64 lunghezza)
+{
+    const auto pronto = [this, s, scadenzaMs, lunghezza] {
+        if (s->bytesAvailable() < lunghezza)
+            return;
+        disconnect(s, &QLocalSocket::readyRead, this, nullptr); // one request per connection
+        const QByteArray corpo = s->read(lunghezza);
+        QByteArray risposta;
+        auto messaggi = canaleIstanza::leggiMessaggi(corpo);
+        if (canaleIstanza::adessoMs() > scadenzaMs) {
+            // The tool has given up by now and says that nothing was queued: so it must be.
+            risposta = canaleIstanza::kScaduto;
+        } else if (!messaggi) {
+            risposta = canaleIstanza::kErrore + ' ' + tr("messaggi illeggibili").toUtf8();
+        } else if (!m_accoglienza) {
+            risposta = canaleIstanza::kNonPronto;
+        } else if (const auto errore = m_accoglienza(*messaggi)) {
+            risposta = canaleIstanza::kErrore + ' ' + errore->toUtf8().replace('\n', ' ');
+        } else {
+            risposta = canaleIstanza::kAccodati + ' ' + QByteArray::number(qsizetype(messaggi->size()));
+        }
+        s->write(risposta + '\n');
+        s->flush();
+        s->disconnectFromServer();
+    };
+    connect(s, &QLocalSocket::readyRead, this, pronto);
+    pronto(); // what came with the first line
 }
