@@ -143,16 +143,14 @@ bool CRubrica::ImportaRubrica(Prompter& prompter)
     return path && ImportaRubrica(*path, QFileInfo(*path).suffix(), prompter);
 }
 
-bool CRubrica::SalvaRubrica(const QString& path, const QString& formatTag, Prompter& prompter) const
+std::expected<QByteArray, QString> CRubrica::ContenutoFile(const QString& path,
+                                                           const QString& formatTag) const
 {
-    const QString impossibile = QStringLiteral("Impossibile salvare il file rubrica");
     if (!m_protetto.isEmpty() && QFileInfo(path).absoluteFilePath() == m_protetto) {
-        prompter.ask(impossibile +
-                         QStringLiteral(": il file %1 non è stato letto per intero e non ne esiste una "
-                                        "copia, quindi non viene riscritto.")
-                             .arg(QFileInfo(path).fileName()),
-                     kCaption, Prompter::Icon::Stop, Prompter::Buttons::Ok);
-        return false;
+        return std::unexpected(kImpossibileSalvare +
+                               QStringLiteral(": il file %1 non è stato letto per intero e non ne esiste una "
+                                              "copia, quindi non viene riscritto.")
+                                   .arg(QFileInfo(path).fileName()));
     }
     const bool v2 = formatTag.compare(QStringLiteral("sm2"), Qt::CaseInsensitive) == 0;
     QByteArray bytes;
@@ -165,10 +163,20 @@ bool CRubrica::SalvaRubrica(const QString& path, const QString& formatTag, Promp
             c.Serialize(out, v2 ? 2 : 1);
         (void)out.flush();
     }
+    return bytes;
+}
+
+bool CRubrica::SalvaRubrica(const QString& path, const QString& formatTag, Prompter& prompter) const
+{
+    const auto bytes = ContenutoFile(path, formatTag);
+    if (!bytes) {
+        prompter.ask(bytes.error(), kCaption, Prompter::Icon::Stop, Prompter::Buttons::Ok);
+        return false;
+    }
     fileSicuro::ErroreScrittura errore;
-    if (!fileSicuro::scrivi(path, bytes, fileSicuro::Sincronizza::Si, &errore)) {
-        prompter.ask(errore.testo(impossibile, QFileInfo(path).fileName()), kCaption, Prompter::Icon::Stop,
-                     Prompter::Buttons::Ok);
+    if (!fileSicuro::scrivi(path, *bytes, fileSicuro::Sincronizza::Si, &errore)) {
+        prompter.ask(errore.testo(kImpossibileSalvare, QFileInfo(path).fileName()), kCaption,
+                     Prompter::Icon::Stop, Prompter::Buttons::Ok);
         return false;
     }
     return true;

@@ -6,6 +6,8 @@
 #include <QObject>
 #include <QString>
 
+#include <expected>
+
 #include <list>
 #include <optional>
 #include <vector>
@@ -49,6 +51,10 @@ public:
     bool ImportaRubrica(Prompter& prompter);
     // A format tag other than "sm2" (any letter case) writes version 1 records, without descriptions.
     bool SalvaRubrica(const QString& path, const QString& formatTag, Prompter& prompter) const;
+    // What SalvaRubrica writes to path, for a write made elsewhere (another thread); or the
+    // sentence that says why nothing may be written there.
+    std::expected<QByteArray, QString> ContenutoFile(const QString& path, const QString& formatTag) const;
+    static inline const QString kImpossibileSalvare = QStringLiteral("Impossibile salvare il file rubrica");
     bool SalvaRubrica(Prompter& prompter) const;
     bool EsportaTesto(const QString& path, Prompter& prompter) const;
     bool EsportaTesto(Prompter& prompter) const;

@@ -477,7 +477,7 @@ void TestCliRecords::localTimes()
     QCOMPARE(list.code, 0);
     QStringList shown;
     for (const QString& line : list.out.split(u'\n', Qt::SkipEmptyParts))
-        shown << line.section(u'\t', 0, 0);
+        shown << line.section(u'\t', 1, 1); // after the handle
     QCOMPARE(shown, times);
 
     QCOMPARE(cli({QStringLiteral("queue"), QStringLiteral("export"), QStringLiteral("--pending"),
@@ -537,7 +537,16 @@ void TestCliRecords::storedTextsShownEscaped()
 
     const Run plain = cli(command);
     QCOMPARE(plain.code, 0);
-    QCOMPARE(plain.out, line + u'\n');
+    // A queue's line starts with the message's handle, the one --json gives.
+    const bool queue = command.first() == QLatin1String("queue");
+    const QString id =
+        queue ? QJsonDocument::fromJson(cli(command + QStringList{QStringLiteral("--json")}).out.toUtf8())
+                        .array()
+                        .at(0)[u"id"]
+                        .toString() +
+                    u'\t'
+              : QString();
+    QCOMPARE(plain.out, id + line + u'\n');
     for (const QChar c : plain.out)
         QVERIFY2(
             c.unicode() >= 0x20 ? c.unicode() != 0x7F && (c.unicode() < 0x80 || c.unicode() > 0x9F)

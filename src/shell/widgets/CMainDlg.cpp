@@ -28,6 +28,7 @@
 #include <QCloseEvent>
 #include <QDesktopServices>
 #include <QDir>
+#include <QFileInfo>
 #include <QIcon>
 #include <QKeyEvent>
 #include <QMenu>
@@ -207,9 +208,11 @@ void CMainDlg::inizializza()
         cartellaDati = QDir::currentPath();
     // A phone book not made yet is an empty one: the first start has nothing to report. One that
     // is there and cannot be read, or is damaged, is still said (and kept from being written over).
-    const QString fileRubrica = QDir(cartellaDati).filePath(QStringLiteral("Rubrica.dat"));
-    if (!fileSicuro::mancante(fileRubrica))
-        rubrica.CaricaRubrica(fileRubrica, QStringLiteral("dat"), prompter, true);
+    if (!fileSicuro::mancante(fileRubrica()))
+        rubrica.CaricaRubrica(fileRubrica(), QStringLiteral("dat"), prompter, true);
+    // From now on every change is written at once, not only at exit: a contact added here is then
+    // known to brevomatrix-cli --contact, and a crash no longer loses it.
+    connect(&rubrica, &CRubrica::rubricaModificata, this, &CMainDlg::rubricaModificata);
     setWindowIcon(QIcon(QStringLiteral(":/icone/brevomatrix.png")));
 
     auto* layout = new QVBoxLayout(this);
@@ -277,6 +280,56 @@ void CMainDlg::inizializza()
         m_paginaComposizione->setFocus();
 }
 
+QString CMainDlg::fileRubrica() const
+{
+    return QDir(cartellaDati).filePath(QStringLiteral("Rubrica.dat"));
+}
+
+void CMainDlg::rubricaModificata()
+{
+    if (m_distrutto)
+        return; // the exit writes it
+    auto bytes = rubrica.ContenutoFile(fileRubrica(), QStringLiteral("sm2"));
+    if (!bytes) {
+        if (!m_erroreRubricaDetto)
+            m_servizi.prompter->tell(bytes.error(), QStringLiteral("Errore"), Prompter::Icon::Stop);
+        m_erroreRubricaDetto = true;
+        return;
+    }
+    m_rubricaDaScrivere = std::move(*bytes);
+    m_rubricaDovuta = true;
+    scriviRubrica();
+}
+
+void CMainDlg::scriviRubrica()
+{
+    // One write at a time, the newest form next: changes made while one is on its way are
+    // written together once it is done.
+    if (!m_rubricaDovuta || m_scritturaRubrica.occupato() || m_distrutto)
+        return;
+    m_rubricaDovuta = false;
+    auto errore = std::make_shared<QString>();
+    m_scritturaRubrica.avvia(
+        false,
+        [path = fileRubrica(), bytes = std::move(m_rubricaDaScrivere), errore] {
+            fileSicuro::ErroreScrittura e;
+            if (!fileSicuro::scrivi(path, bytes, fileSicuro::Sincronizza::Si, &e))
+                *errore = e.testo(CRubrica::kImpossibileSalvare, QFileInfo(path).fileName());
+        },
+        [this, errore] {
+            if (m_distrutto)
+                return;
+            if (errore->isEmpty()) {
+                m_erroreRubricaDetto = false;
+            } else if (!m_erroreRubricaDetto) {
+                m_erroreRubricaDetto = true;
+                m_servizi.prompter->tell(*errore, QStringLiteral("Errore"), Prompter::Icon::Stop);
+            }
+            scriviRubrica();
+        });
+    m_rubricaDaScrivere.clear();
+}
+
 void CMainDlg::distruggi()
 {
     if (!m_inizializzato || m_distrutto)
@@ -289,8 +342,9 @@ void CMainDlg::distruggi()
     m_controllo = nullptr;
     preferenze.SalvaContatori(CPreferenze::kChiave, *m_servizi.registro);
     RimuoviIcona();
-    rubrica.SalvaRubrica(QDir(cartellaDati).filePath(QStringLiteral("Rubrica.dat")), QStringLiteral("sm2"),
-                         *m_servizi.prompter);
+    // After the write in flight, which would otherwise land over this one.
+    m_scritturaRubrica.attendi();
+    rubrica.SalvaRubrica(fileRubrica(), QStringLiteral("sm2"), *m_servizi.prompter);
     // The desktop bar goes first; then the composition page, then the queue page and its files.
     distruggiStrip();
     if (m_paginaComposizione)

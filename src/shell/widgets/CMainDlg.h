@@ -169,6 +169,10 @@ protected:
 private:
     void costruisciMenu();
     void costruisciPropri();
+    QString fileRubrica() const;
+    // The phone book changed: written now, on a thread of its own, so that other tools see it.
+    void rubricaModificata();
+    void scriviRubrica();
     void distruggiStrip();
     void davantiIlDialogo();
     // Closes the modal dialogs open over the window, then the window.
@@ -194,6 +198,11 @@ private:
     QList<QMenu*> m_menu;
     QPointer<QWidget> m_guida;
     QPointer<QWidget> m_annuncio;
+    // The newest form of the phone book not yet handed to the writer; whether one is due.
+    QByteArray m_rubricaDaScrivere;
+    bool m_rubricaDovuta = false;
+    bool m_erroreRubricaDetto = false; // told once, until a write succeeds again
     // Last: waits, when the window goes, for a question to the connection manager in flight.
     Sottofondo m_verificaLinea{*this};
+    Sottofondo m_scritturaRubrica{*this};
 };

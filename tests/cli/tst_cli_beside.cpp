@@ -1,0 +1,162 @@
+#include "Peers.h"
+#include "common/CliRunner.h"
+#include "common/TestEnvironment.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <csignal>
+
+// brevomatrix-cli beside the real program running offscreen on the same folder: queue add hands the
+// message over, the reading commands say that the program may hold newer data, the others refuse,
+// and what was handed over is delivered once, after the program has gone.
+class TestCliBeside : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir m_work;
+    peers::FormServer m_form;
+    int m_n = 0;
+
+    QString folder()
+    {
+        const QString dir = m_work.filePath(QStringLiteral("data%1").arg(++m_n));
+        QDir().mkpath(dir);
+        testenv::writeFile(
+            dir + QStringLiteral("/settings.cfg"),
+            "1.4\n[Buono]\n#mode=HTTPGET\n#address=127.0.0.1\n#port=" + QByteArray::number(m_form.port()) +
+                "\n#page=ok\n#okstring=ok-sent\nnum=<natpref><numero>\ntesto=<testo>\n");
+        return dir;
+    }
+    // The program on dir, up once its folder is held.
+    static void start(QProcess& program, const QString& dir)
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        program.setProcessEnvironment(env);
+        program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        program.start(QStringLiteral(BREVO_APP), {QStringLiteral("--dir"), dir});
+        QVERIFY(program.waitForStarted());
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(dir + QStringLiteral("/.brevomatrix.lock")), 20'000);
+    }
+    static void stop(QProcess& program)
+    {
+        ::kill(pid_t(program.processId()), SIGTERM); // the orderly exit: the files written
+        QVERIFY(program.waitForFinished(30'000));
+        QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(program.exitCode(), 0);
+    }
+    static CliRun add(const QString& dir, const QString& text)
+    {
+        return runCli(dir,
+                      {QStringLiteral("queue"), QStringLiteral("add"), QStringLiteral("--provider=Buono"),
+                       QStringLiteral("--to=Anna,39,347,1234567"), text});
+    }
+    static QStringList texts(const QString& dir)
+    {
+        QStringList out;
+        for (const auto& v :
+             runCli(dir, {QStringLiteral("queue"), QStringLiteral("list"), QStringLiteral("--json")})
+                 .jsonArray())
+            out << v.toObject()[u"testo"].toString();
+        return out;
+    }
+    int delivered(const QString& text) const
+    {
+        int n = 0;
+        for (const QJsonObject& r : m_form.requests())
+            n += r[u"path"].toString().contains(QStringLiteral("testo=") + text);
+        return n;
+    }
+
+private Q_SLOTS:
+    void initTestCase() { QVERIFY(m_form.start(m_work.path())); }
+
+    void queuedByTheRunningProgram()
+    {
+        const QString dir = folder();
+        QProcess program;
+        start(program, dir);
+        const auto end = qScopeGuard([&] {
+            if (program.state() != QProcess::NotRunning) {
+                program.kill();
+                program.waitForFinished();
+            }
+        });
+
+        const CliRun added = add(dir, QStringLiteral("accanto"));
+        QCOMPARE(added.code, 0);
+        QCOMPARE(added.out, QByteArray()); // what it prints on its own
+        QVERIFY2(!added.errText().contains(QStringLiteral("in uso")), qPrintable(added.errText()));
+
+        // Read from the files and the program's journal, with a word that the program has the folder.
+        const QString notice =
+            QStringLiteral("(processo %1) tiene aperta la cartella").arg(program.processId());
+        const CliRun shown = runCli(dir, {QStringLiteral("queue"), QStringLiteral("list")});
+        QCOMPARE(shown.code, 0);
+        QVERIFY(shown.outText().contains(QStringLiteral("accanto")));
+        QVERIFY2(shown.errText().contains(notice), qPrintable(shown.errText()));
+        const CliRun book = runCli(dir, {QStringLiteral("phonebook"), QStringLiteral("list")});
+        QCOMPARE(book.code, 0);
+        QVERIFY2(book.errText().contains(notice), qPrintable(book.errText()));
+        // Changing commands other than queue add still leave the folder to the program.
+        const QString id =
+            runCli(dir, {QStringLiteral("queue"), QStringLiteral("list"), QStringLiteral("--json")})
+                .jsonArray()
+                .at(0)[u"id"]
+                .toString();
+        const CliRun removed = runCli(dir, {QStringLiteral("queue"), QStringLiteral("remove"), id});
+        QCOMPARE(removed.code, 1);
+        QVERIFY(removed.errText().contains(QStringLiteral("già in uso")));
+        QCOMPARE(delivered(QStringLiteral("accanto")), 0); // queued, not sent: nobody asked
+
+        stop(program);
+        const CliRun quiet = runCli(dir, {QStringLiteral("queue"), QStringLiteral("list")});
+        QVERIFY(!quiet.errText().contains(QStringLiteral("tiene aperta")));
+        QCOMPARE(texts(dir), QStringList{QStringLiteral("accanto")});
+        QCOMPARE(runCli(dir, {QStringLiteral("send")}).code, 0);
+        QCOMPARE(runCli(dir, {QStringLiteral("send")}).code, 0);
+        QCOMPARE(delivered(QStringLiteral("accanto")), 1);
+        QCOMPARE(texts(dir), QStringList{});
+    }
+
+    // A program that does not answer (stopped here) gets nothing queued: the tool says so, and
+    // what reaches the program after the tool gave up is not queued either, so that running the
+    // tool again cannot queue the message twice.
+    void programThatDoesNotAnswer()
+    {
+        const QString dir = folder();
+        QProcess program;
+        start(program, dir);
+        const auto end = qScopeGuard([&] {
+            ::kill(pid_t(program.processId()), SIGCONT);
+            if (program.state() != QProcess::NotRunning) {
+                program.kill();
+                program.waitForFinished();
+            }
+        });
+        QCOMPARE(add(dir, QStringLiteral("prima")).code, 0); // it is up and listening
+
+        ::kill(pid_t(program.processId()), SIGSTOP);
+        QElapsedTimer waited;
+        waited.start();
+        const CliRun late = add(dir, QStringLiteral("tardi"));
+        QCOMPARE(late.code, 1);
+        QVERIFY2(late.errText().contains(
+                     QStringLiteral("non ha risposto in tempo: nessun messaggio è stato accodato")),
+                 qPrintable(late.errText()));
+        QVERIFY(waited.elapsed() < 19'000);
+        ::kill(pid_t(program.processId()), SIGCONT);
+        QCOMPARE(add(dir, QStringLiteral("tardi")).code, 0); // the script runs it again
+
+        stop(program);
+        QCOMPARE(texts(dir), (QStringList{QStringLiteral("prima"), QStringLiteral("tardi")}));
+    }
+};
+
+BREVO_TEST_MAIN(TestCliBeside)
+#include "tst_cli_beside.moc"
