@@ -6,6 +6,7 @@
 #include "providers/Credenziali.h"
 #include "providers/CredenzialiProtezione.h"
 #include "records/CCodaStore.h"
+#include "records/CRubrica.h"
 #include "records/Registry.h"
 #include "shell/widgets/CAnnuncioDlg.h"
 #include "shell/widgets/CConfigSheet.h"
@@ -122,6 +123,7 @@ private Q_SLOTS:
     void barQueuingAsksForTheLogin_data();
     void barQueuingAsksForTheLogin();
     void secondStart();
+    void phoneBookWrittenWhenItChanges();
 };
 
 void TestMainDlg::startUpAndShutDown()
@@ -776,6 +778,45 @@ void TestMainDlg::secondStart()
     QTRY_COMPARE(richiesta.count(), 2);
     t2.join();
     QVERIFY(risposto);
+}
+
+// Added, changed and removed contacts reach Rubrica.dat while the window is open, not only at its
+// exit; the start itself writes nothing.
+void TestMainDlg::phoneBookWrittenWhenItChanges()
+{
+    CMainDlg& m = apri();
+    const QString path = file(QStringLiteral("Rubrica.dat"));
+    QVERIFY(!QFile::exists(path));
+    const auto onDisk = [&] {
+        CRubrica letta;
+        RecordingPrompter quiet;
+        QStringList nomi;
+        if (QFile::exists(path) && letta.CaricaRubrica(path, QStringLiteral("sm2"), quiet)) {
+            for (const Cellulare& c : letta)
+                nomi << QString::fromLatin1(c.nome + '/' + c.numero);
+        }
+        return nomi;
+    };
+    Cellulare anna;
+    anna.nome = "Anna";
+    anna.numero = "111";
+    const CRubrica::Posizione a = m.rubrica.AggiungiContatto(anna);
+    QTRY_COMPARE(onDisk(), QStringList{QStringLiteral("Anna/111")});
+    Cellulare bruno = anna;
+    bruno.nome = "Bruno";
+    m.rubrica.AggiungiContatto(bruno);
+    anna.numero = "222";
+    m.rubrica.ModificaContatto(a, anna); // two changes in a row: the newest is what stays
+    QTRY_COMPARE(onDisk(), (QStringList{QStringLiteral("Bruno/111"), QStringLiteral("Anna/222")}));
+    m.rubrica.RimuoviContatto(a);
+    QTRY_COMPARE(onDisk(), QStringList{QStringLiteral("Bruno/111")});
+    QCOMPARE(m_prompter.texts(), QStringList{});
+
+    // The exit still writes it, after whatever write is on its way.
+    m.rubrica.SvuotaRubrica();
+    m.rubrica.AggiungiContatto(anna);
+    m.distruggi();
+    QCOMPARE(onDisk(), QStringList{QStringLiteral("Anna/222")});
 }
 
 BREVO_GUI_TEST_MAIN(TestMainDlg)
