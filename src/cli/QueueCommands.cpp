@@ -6,9 +6,9 @@
 #include "records/Codec.h"
 #include "records/FileSicuro.h"
 #include "records/OraLocale.h"
+#include "records/ScritturaCode.h"
 #include "shell/CanaleIstanza.h"
 
-#include <QBuffer>
 #include <QCryptographicHash>
 #include <QJsonArray>
 #include <QJsonObject>
@@ -41,13 +41,7 @@ std::vector<QString> messageIds(const CListaSMS& lista, char which)
         CSMS senzaStato = m;
         senzaStato.stato = 0;
         QByteArray bytes(1, which);
-        {
-            QBuffer buffer(&bytes);
-            buffer.open(QIODevice::WriteOnly | QIODevice::Append);
-            ArchiveWriter out(buffer);
-            senzaStato.Serialize(out);
-            (void)out.flush();
-        }
+        scritturaCode::accodaRecord(bytes, senzaStato);
         const QByteArray h = QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).left(8).toHex();
         const int n = ++seen[h];
         ids.push_back(n == 1 ? QString::fromLatin1(h)

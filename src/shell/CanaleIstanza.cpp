@@ -2,8 +2,8 @@
 
 #include "records/Archive.h"
 #include "records/CListaSMS.h"
+#include "records/ScritturaCode.h"
 
-#include <QBuffer>
 #include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QDir>
@@ -58,16 +58,7 @@ qint64 adessoMs()
 
 QByteArray richiestaAccoda(const std::vector<CSMS>& messaggi, qint64 scadenzaMs)
 {
-    QByteArray corpo;
-    {
-        QBuffer buffer(&corpo);
-        buffer.open(QIODevice::WriteOnly);
-        ArchiveWriter out(buffer);
-        out.writeCount(quint32(messaggi.size()));
-        for (const CSMS& m : messaggi)
-            m.Serialize(out);
-        (void)out.flush();
-    }
+    const QByteArray corpo = scritturaCode::serializza(CListaSMS(), messaggi);
     return kAccoda + ' ' + QByteArray::number(scadenzaMs) + ' ' + QByteArray::number(corpo.size()) + '\n' +
            corpo;
 }
