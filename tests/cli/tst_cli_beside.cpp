@@ -1,6 +1,8 @@
 #include "Peers.h"
 #include "common/CliRunner.h"
 #include "common/TestEnvironment.h"
+#include "records/BloccoCartella.h"
+#include "shell/CanaleIstanza.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -10,6 +12,8 @@
 #include <QTemporaryDir>
 
 #include <csignal>
+#include <sys/stat.h>
+#include <unistd.h>
 
 // brevomatrix-cli beside the real program running offscreen on the same folder: queue add hands the
 // message over, the reading commands say that the program may hold newer data, the others refuse,
@@ -155,6 +159,91 @@ private Q_SLOTS:
 
         stop(program);
         QCOMPARE(texts(dir), (QStringList{QStringLiteral("prima"), QStringLiteral("tardi")}));
+    }
+
+    // Both ends speak to their own user only. A socket that another user put where the program's
+    // would be (the temporary folder is shared) gets nothing, not even the request; the program's
+    // own socket lets no other user connect.
+    void onlyTheSameUser()
+    {
+        if (::getuid() != 0)
+            QSKIP("acting as another user needs root");
+        QTemporaryDir shared(QStringLiteral("/tmp/brevo-shared-XXXXXX"));
+        QVERIFY(::chmod(QFile::encodeName(shared.path()).constData(), 01777) == 0);
+        const QByteArray tmp = qgetenv("TMPDIR");
+        const auto restore = qScopeGuard([&] {
+            if (tmp.isEmpty())
+                qunsetenv("TMPDIR");
+            else
+                qputenv("TMPDIR", tmp);
+        });
+        qputenv("TMPDIR", QFile::encodeName(shared.path()));
+        const QString dir = folder();
+        const QString socket = shared.filePath(canaleIstanza::nome(dir));
+        const QString received = shared.filePath(QStringLiteral("received"));
+        const auto asNobody = [](const QString& script, const QStringList& args) {
+            return QStringList{QStringLiteral("--reuid=65534"),
+                               QStringLiteral("--regid=65534"),
+                               QStringLiteral("--clear-groups"),
+                               QStringLiteral("/usr/bin/python3"),
+                               QStringLiteral("-c"),
+                               script} +
+                   args;
+        };
+
+        // It answers as the program would, and logs whatever reaches it.
+        QProcess squatter;
+        squatter.start(QStringLiteral("/usr/bin/setpriv"),
+                       asNobody(QStringLiteral("import socket, sys\n"
+                                               "s = socket.socket(socket.AF_UNIX)\n"
+                                               "s.bind(sys.argv[1]); s.listen(4)\n"
+                                               "open(sys.argv[2], 'wb').close()\n"
+                                               "while True:\n"
+                                               "    c, _ = s.accept()\n"
+                                               "    data = c.recv(65536)\n"
+                                               "    open(sys.argv[2], 'ab').write(data)\n"
+                                               "    c.sendall(b'accodati 1\\n')\n"),
+                                {socket, received}));
+        QVERIFY(squatter.waitForStarted());
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(received), 10'000);
+        {
+            BloccoCartella held(dir); // as the program would hold it
+            QVERIFY(held.acquisisci());
+            const CliRun r = add(dir, QStringLiteral("rubato"));
+            QCOMPARE(r.code, 1);
+            QVERIFY2(r.errText().contains(QStringLiteral("appartiene a un altro utente")),
+                     qPrintable(r.errText()));
+        }
+        squatter.kill();
+        squatter.waitForFinished();
+        QCOMPARE(testenv::readFile(received), QByteArray());
+        QVERIFY(QFile::remove(socket));
+
+        QProcess program;
+        start(program, dir);
+        const auto end = qScopeGuard([&] {
+            if (program.state() != QProcess::NotRunning) {
+                program.kill();
+                program.waitForFinished();
+            }
+        });
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(socket), 10'000);
+        QProcess intruder;
+        intruder.start(QStringLiteral("/usr/bin/setpriv"),
+                       asNobody(QStringLiteral("import socket, sys\n"
+                                               "s = socket.socket(socket.AF_UNIX)\n"
+                                               "try:\n"
+                                               "    s.connect(sys.argv[1])\n"
+                                               "except PermissionError:\n"
+                                               "    sys.exit(3)\n"
+                                               "s.sendall(sys.argv[2].encode()); sys.exit(0)\n"),
+                                {socket, QString::fromLatin1(canaleIstanza::richiestaAccoda(
+                                             {}, canaleIstanza::adessoMs() + 10'000))}));
+        QVERIFY(intruder.waitForFinished(10'000));
+        QCOMPARE(intruder.exitCode(), 3);
+        QCOMPARE(add(dir, QStringLiteral("proprio")).code, 0); // its own user still gets in
+        stop(program);
+        QCOMPARE(texts(dir), QStringList{QStringLiteral("proprio")});
     }
 };
 
