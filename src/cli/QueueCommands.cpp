@@ -3,6 +3,7 @@
 #include "cli/MessageOptions.h"
 #include "records/BloccoCartella.h"
 #include "records/CCodaStore.h"
+#include "records/Clock.h"
 #include "records/Codec.h"
 #include "records/FileSicuro.h"
 #include "records/OraLocale.h"
@@ -239,9 +240,10 @@ int manage(CliContext& ctx, const CliArgs& a, Action action, const QString& comm
     case Action::Retry: {
         // Planned now, it goes where a message queued now goes: after those already due.
         std::vector<CSMS> again;
+        const qint32 now = Clock::current().now();
         for (const CCodaStore::Nodo& n : pending) {
             again.push_back(*n);
-            again.back().orario = qint32(QDateTime::currentSecsSinceEpoch());
+            again.back().orario = now;
         }
         store.RimuoviMolti(store.listaInAttesa, pending);
         QObject::connect(&store, &CCodaStore::messaggioAggiunto, &store,
@@ -344,12 +346,16 @@ int runQueue(CliContext& ctx, const QStringList& args)
         options = {{QStringLiteral("sent"), QString(),
                     QStringLiteral("i messaggi spediti invece di quelli in coda")},
                    {QStringLiteral("json"), QString(), QStringLiteral("l'elenco in JSON")}};
-        description = QStringLiteral("Elenca i messaggi in coda (codaSMS.dat) o spediti (sentSMS.dat).");
+        description = QStringLiteral("Elenca i messaggi in coda (codaSMS.dat) o spediti (sentSMS.dat), "
+                                     "ciascuno con il suo\nidentificativo (ID), che non cambia quando "
+                                     "cambiano gli altri messaggi.");
     } else if (sub == QLatin1String("add")) {
         options = messageOptions::options(messageOptions::Use::Queue);
         synopsis = QStringLiteral("TESTO");
         description = QStringLiteral("Accoda un messaggio, come \"Accoda il/gli SMS\" della pagina di "
-                                     "composizione. \"-\" come TESTO\nlegge lo standard input.");
+                                     "composizione. \"-\" come TESTO\nlegge lo standard input. Con il "
+                                     "programma aperto sulla cartella, il messaggio è consegnato a lui,\n"
+                                     "che lo accoda come la sua pagina di composizione.");
     } else if (sub == QLatin1String("export")) {
         options = {{QStringLiteral("pending"), QString(), QStringLiteral("i messaggi in coda")},
                    {QStringLiteral("sent"), QString(), QStringLiteral("i messaggi spediti")}};
