@@ -15,6 +15,8 @@ if(BREVO_SANITIZE)
 endif()
 
 set(CMAKE_AUTOMOC ON)
+# Dialogs with a fixed set of controls are Designer forms; a source including ui_NAME.h gets NAME.ui.
+set(CMAKE_AUTOUIC ON)
 
 # brevo_subsystem(NAME CORE <sources> [DEPS <libs>] [WIDGETS <sources>] [WIDGET_DEPS <libs>])
 # The logic library brevo_<NAME> links Qt6::Core and what DEPS names, never a widgets library;
