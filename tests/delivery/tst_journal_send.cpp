@@ -73,8 +73,7 @@ class TestJournalSend : public QObject
 private Q_SLOTS:
     void initTestCase()
     {
-        for (const char* v : {"http_proxy", "https_proxy", "HTTPS_PROXY", "all_proxy", "ALL_PROXY"})
-            qunsetenv(v);
+        testenv::withoutProxy();
         QVERIFY2(m_kannel.start(m_peers.path()), "Kannel did not come up");
         const CliRun r =
             runCli(m_peers.path(),

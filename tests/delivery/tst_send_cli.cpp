@@ -83,8 +83,7 @@ class TestSendCli : public QObject
 private Q_SLOTS:
     void initTestCase()
     {
-        for (const char* v : {"http_proxy", "https_proxy", "HTTPS_PROXY", "all_proxy", "ALL_PROXY"})
-            qunsetenv(v);
+        testenv::withoutProxy();
         QVERIFY2(m_kannel.start(m_peers.path()), "Kannel did not come up");
         // The password comes from the credential store: the queue files never hold it.
         const Result r = cli(m_peers.path(),

@@ -48,8 +48,7 @@ class TestSendSaveFail : public QObject
 private Q_SLOTS:
     void initTestCase()
     {
-        for (const char* v : {"http_proxy", "https_proxy", "HTTPS_PROXY", "all_proxy", "ALL_PROXY"})
-            qunsetenv(v);
+        testenv::withoutProxy();
         QVERIFY2(m_kannel.start(m_peers.path()), "Kannel did not come up");
         const Result r = cli(m_peers.path(),
                              {QStringLiteral("credentials"), QStringLiteral("set"), QStringLiteral("Kannel"),
