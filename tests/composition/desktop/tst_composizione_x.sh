@@ -80,6 +80,7 @@ sleep 0.5
 kill -TERM "$app"
 wait "$app" || true
 app=
+xs_no_leak "$work/app.log" || fail "the program leaked"
 [ -s codaSMS.dat ] || fail "no queue file"
 "$cli" queue list --json >"$work/coda.json" || fail "the queue file cannot be read"
 tutti=0

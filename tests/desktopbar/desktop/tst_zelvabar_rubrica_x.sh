@@ -96,6 +96,7 @@ ferma() {
     kill -TERM "$app"
     wait "$app" || true
     app=
+    xs_no_leak "$work"/app-*.log || fail "the program leaked"
 }
 
 # 1. The bar's menu from the text box and from the recipient box. The bar lies across the top:

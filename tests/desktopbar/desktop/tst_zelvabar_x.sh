@@ -88,6 +88,7 @@ strip_opz() {
 ferma() {
     kill -TERM "$1"
     wait "$1" || true
+    xs_no_leak "$work"/app-*.log || fail "the program leaked"
 }
 
 libera=$(area)

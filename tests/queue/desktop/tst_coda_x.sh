@@ -97,6 +97,7 @@ fi
 kill -TERM "$app"
 wait "$app" || true
 app=
+xs_no_leak "$work/app.log" || fail "the program leaked"
 "$cli" queue list --sent --json >"$work/spediti.json" || fail "the sent file cannot be read"
 /usr/bin/python3 - "$work/spediti.json" <<'PY' || fail "the sent list holds something else: $(cat "$work/spediti.json")"
 import json, sys

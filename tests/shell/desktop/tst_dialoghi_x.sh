@@ -74,6 +74,7 @@ termina() {
     timeout 20 tail --pid="$app" -f /dev/null || fail "the program did not end"
     wait "$app" || true
     app=
+    xs_no_leak "$work"/app-*.log || fail "the program leaked"
 }
 preferenza() { # preferenza NAME HEX: a dword of the preferences, before a start
     local ini="$XDG_CONFIG_HOME/Brevomatrix/registry.ini"
@@ -319,6 +320,7 @@ elif [ -e /usr/lib/x86_64-linux-gnu/qt6/plugins/platformthemes/libqgtk3.so ]; th
     timeout 10 tail --pid="$app" -f /dev/null || fail "Return in the Yes/No box did not answer Sì under the dark theme"
     wait "$app" || true
     app=
+    xs_no_leak "$work"/app-*.log || fail "the program leaked"
     unset QT_QPA_PLATFORMTHEME GTK_THEME
     echo "ok: Return answers Sì under the dark theme"
 else

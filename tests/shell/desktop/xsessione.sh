@@ -100,3 +100,16 @@ xs_cleanup() {
     xs_stop
     rm -rf "$work"
 }
+
+# Status 1, with the report on stdout, when one of these logs of the program holds a leak report
+# (LeakSanitizer writes it when a sanitizer build exits): a program that lives in the tray for days
+# must not lose memory in its windows, its tray icon or its bar.
+xs_no_leak() {
+    local log
+    for log in "$@"; do
+        [ -f "$log" ] && grep -q "ERROR: LeakSanitizer" "$log" || continue
+        echo "leak report in $(basename "$log"):"
+        sed -n '/ERROR: LeakSanitizer/,$p' "$log" | head -n 80
+        return 1
+    done
+}
