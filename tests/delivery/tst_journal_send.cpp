@@ -75,13 +75,7 @@ private Q_SLOTS:
     {
         testenv::withoutProxy();
         QVERIFY2(m_kannel.start(m_peers.path()), "Kannel did not come up");
-        const CliRun r =
-            runCli(m_peers.path(),
-                   {QStringLiteral("credentials"), QStringLiteral("set"), QStringLiteral("Kannel"),
-                    QStringLiteral("--login"), QString::fromLatin1(peers::Kannel::kUser),
-                    QStringLiteral("--password-stdin")},
-                   QByteArray(peers::Kannel::kPassword) + '\n');
-        QCOMPARE(r.code, 0);
+        QCOMPARE(peers::storeKannelCredentials(m_peers.path(), QStringLiteral("Kannel")), 0);
     }
     void cleanupTestCase() { m_kannel.stop(); }
 
