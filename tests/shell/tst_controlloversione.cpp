@@ -15,6 +15,17 @@ class TestControlloVersione : public QObject
     // The session the program builds for the check.
     std::unique_ptr<CurlHttpClient> m_http = creaSessioneControllo();
 
+    // One check on the worker, as the window starts it, and its outcome (a failed one when none
+    // came within the time QTRY_ gives).
+    versione::Esito controlla(const QString& url, const QByteArray& corpo = "0 010400 0 0")
+    {
+        CControlloVersione c(*m_http);
+        QSignalSpy spy(&c, &CControlloVersione::finito);
+        if (!c.avvia(url, corpo) || !QTest::qWaitFor([&] { return spy.count() == 1; }, 5000))
+            return {};
+        return spy.first().first().value<versione::Esito>();
+    }
+
 private Q_SLOTS:
     void initTestCase() { testenv::withoutProxy(); }
 
@@ -125,11 +136,7 @@ private Q_SLOTS:
         for (int i = 0; corpo.size() < 200 * 1024; ++i)
             corpo += "Riga " + QByteArray::number(i) + " dell'annuncio, lunga abbastanza\r\n";
         server.risposta = corpo;
-        CControlloVersione c(*m_http);
-        QSignalSpy spy(&c, &CControlloVersione::finito);
-        QVERIFY(c.avvia(server.url(), "0 010400 0 0"));
-        QTRY_COMPARE(spy.count(), 1);
-        const auto e = spy.first().first().value<versione::Esito>();
+        const versione::Esito e = controlla(server.url());
         QCOMPARE(e.curVer(), QByteArray("01.04.00"));
         QFETCH(bool, annuncio);
         QCOMPARE(bool(e.annuncio), annuncio);
@@ -159,11 +166,7 @@ private Q_SLOTS:
         if (refused)
             server.close();
         // On the worker: the server answers from this thread's event loop.
-        CControlloVersione c(*m_http);
-        QSignalSpy spy(&c, &CControlloVersione::finito);
-        QVERIFY(c.avvia(url, "0 010400 0 0"));
-        QTRY_COMPARE(spy.count(), 1);
-        const auto e = spy.first().first().value<versione::Esito>();
+        const versione::Esito e = controlla(url);
         QCOMPARE(e.curVer(), QByteArray("00.00.00"));
         QVERIFY(!e.annuncio);
     }
@@ -190,11 +193,7 @@ private Q_SLOTS:
         ServerAggiornamenti server;
         QVERIFY(server.avvia());
         server.risposta = "010400\r\n";
-        CControlloVersione dopo(*m_http);
-        QSignalSpy fatto(&dopo, &CControlloVersione::finito);
-        QVERIFY(dopo.avvia(server.url(), "0 010400 0 0"));
-        QTRY_COMPARE(fatto.count(), 1);
-        QCOMPARE(fatto.first().first().value<versione::Esito>().curVer(), QByteArray("01.04.00"));
+        QCOMPARE(controlla(server.url()).curVer(), QByteArray("01.04.00"));
     }
 
     // Only a web address is asked; anything else fails without a request.
