@@ -1,6 +1,7 @@
 // The program: the one place that builds the real services and hands them to the windows.
 #include "app/CartellaDati.h"
 #include "app/RigaDiComando.h"
+#include "app/SessioneControllo.h"
 #include "app/TraduzioniQt.h"
 #include "app/WidgetPrompter.h"
 #include "composition/widgets/CComposizionePage.h"
@@ -119,6 +120,8 @@ int main(int argc, char** argv)
     servizi.linea = &rete;
     servizi.clock = &Clock::current();
     servizi.urlAggiornamenti = versione::indirizzo();
+    const std::unique_ptr<CurlHttpClient> sessioneControllo = creaSessioneControllo();
+    servizi.httpAggiornamenti = sessioneControllo.get();
     servizi.creaComposizione = [](CMainDlg& m) -> QWidget* { return new CComposizionePage(m); };
     servizi.creaCoda = [](CMainDlg& m) -> QWidget* { return new CCodaPage(m); };
     servizi.creaStrip = [](CMainDlg& m) -> BarraDesktop* { return new CStripDlg(m); };

@@ -44,6 +44,12 @@ QString home()
     return g_home ? g_home->path() : QString();
 }
 
+void withoutProxy()
+{
+    for (const char* v : {"http_proxy", "https_proxy", "HTTPS_PROXY", "all_proxy", "ALL_PROXY"})
+        qunsetenv(v);
+}
+
 QString sourcePath(const QString& relative)
 {
     return QDir(qEnvironmentVariable("BREVO_SOURCE_DIR")).filePath(relative);
