@@ -287,6 +287,14 @@ private Q_SLOTS:
         QCOMPARE(m_notices.size(), 1);
         QVERIFY2(m_notices.first().startsWith(u"Portachiavi del desktop non disponibile"),
                  qPrintable(m_notices.first()));
+        // The submenu lists both kinds.
+        ModelloMenuCredenziali menu;
+        c.CostruisciMenuCredenziali(menu);
+        QCOMPARE(menu.voci(), 2);
+        QVERIFY(menu.testo(MenuCredenziali::kPrimoComando) && menu.testo(MenuCredenziali::kPrimoComando + 1));
+        QCOMPARE((QByteArrayList{*menu.testo(MenuCredenziali::kPrimoComando),
+                                 *menu.testo(MenuCredenziali::kPrimoComando + 1)}),
+                 (QByteArrayList{"Blu", "Rosso"}));
 
         // The tool says it on stderr and stores the password sealed.
         const CliRun set =
