@@ -32,6 +32,8 @@ void setUp()
     const QByteArray runtime = sub("runtime");
     QFile::setPermissions(QFile::decodeName(runtime), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     qputenv("XDG_RUNTIME_DIR", runtime);
+    // No test reaches the keyring of the desktop it runs in; the keyring tests start their own.
+    qunsetenv("DBUS_SESSION_BUS_ADDRESS");
     qputenv("LC_ALL", "C");
     qputenv("LANG", "C");
     qputenv("TZ", "Europe/Rome");

@@ -200,7 +200,7 @@ private Q_SLOTS:
     {
         const CliRun r = cli(m_peers.path(), {QStringLiteral("credentials"), QStringLiteral("list")});
         QCOMPARE(r.code, 0);
-        QCOMPARE(r.out, QByteArray("kannel\ttester\n"));
+        QCOMPARE(r.out, QByteArray("kannel\ttester\tcifrata\n"));
         QVERIFY(!r.out.contains(peers::Kannel::kPassword));
         const CliRun p = cli(m_peers.path(), {QStringLiteral("prefs"), QStringLiteral("show")});
         QVERIFY(!p.out.contains(peers::Kannel::kPassword));
