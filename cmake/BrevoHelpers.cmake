@@ -15,6 +15,8 @@ if(BREVO_SANITIZE)
 endif()
 
 set(CMAKE_AUTOMOC ON)
+# Dialogs with a fixed set of controls are Designer forms; a source including ui_NAME.h gets NAME.ui.
+set(CMAKE_AUTOUIC ON)
 
 # brevo_subsystem(NAME CORE <sources> [DEPS <libs>] [WIDGETS <sources>] [WIDGET_DEPS <libs>])
 # The logic library brevo_<NAME> links Qt6::Core and what DEPS names, never a widgets library;
@@ -30,8 +32,12 @@ function(brevo_subsystem)
         find_package(Qt6 6.4 REQUIRED COMPONENTS Widgets)
         add_library(brevo_${S_NAME}_widgets STATIC ${S_WIDGETS})
         target_include_directories(brevo_${S_NAME}_widgets PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/..)
+        set(own_logic "")
+        if(S_CORE)
+            set(own_logic brevo_${S_NAME})
+        endif()
         target_link_libraries(brevo_${S_NAME}_widgets
-            PUBLIC Qt6::Widgets ${S_WIDGET_DEPS} $<$<BOOL:${S_CORE}>:brevo_${S_NAME}>
+            PUBLIC Qt6::Widgets ${S_WIDGET_DEPS} ${own_logic}
             PRIVATE brevo_options)
     endif()
 endfunction()

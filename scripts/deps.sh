@@ -5,11 +5,15 @@ set -euo pipefail
 
 # qt6-translations-l10n: Qt's own texts (file dialogs, edit menus) in Italian, as the program loads them.
 build=(cmake ninja-build g++ pkg-config qt6-base-dev libcurl4-openssl-dev libsodium-dev tzdata ca-certificates
-       qt6-translations-l10n)
+       qt6-translations-l10n
+       qtkeychain-qt6-dev) # passwords in the desktop keyring (Secret Service, KWallet)
 test=(clang-14 libclang-rt-14-dev clang-16 libclang-rt-16-dev clang-format-14 kannel kannel-extras python3-aiosmtpd msmtp
       python3-dbusmock dbus xvfb openbox trayer xdotool x11-utils x11-xserver-utils wmctrl imagemagick openssl
       qt6-gtk-platformtheme # the dark-theme picture of scripts/screenshots.sh
-      desktop-file-utils appstream man-db groff-base) # the checks of the install tree (tests/app/install)
+      desktop-file-utils appstream man-db groff-base # the checks of the install tree (tests/app/install)
+      gnome-keyring libsecret-tools # a real Secret Service on a private session bus for the keyring tests
+      debhelper lintian fakeroot # scripts/package.sh builds and checks the .deb
+      debootstrap) # scripts/check-deb.sh installs it on a clean Debian 12
 
 want=("${build[@]}")
 [ "${1:-test}" = test ] && want+=("${test[@]}")

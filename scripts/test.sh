@@ -20,6 +20,9 @@ export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$PWD/tests/lsan.supp}
 ctest --test-dir "$build" --output-on-failure -j "$jobs" -LE bench
 
+echo "== Debian package (debhelper, lintian)"
+BREVO_JOBS=$jobs scripts/package.sh
+
 if [ -x scripts/fuzz.sh ]; then
     echo "== fuzz (bounded)"
     scripts/fuzz.sh

@@ -7,6 +7,9 @@
 
 bool caricaTraduzioniQt(QCoreApplication& app)
 {
+    // Month and day names, the date pickers' formats and their calendars follow the interface too;
+    // an Italian window showing "December" beside "Elimina" reads as broken just the same.
+    QLocale::setDefault(QLocale(QLocale::Italian, QLocale::Italy));
     auto* traduttore = new QTranslator(&app);
     // qt_it loads qtbase_it and the other modules' files beside it.
     if (!traduttore->load(QLocale(QLocale::Italian, QLocale::Italy), QStringLiteral("qt"),

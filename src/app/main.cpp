@@ -1,11 +1,13 @@
 // The program: the one place that builds the real services and hands them to the windows.
 #include "app/CartellaDati.h"
 #include "app/RigaDiComando.h"
+#include "app/SessioneControllo.h"
 #include "app/TraduzioniQt.h"
 #include "app/WidgetPrompter.h"
 #include "composition/widgets/CComposizionePage.h"
 #include "delivery/CurlHttpClient.h"
 #include "delivery/NetworkManagerDBus.h"
+#include "delivery/PortachiaviDesktop.h"
 #include "delivery/SendmailTransport.h"
 #include "desktopbar/widgets/CStripDlg.h"
 #include "desktopbar/widgets/CStripInfoDlg.h"
@@ -102,6 +104,22 @@ int main(int argc, char** argv)
     Registry registro;
     CredenzialiProtezione protezione;
     Credenziali credenziali(registro, protezione);
+    // Passwords go to the desktop's keyring where the session offers one. When it does not answer,
+    // the sealed store takes them, and the user hears it once: they are then in a file of ours.
+    std::optional<PortachiaviDesktop> portachiavi;
+    if (PortachiaviDesktop::busDiSessione()) {
+        portachiavi.emplace();
+        credenziali.impostaPortachiavi(&*portachiavi, [&app, &prompter](const QString& testo) {
+            std::fprintf(stderr, "brevomatrix: %s\n", qPrintable(testo));
+            // Said on the UI thread: the delivery worker reads passwords too.
+            QMetaObject::invokeMethod(
+                &app,
+                [&prompter, testo] {
+                    prompter.ask(testo, kAppTitle, Prompter::Icon::Warning, Prompter::Buttons::Ok);
+                },
+                Qt::QueuedConnection);
+        });
+    }
     NetworkManagerDBus rete;
 
     setHttpClient(std::make_shared<CurlHttpClient>());
@@ -119,6 +137,8 @@ int main(int argc, char** argv)
     servizi.linea = &rete;
     servizi.clock = &Clock::current();
     servizi.urlAggiornamenti = versione::indirizzo();
+    const std::unique_ptr<CurlHttpClient> sessioneControllo = creaSessioneControllo();
+    servizi.httpAggiornamenti = sessioneControllo.get();
     servizi.creaComposizione = [](CMainDlg& m) -> QWidget* { return new CComposizionePage(m); };
     servizi.creaCoda = [](CMainDlg& m) -> QWidget* { return new CCodaPage(m); };
     servizi.creaStrip = [](CMainDlg& m) -> BarraDesktop* { return new CStripDlg(m); };

@@ -1,7 +1,9 @@
 #include "cli/CliContext.h"
 
 #include "delivery/CurlHttpClient.h"
+#include "delivery/PortachiaviDesktop.h"
 #include "delivery/SendmailTransport.h"
+#include "providers/Credenziali.h"
 #include "providers/HttpClient.h"
 #include "providers/MailTransport.h"
 #include "records/BloccoCartella.h"
@@ -18,6 +20,13 @@
 #include <cstdio>
 #include <iostream>
 #include <string>
+
+void CliContext::usaPortachiavi(Credenziali& credenziali)
+{
+    if (!portachiavi && PortachiaviDesktop::busDiSessione())
+        portachiavi = std::make_shared<PortachiaviDesktop>();
+    credenziali.impostaPortachiavi(portachiavi.get(), [this](const QString& testo) { err(testo); });
+}
 
 Prompter::Answer StderrPrompter::ask(const QString& text, const QString& caption, Icon, Buttons buttons)
 {

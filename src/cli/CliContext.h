@@ -15,6 +15,8 @@
 #include <optional>
 
 class Cellulare;
+class Credenziali;
+class Portachiavi;
 
 // The tool's own sentences, through the translator like the windows' texts.
 inline QString cliTr(const char* text)
@@ -48,6 +50,11 @@ struct CliContext
     void outBytes(QByteArrayView utf8) const; // as they are, line ends included
     void err(const QString& line) const;      // UTF-8 line on stderr
     void outJson(const QJsonValue& value) const;
+    // Hands the session's keyring to the credential store (none without a session bus, as under
+    // cron); a keyring that does not answer is said once on stderr.
+    void usaPortachiavi(Credenziali& credenziali);
+
+    std::shared_ptr<Portachiavi> portachiavi;
 };
 
 enum ExitCode

@@ -131,6 +131,7 @@ int runSend(CliContext& ctx, const QStringList& args)
         LoadProvidersFile(ctx.path(QStringLiteral("settings.cfg")), ctx.prompter);
     CredenzialiProtezione protezione;
     Credenziali credenziali(registro, protezione);
+    ctx.usaPortachiavi(credenziali);
 
     CDispatcher dispatcher(coda, ctx.prompter, Clock::current());
     dispatcher.impostaProvider(providers.providers);
@@ -221,8 +222,10 @@ int runCredentials(CliContext& ctx, const QStringList& args)
     } else if (sub == QLatin1String("list")) {
         options = {{QStringLiteral("json"), QString(), QStringLiteral("l'elenco in JSON")}};
         synopsis.clear();
-        description = QStringLiteral("Elenca i gestori con credenziali memorizzate e il loro login (mai la "
-                                     "password).");
+        description = QStringLiteral("Elenca i gestori con credenziali memorizzate, il loro login (mai "
+                                     "la password) e dove è la password: portachiavi (del desktop), "
+                                     "cifrata (nel file delle preferenze) o in chiaro (di una versione "
+                                     "vecchia).");
     } else if (sub == QLatin1String("delete")) {
         description = QStringLiteral("Elimina le credenziali memorizzate del gestore PROVIDER.");
     } else {
@@ -234,20 +237,37 @@ int runCredentials(CliContext& ctx, const QStringList& args)
     Registry registro;
     CredenzialiProtezione protezione;
     Credenziali credenziali(registro, protezione);
+    ctx.usaPortachiavi(credenziali);
 
     if (sub == QLatin1String("list")) {
         if (!a.positionals().isEmpty())
             return usage(ctx, QStringLiteral("credentials list: argomenti in più"));
         QJsonArray out;
         for (const QByteArray& p : credenziali.providers()) {
-            // The login only: a password never leaves the store through this tool.
-            const auto c = credenziali.leggi(p);
-            const QString login = c ? text(c->login) : QString();
+            // The login and where the password is kept: a password never leaves the store through
+            // this tool, and listing reads none.
+            const auto c = credenziali.descrivi(p);
+            const QString login = c ? text(c->first) : QString();
+            QString deposito;
+            if (c) {
+                switch (c->second) {
+                case Credenziali::Deposito::Portachiavi:
+                    deposito = QStringLiteral("portachiavi");
+                    break;
+                case Credenziali::Deposito::Sigillata:
+                    deposito = QStringLiteral("cifrata");
+                    break;
+                case Credenziali::Deposito::InChiaro:
+                    deposito = QStringLiteral("in chiaro");
+                    break;
+                }
+            }
             if (a.has(QStringLiteral("--json")))
-                out.append(
-                    QJsonObject{{QStringLiteral("provider"), text(p)}, {QStringLiteral("login"), login}});
+                out.append(QJsonObject{{QStringLiteral("provider"), text(p)},
+                                       {QStringLiteral("login"), login},
+                                       {QStringLiteral("deposito"), deposito}});
             else
-                ctx.out(shown(p) + u'\t' + shown(login));
+                ctx.out(shown(p) + u'\t' + shown(login) + u'\t' + deposito);
         }
         if (a.has(QStringLiteral("--json")))
             ctx.outJson(out);

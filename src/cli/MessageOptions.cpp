@@ -168,7 +168,8 @@ std::optional<int> build(CliContext& ctx, const CliArgs& a, const QString& comma
     if (out.provider->needsLogin && !a.has(QStringLiteral("--login"))) {
         Registry registro;
         CredenzialiProtezione protezione;
-        const Credenziali credenziali(registro, protezione);
+        Credenziali credenziali(registro, protezione);
+        ctx.usaPortachiavi(credenziali);
         QString why;
         const auto stored = credenziali.leggi(out.provider->name, &why);
         if (!stored && !why.isEmpty()) {

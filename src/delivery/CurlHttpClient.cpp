@@ -116,7 +116,7 @@ bool CurlHttpClient::open()
     }
     m_handle = h;
     m_multi = multi;
-    curl_easy_setopt(h, CURLOPT_USERAGENT, kUserAgent);
+    curl_easy_setopt(h, CURLOPT_USERAGENT, m_userAgent.constData());
     curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
     // Only web gateways: a rendered address can never make us read a local file or speak another
     // protocol, not even through a redirect.
@@ -162,6 +162,14 @@ void CurlHttpClient::setCaFile(const QString& path)
     m_caFile = path.toLocal8Bit();
     if (m_handle && !m_caFile.isEmpty())
         curl_easy_setopt(handle(m_handle), CURLOPT_CAINFO, m_caFile.constData());
+}
+
+void CurlHttpClient::setUserAgent(const QByteArray& agent)
+{
+    std::lock_guard lock(m_mutex);
+    m_userAgent = agent.isEmpty() ? QByteArray(kUserAgent) : agent;
+    if (m_handle)
+        curl_easy_setopt(handle(m_handle), CURLOPT_USERAGENT, m_userAgent.constData());
 }
 
 QByteArray CurlHttpClient::escapeUrl(const QByteArray& url)

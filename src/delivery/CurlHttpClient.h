@@ -49,6 +49,8 @@ public:
 
     // A CA bundle to trust instead of the system's store (a test's own CA). Empty: the system store.
     void setCaFile(const QString& path);
+    // The User-Agent of every request; empty: kUserAgent, the one gateways have always seen.
+    void setUserAgent(const QByteArray& agent);
 
     // Escapes the bytes that cannot stand in a URL: space, control bytes and 0x7F-0xFF. Every other
     // byte stays as rendered, "%", "&", "=", "+" and "#" included.
@@ -63,6 +65,7 @@ private:
 
     Limits m_limits;
     QByteArray m_caFile;
+    QByteArray m_userAgent = kUserAgent;
     void* m_handle = nullptr; // CURL*
     void* m_multi = nullptr;  // CURLM*: drives m_handle, so that a request can be given up at once
     mutable std::mutex m_mutex;

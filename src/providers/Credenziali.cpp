@@ -1,10 +1,13 @@
 #include "providers/Credenziali.h"
 
 #include "providers/CredenzialiProtezione.h"
+#include "providers/Portachiavi.h"
 #include "records/CSMS.h"
 #include "records/Codec.h"
 #include "records/Prompter.h"
 #include "records/Registry.h"
+
+#include <QCoreApplication>
 
 namespace {
 
@@ -15,6 +18,11 @@ const QString kErrore = QStringLiteral("Errore");
 bool nomeValido(const QByteArray& provider)
 {
     return !provider.isEmpty() && !provider.contains('\\');
+}
+
+QString tr(const char* text)
+{
+    return QCoreApplication::translate("Credenziali", text);
 }
 
 QString titoloPer(const QByteArray& provider)
@@ -71,6 +79,38 @@ Credenziali::Credenziali(Registry& registro, const CredenzialiProtezione& protez
 {
 }
 
+void Credenziali::impostaPortachiavi(Portachiavi* portachiavi, std::function<void(const QString&)> avviso)
+{
+    m_portachiavi = portachiavi;
+    m_avviso = std::move(avviso);
+}
+
+QString Credenziali::nomeNelPortachiavi(const QByteArray& provider)
+{
+    return codec::fromWin1252(provider).toCaseFolded();
+}
+
+void Credenziali::avvisa(const QString& testo) const
+{
+    if (m_avviso && !m_avvisato.exchange(true))
+        m_avviso(testo);
+}
+
+std::optional<std::pair<QByteArray, Credenziali::Deposito>>
+Credenziali::descrivi(const QByteArray& provider) const
+{
+    if (!nomeValido(provider))
+        return std::nullopt;
+    const auto v = m_registro.enumValue(kChiave + provider, 0, 1024);
+    if (!v)
+        return std::nullopt;
+    if (v->type == Registry::Type::Binary && v->data == kMarcaPortachiavi)
+        return std::pair{v->name, Deposito::Portachiavi};
+    if (v->type == Registry::Type::Binary && CredenzialiProtezione::sigillato(v->data))
+        return std::pair{v->name, Deposito::Sigillata};
+    return std::pair{v->name, Deposito::InChiaro};
+}
+
 std::optional<Credenziali::Coppia> Credenziali::leggi(const QByteArray& provider, QString* errore) const
 {
     if (!nomeValido(provider))
@@ -81,6 +121,22 @@ std::optional<Credenziali::Coppia> Credenziali::leggi(const QByteArray& provider
         return std::nullopt;
     Coppia c;
     c.login = v->name;
+    if (v->type == Registry::Type::Binary && v->data == kMarcaPortachiavi) {
+        std::expected<QByteArray, Portachiavi::Errore> nelPortachiavi = std::unexpected(
+            Portachiavi::Errore{false, tr("nessun portachiavi del desktop in questa sessione")});
+        if (m_portachiavi)
+            nelPortachiavi = m_portachiavi->leggi(nomeNelPortachiavi(provider));
+        if (!nelPortachiavi) {
+            if (errore)
+                *errore = tr("La password di %1 è nel portachiavi del desktop e non si può leggere: %2.")
+                              .arg(codec::fromWin1252(provider), nelPortachiavi.error().testo);
+            return std::nullopt;
+        }
+        c.password = *nelPortachiavi;
+        if (c.password.size() > kMassimo)
+            return std::nullopt;
+        return c;
+    }
     if (v->type == Registry::Type::Binary && CredenzialiProtezione::sigillato(v->data)) {
         auto clear = m_protezione.sblocca(v->data);
         if (!clear) {
@@ -99,6 +155,15 @@ std::optional<Credenziali::Coppia> Credenziali::leggi(const QByteArray& provider
     }
     if (c.password.size() > kMassimo)
         return std::nullopt;
+    // Read where a keyring answers: the password moves there, and the registry keeps only the mark.
+    // When the keyring takes it but the registry cannot be written, the sealed copy stays in use.
+    if (m_portachiavi) {
+        if (const auto failed = m_portachiavi->scrivi(nomeNelPortachiavi(provider), c.password))
+            avvisa(tr("Portachiavi del desktop non disponibile (%1): le password restano cifrate in %2.")
+                       .arg(failed->testo, m_protezione.keyPath()));
+        else if (!scriviValore(provider, c.login, kMarcaPortachiavi))
+            c.inChiaro = false;
+    }
     return c;
 }
 
@@ -117,10 +182,23 @@ std::optional<QString> Credenziali::memorizza(const QByteArray& provider, const 
 {
     if (!nomeValido(provider))
         return QStringLiteral("Nome di provider non valido: \"%1\"").arg(codec::fromWin1252(provider));
+    if (m_portachiavi) {
+        const auto failed = m_portachiavi->scrivi(nomeNelPortachiavi(provider), password);
+        if (!failed)
+            return scriviValore(provider, login, kMarcaPortachiavi);
+        avvisa(tr("Portachiavi del desktop non disponibile (%1): le password restano cifrate in %2.")
+                   .arg(failed->testo, m_protezione.keyPath()));
+    }
     // Sealed first: when that fails, the old pair stays as it was.
     auto sealed = m_protezione.proteggi(password);
     if (!sealed)
         return sealed.error();
+    return scriviValore(provider, login, *sealed);
+}
+
+std::optional<QString> Credenziali::scriviValore(const QByteArray& provider, const QByteArray& login,
+                                                 const QByteArray& data) const
+{
     const QByteArray key = kChiave + provider;
     if (auto created = m_registro.createKey(key); !created)
         return created.error().text();
@@ -128,13 +206,13 @@ std::optional<QString> Credenziali::memorizza(const QByteArray& provider, const 
         if (codec::fromWin1252(old).compare(codec::fromWin1252(login), Qt::CaseInsensitive) != 0)
             m_registro.deleteValue(key, old);
     }
-    if (auto written = m_registro.setBinary(key, login, *sealed); !written)
+    if (auto written = m_registro.setBinary(key, login, data); !written)
         return written.error().text();
     // The same login in another letter case kept the old spelling; the dialog's one counts.
     const QByteArrayList names = m_registro.valueNames(key);
     if (names.size() == 1 && names.first() != login) {
         m_registro.deleteValue(key, names.first());
-        if (auto written = m_registro.setBinary(key, login, *sealed); !written)
+        if (auto written = m_registro.setBinary(key, login, data); !written)
             return written.error().text();
     }
     return std::nullopt;
@@ -142,9 +220,13 @@ std::optional<QString> Credenziali::memorizza(const QByteArray& provider, const 
 
 bool Credenziali::elimina(const QByteArray& provider)
 {
-    return nomeValido(provider) && m_registro.deleteKey(kChiave + provider).has_value();
+    if (!nomeValido(provider))
+        return false;
+    // The keyring's copy goes too when it can; one left behind is harmless, the mark is what reads it.
+    if (const auto d = descrivi(provider); d && d->second == Deposito::Portachiavi && m_portachiavi)
+        m_portachiavi->elimina(nomeNelPortachiavi(provider));
+    return m_registro.deleteKey(kChiave + provider).has_value();
 }
-
 QByteArrayList Credenziali::providers() const
 {
     return m_registro.subkeys(kChiave);

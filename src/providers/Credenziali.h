@@ -5,10 +5,13 @@
 #include <QList>
 #include <QString>
 
+#include <atomic>
+#include <functional>
 #include <optional>
 
 class CSMS;
 class CredenzialiProtezione;
+class Portachiavi;
 class Prompter;
 class Registry;
 
@@ -74,15 +77,27 @@ private:
     QList<Voce> m_voci;
 };
 
-// One login and one sealed password per provider, under
-// "Software\Brevomatrix\Passwords\<provider>": the value's name is the login, its data the password.
-// A password still kept as clear text (from an older store) is read as it is and sealed the next
-// time the pair is stored.
+// One login and one password per provider, under "Software\Brevomatrix\Passwords\<provider>": the
+// value's name is the login, its data the sealed password, or only a mark when the password is in
+// the desktop's keyring. A password still kept as clear text (from an older store) is read as it is
+// and sealed the next time the pair is stored.
+//
+// With a keyring that answers, a password stored goes there, and one found sealed or in clear text
+// moves there when it is read; where none answers, the sealed store is used and the notice says so.
 class Credenziali
 {
 public:
     static inline const QByteArray kChiave = QByteArrayLiteral("Software\\Brevomatrix\\Passwords\\");
     static constexpr qsizetype kMassimo = 255; // a longer login or password is not read
+    // The whole data of a value whose password is in the keyring.
+    static inline const QByteArray kMarcaPortachiavi = QByteArrayLiteral("BMK1");
+
+    enum class Deposito
+    {
+        Sigillata,
+        InChiaro,
+        Portachiavi
+    };
 
     struct Coppia
     {
@@ -92,6 +107,13 @@ public:
     };
 
     Credenziali(Registry& registro, const CredenzialiProtezione& protezione);
+
+    // The keyring to keep passwords in (none: the sealed store only, as the tests use it). The
+    // notice hears, once a run, that a keyring the session seemed to offer did not answer; it may be
+    // called on the delivery worker's thread.
+    void impostaPortachiavi(Portachiavi* portachiavi, std::function<void(const QString&)> avviso = {});
+    // The login and where the password is kept, without reading it.
+    std::optional<std::pair<QByteArray, Deposito>> descrivi(const QByteArray& provider) const;
 
     // The first value of the provider's subkey; nothing when there is no subkey or value, when a
     // text is too long, or when the sealed password cannot be opened (then *errore says why).
@@ -120,6 +142,16 @@ public:
     static int comandoNuovaVoce(const MenuCredenziali& menu);
 
 private:
+    // The keyring holds one password per provider, named as the provider ignoring letter case as
+    // the registry does.
+    static QString nomeNelPortachiavi(const QByteArray& provider);
+    std::optional<QString> scriviValore(const QByteArray& provider, const QByteArray& login,
+                                        const QByteArray& data) const;
+    void avvisa(const QString& testo) const;
+
     Registry& m_registro;
     const CredenzialiProtezione& m_protezione;
+    Portachiavi* m_portachiavi = nullptr;
+    std::function<void(const QString&)> m_avviso;
+    mutable std::atomic<bool> m_avvisato{false};
 };

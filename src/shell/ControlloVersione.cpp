@@ -1,15 +1,13 @@
 #include "shell/ControlloVersione.h"
 
+#include "providers/HttpClient.h"
 #include "records/Codec.h"
 #include "shell/CPreferenze.h"
 
 #include <QMetaObject>
+#include <QUrl>
 
-#include <curl/curl.h>
 #include <sys/statvfs.h>
-
-#include <mutex>
-#include <thread>
 
 #ifndef BREVO_UPDATE_SERVER
 #define BREVO_UPDATE_SERVER ""
@@ -83,121 +81,68 @@ QString indirizzo()
 
 } // namespace versione
 
-namespace {
-
-constexpr qsizetype kMassimoRisposta = 64 * 1024;
-
-struct Risposta
-{
-    QByteArray corpo;
-    bool tagliata = false; // more came than is read: the transfer was stopped there
-};
-
-size_t raccogli(char* data, size_t size, size_t count, void* user)
-{
-    auto* r = static_cast<Risposta*>(user);
-    const size_t n = size * count;
-    // An announcement is a few lines; of a server that sends more, the first 64 KB are read (the
-    // version line among them) and the rest is not fetched.
-    const qsizetype spazio = kMassimoRisposta - r->corpo.size();
-    if (qsizetype(n) > spazio) {
-        r->corpo.append(data, spazio);
-        r->tagliata = true;
-        return 0;
-    }
-    r->corpo.append(data, qsizetype(n));
-    return n;
-}
-
-QByteArrayList righe(const QByteArray& corpo)
-{
-    if (corpo.isEmpty())
-        return {};
-    QByteArrayList out = corpo.split('\n');
-    if (corpo.endsWith('\n'))
-        out.removeLast();
-    for (QByteArray& r : out) {
-        if (r.endsWith('\r'))
-            r.chop(1);
-    }
-    return out;
-}
-
-} // namespace
-
-struct CControlloVersione::Canale
-{
-    std::mutex mutex;
-    CControlloVersione* owner = nullptr;
-};
-
-CControlloVersione::CControlloVersione(QObject* parent)
-    : QObject(parent), m_canale(std::make_shared<Canale>())
+CControlloVersione::CControlloVersione(HttpClient& http, QObject* parent) : QObject(parent), m_http(http)
 {
     qRegisterMetaType<versione::Esito>();
-    m_canale->owner = this;
 }
 
 CControlloVersione::~CControlloVersione()
 {
-    std::lock_guard lock(m_canale->mutex);
-    m_canale->owner = nullptr;
+    if (!m_lavoro.joinable())
+        return;
+    // The session gives the request up within a fraction of a second, whatever the server does:
+    // the window that goes away waits for that, never for the server.
+    m_http.interrompi();
+    m_lavoro.join();
+    m_http.riprendi();
 }
 
 bool CControlloVersione::avvia(const QString& url, const QByteArray& corpo)
 {
-    if (m_avviato || url.isEmpty())
+    if (m_lavoro.joinable() || url.isEmpty())
         return false;
-    m_avviato = true;
-    curl_global_init(CURL_GLOBAL_DEFAULT); // on this thread, before the worker's first handle
-    std::thread([canale = m_canale, url, corpo] {
-        const versione::Esito esito = esegui(url, corpo);
-        std::lock_guard lock(canale->mutex);
-        if (canale->owner) {
-            CControlloVersione* owner = canale->owner;
-            QMetaObject::invokeMethod(
-                owner, [owner, esito] { Q_EMIT owner->finito(esito); }, Qt::QueuedConnection);
-        }
-    }).detach();
+    m_lavoro = std::thread([this, url, corpo] {
+        const versione::Esito esito = esegui(m_http, url, corpo);
+        // Posted to this object: the destructor joins this thread first, and a posted event of an
+        // object that is deleted is dropped with it.
+        QMetaObject::invokeMethod(
+            this, [this, esito] { Q_EMIT finito(esito); }, Qt::QueuedConnection);
+    });
     return true;
 }
 
-versione::Esito CControlloVersione::esegui(const QString& url, const QByteArray& corpo)
+versione::Esito CControlloVersione::esegui(HttpClient& http, const QString& url, const QByteArray& corpo)
 {
-    CURL* h = curl_easy_init();
-    if (!h)
+    const QUrl u(url);
+    const QString schema = u.scheme().toLower();
+    if (!u.isValid() || u.host().isEmpty() || (schema != u"http" && schema != u"https"))
         return {};
-    const QByteArray u = url.toUtf8();
-    const QByteArray agente = versione::kAgente.toLatin1();
-    Risposta risposta;
-    curl_slist* intestazioni = curl_slist_append(nullptr, "Content-Type: application/x-www-form-urlencoded");
-    curl_easy_setopt(h, CURLOPT_URL, u.constData());
-    curl_easy_setopt(h, CURLOPT_USERAGENT, agente.constData());
-    curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(h, CURLOPT_POST, 1L);
-    curl_easy_setopt(h, CURLOPT_POSTFIELDS, corpo.constData());
-    curl_easy_setopt(h, CURLOPT_POSTFIELDSIZE, long(corpo.size()));
-    curl_easy_setopt(h, CURLOPT_HTTPHEADER, intestazioni);
-    // A silent server must not keep a thread alive until the program ends.
-    curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT, 30L);
-    curl_easy_setopt(h, CURLOPT_TIMEOUT, 60L);
-    curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, raccogli);
-    curl_easy_setopt(h, CURLOPT_WRITEDATA, &risposta);
-    const CURLcode rc = curl_easy_perform(h);
-    // Stopped by us after 64 KB: the status and the lines read so far are the reply.
-    const bool letta = rc == CURLE_OK || (rc == CURLE_WRITE_ERROR && risposta.tagliata);
-    long status = 0;
-    if (letta)
-        curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &status);
-    curl_slist_free_all(intestazioni);
-    curl_easy_cleanup(h);
-    if (!letta)
+    HttpClient::PostRequest richiesta;
+    richiesta.tls = schema == u"https";
+    richiesta.host = u.host(QUrl::FullyEncoded).toLatin1();
+    richiesta.port = u.port(richiesta.tls ? 443 : 80);
+    richiesta.path = u.path(QUrl::FullyEncoded).toLatin1();
+    if (u.hasQuery())
+        richiesta.path += '?' + u.query(QUrl::FullyEncoded).toLatin1();
+    richiesta.body = corpo;
+
+    QByteArrayList righe;
+    qsizetype letti = 0;
+    // Of a longer reply the lines that fit are read (the version line among them), and the rest is
+    // not fetched; the line that crosses the limit is not shown.
+    const auto riga = [&](const QByteArray& r) {
+        letti += r.size() + 1;
+        if (letti > versione::kMassimoRisposta)
+            return false;
+        righe.append(r.endsWith('\r') ? r.chopped(1) : r);
+        return true;
+    };
+    if (!http.open())
         return {};
-    if (risposta.tagliata) {
-        // The line cut in the middle is not shown.
-        const qsizetype fine = risposta.corpo.lastIndexOf('\n');
-        risposta.corpo.truncate(fine < 0 ? risposta.corpo.size() : fine + 1);
-    }
-    return versione::interpreta(status, righe(risposta.corpo));
+    const HttpClient::Result esito = http.post(richiesta, riga);
+    const int status = http.lastStatus();
+    http.close();
+    if (esito)
+        return {};
+    return versione::interpreta(status, righe);
 }

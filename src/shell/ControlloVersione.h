@@ -5,10 +5,11 @@
 #include <QObject>
 #include <QString>
 
-#include <memory>
 #include <optional>
+#include <thread>
 
 class CPreferenze;
+class HttpClient;
 
 // The once-per-run update check: a short usage report posted to the update server, whose reply
 // names the newest version and carries an announcement for the user.
@@ -18,6 +19,12 @@ inline const QByteArray kVersione = QByteArrayLiteral("01.04.00");
 inline const QByteArray kVersioneFallita = QByteArrayLiteral("00.00.00");
 inline const QString kAgente = QStringLiteral("BrevomatrixCheckVersion");
 inline const QString kCaptionAnnuncio = QStringLiteral("Nuova versione di brevomatrix rilevata!!!");
+// What the check's own HTTP session is built with: a silent server must not keep the worker
+// running until the program ends, and a redirect is not followed.
+inline constexpr long kAttesaConnessioneMs = 30'000;
+inline constexpr long kAttesaMassimaMs = 60'000;
+// An announcement is a few lines; of a server that sends more, this much is read.
+inline constexpr qsizetype kMassimoRisposta = 64 * 1024;
 
 // "01.04.00" as sent and compared: 010400.
 QByteArray senzaPunti();
@@ -48,30 +55,31 @@ QString indirizzo();
 
 } // namespace versione
 
-// The worker: one request on a thread of its own. The main window neither waits for it nor lets it
-// write into the preferences: the outcome arrives as a queued signal, and a check still running
-// when its owner goes away drops its outcome.
+// The worker: one request on a thread of its own, through an HTTP session handed over by whoever
+// builds the services (the check's own, not the senders'). The main window neither waits for it nor
+// lets it write into the preferences: the outcome arrives as a queued signal. A check still running
+// when its owner goes away is interrupted, and its outcome goes nowhere.
 class CControlloVersione : public QObject
 {
     Q_OBJECT
 public:
-    explicit CControlloVersione(QObject* parent = nullptr);
+    // http must outlive this object.
+    explicit CControlloVersione(HttpClient& http, QObject* parent = nullptr);
     ~CControlloVersione() override;
 
     // Starts at most once per object; false when it has started before or url is empty.
     bool avvia(const QString& url, const QByteArray& corpo);
-    bool avviato() const { return m_avviato; }
+    bool avviato() const { return m_lavoro.joinable(); }
 
-    // The blocking exchange (the worker's body), reachable by tests.
-    static versione::Esito esegui(const QString& url, const QByteArray& corpo);
+    // The blocking exchange (the worker's body), reachable by tests. Only http and https URLs.
+    static versione::Esito esegui(HttpClient& http, const QString& url, const QByteArray& corpo);
 
 Q_SIGNALS:
     void finito(const versione::Esito& esito);
 
 private:
-    struct Canale;
-    std::shared_ptr<Canale> m_canale;
-    bool m_avviato = false;
+    HttpClient& m_http;
+    std::thread m_lavoro;
 };
 
 Q_DECLARE_METATYPE(versione::Esito)

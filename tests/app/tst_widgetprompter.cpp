@@ -1,8 +1,12 @@
 #include "app/TraduzioniQt.h"
+
 #include "app/WidgetPrompter.h"
+#include <QDateEdit>
+#include <QLocale>
 
 #include <QApplication>
 #include <QDialogButtonBox>
+#include <QLocale>
 #include <QMessageBox>
 #include <QProxyStyle>
 #include <QPushButton>
@@ -129,6 +133,11 @@ void TestWidgetPrompter::qtTextsInItalian()
     QCOMPARE(QCoreApplication::translate("QFileDialog", "Look in:"), QStringLiteral("Cerca in:"));
     QCOMPARE(QCoreApplication::translate("QWidgetTextControl", "Select All"),
              QStringLiteral("Seleziona tutto"));
+    // The date pickers show their months in the same language.
+    QCOMPARE(QLocale().monthName(12), QStringLiteral("dicembre"));
+    QDateEdit picker(QDate(2026, 12, 19));
+    picker.setDisplayFormat(QLocale().dateFormat(QLocale::LongFormat));
+    QVERIFY2(picker.text().contains(QStringLiteral("dicembre")), qPrintable(picker.text()));
 }
 
 QTEST_MAIN(TestWidgetPrompter)

@@ -112,8 +112,7 @@ QMap<QString, QByteArray> snapshot(const QString& dir)
 
 void TestCliHostile::initTestCase()
 {
-    for (const char* v : {"http_proxy", "https_proxy", "HTTPS_PROXY", "all_proxy", "ALL_PROXY"})
-        qunsetenv(v);
+    testenv::withoutProxy();
 }
 
 void TestCliHostile::cleanupTestCase()

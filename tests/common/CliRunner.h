@@ -24,7 +24,8 @@ struct CliRun
 };
 
 #ifdef BREVO_CLI
-inline CliRun runCli(const QString& dir, const QStringList& args, const QByteArray& input = {})
+inline CliRun runCli(const QString& dir, const QStringList& args, const QByteArray& input = {},
+                     int timeoutMs = 20'000)
 {
     QProcess p;
     p.start(QStringLiteral(BREVO_CLI), QStringList{QStringLiteral("--dir"), dir} + args);
@@ -35,10 +36,10 @@ inline CliRun runCli(const QString& dir, const QStringList& args, const QByteArr
     }
     p.write(input);
     p.closeWriteChannel();
-    if (!p.waitForFinished(20000)) {
+    if (!p.waitForFinished(timeoutMs)) {
         p.kill();
         p.waitForFinished();
-        QTest::qFail("brevomatrix-cli did not finish in 20 s", __FILE__, __LINE__);
+        QTest::qFail("brevomatrix-cli did not finish in time", __FILE__, __LINE__);
     }
     r.code = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
     r.out = p.readAllStandardOutput();

@@ -32,6 +32,8 @@ void setUp()
     const QByteArray runtime = sub("runtime");
     QFile::setPermissions(QFile::decodeName(runtime), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     qputenv("XDG_RUNTIME_DIR", runtime);
+    // No test reaches the keyring of the desktop it runs in; the keyring tests start their own.
+    qunsetenv("DBUS_SESSION_BUS_ADDRESS");
     qputenv("LC_ALL", "C");
     qputenv("LANG", "C");
     qputenv("TZ", "Europe/Rome");
@@ -42,6 +44,12 @@ void setUp()
 QString home()
 {
     return g_home ? g_home->path() : QString();
+}
+
+void withoutProxy()
+{
+    for (const char* v : {"http_proxy", "https_proxy", "HTTPS_PROXY", "all_proxy", "ALL_PROXY"})
+        qunsetenv(v);
 }
 
 QString sourcePath(const QString& relative)

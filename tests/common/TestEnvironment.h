@@ -14,6 +14,10 @@ void setUp();
 // The temporary home of this test process.
 QString home();
 
+// Unsets the proxy variables libcurl follows: a proxy of the machine must not see (or swallow)
+// requests to the tests' own loopback servers.
+void withoutProxy();
+
 // A file of the source tree (BREVO_SOURCE_DIR is set by ctest).
 QString sourcePath(const QString& relative);
 
@@ -22,12 +26,15 @@ void writeFile(const QString& path, const QByteArray& bytes);
 
 } // namespace testenv
 
-#define BREVO_TEST_MAIN(TestObject)                                                                          \
+// The main of a test: the set-up above, then the application object AppClass and the test.
+#define BREVO_TEST_MAIN_WITH(AppClass, TestObject)                                                           \
     int main(int argc, char** argv)                                                                          \
     {                                                                                                        \
         testenv::setUp();                                                                                    \
-        QCoreApplication app(argc, argv);                                                                    \
+        AppClass app(argc, argv);                                                                            \
         TestObject tc;                                                                                       \
         QTEST_SET_MAIN_SOURCE_PATH                                                                           \
         return QTest::qExec(&tc, argc, argv);                                                                \
     }
+
+#define BREVO_TEST_MAIN(TestObject) BREVO_TEST_MAIN_WITH(QCoreApplication, TestObject)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "common/CliRunner.h"
 #include "providers/CHttpProvider.h"
 #include "records/CSMS.h"
 
@@ -126,5 +127,18 @@ private:
     QString m_fakeOut;
     int m_admin = 0, m_sendsms = 0;
 };
+
+#ifdef BREVO_CLI
+// Stores the Kannel user and password for provider in the data folder dir, as a user does with the
+// tool; the tool's exit code.
+inline int storeKannelCredentials(const QString& dir, const QString& provider)
+{
+    return runCli(dir,
+                  {QStringLiteral("credentials"), QStringLiteral("set"), provider, QStringLiteral("--login"),
+                   QString::fromLatin1(Kannel::kUser), QStringLiteral("--password-stdin")},
+                  QByteArray(Kannel::kPassword) + '\n')
+        .code;
+}
+#endif
 
 } // namespace peers

@@ -45,8 +45,7 @@ class TestCoreDump : public QObject
 private Q_SLOTS:
     void initTestCase()
     {
-        for (const char* v : {"http_proxy", "https_proxy", "HTTPS_PROXY", "all_proxy", "ALL_PROXY"})
-            qunsetenv(v);
+        testenv::withoutProxy();
         rlimit hard{};
         ::getrlimit(RLIMIT_CORE, &hard);
         if (hard.rlim_max != RLIM_INFINITY)

@@ -67,8 +67,7 @@ class TestCrash : public QObject
 private Q_SLOTS:
     void initTestCase()
     {
-        for (const char* v : {"http_proxy", "https_proxy", "HTTPS_PROXY", "all_proxy", "ALL_PROXY"})
-            qunsetenv(v);
+        testenv::withoutProxy();
         QVERIFY2(m_kannel.start(m_dir.path()), "Kannel did not come up");
         m_data = m_dir.filePath(QStringLiteral("data"));
         QVERIFY(QDir().mkpath(m_data));

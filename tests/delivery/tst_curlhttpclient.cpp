@@ -44,9 +44,7 @@ private:
 private Q_SLOTS:
     void initTestCase()
     {
-        // A proxy of the machine must not see (or swallow) requests to our own loopback servers.
-        for (const char* v : {"http_proxy", "https_proxy", "HTTPS_PROXY", "all_proxy", "ALL_PROXY"})
-            qunsetenv(v);
+        testenv::withoutProxy();
         QVERIFY(m_dir.isValid());
         QVERIFY(m_server.start(m_dir.path()));
     }

@@ -19,8 +19,7 @@ private:
 private Q_SLOTS:
     void initTestCase()
     {
-        for (const char* v : {"http_proxy", "https_proxy", "HTTPS_PROXY", "all_proxy", "ALL_PROXY"})
-            qunsetenv(v);
+        testenv::withoutProxy();
         QVERIFY(m_form.start(m_peers.path()));
         QVERIFY(m_sink.start(m_peers.path()));
         qputenv("BREVOMATRIX_SENDMAIL", QFile::encodeName(m_sink.sendmail()));

@@ -75,8 +75,7 @@ private:
 private Q_SLOTS:
     void initTestCase()
     {
-        for (const char* v : {"http_proxy", "https_proxy", "HTTPS_PROXY", "all_proxy", "ALL_PROXY"})
-            qunsetenv(v);
+        testenv::withoutProxy();
         QVERIFY(m_dir.isValid());
         // Debug dumps of this test stay in its own folder.
         QVERIFY(QDir().mkpath(m_dir.filePath(QStringLiteral("tmp"))));

@@ -73,16 +73,9 @@ class TestJournalSend : public QObject
 private Q_SLOTS:
     void initTestCase()
     {
-        for (const char* v : {"http_proxy", "https_proxy", "HTTPS_PROXY", "all_proxy", "ALL_PROXY"})
-            qunsetenv(v);
+        testenv::withoutProxy();
         QVERIFY2(m_kannel.start(m_peers.path()), "Kannel did not come up");
-        const CliRun r =
-            runCli(m_peers.path(),
-                   {QStringLiteral("credentials"), QStringLiteral("set"), QStringLiteral("Kannel"),
-                    QStringLiteral("--login"), QString::fromLatin1(peers::Kannel::kUser),
-                    QStringLiteral("--password-stdin")},
-                   QByteArray(peers::Kannel::kPassword) + '\n');
-        QCOMPARE(r.code, 0);
+        QCOMPARE(peers::storeKannelCredentials(m_peers.path(), QStringLiteral("Kannel")), 0);
     }
     void cleanupTestCase() { m_kannel.stop(); }
 

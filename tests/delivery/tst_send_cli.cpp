@@ -27,30 +27,17 @@ class TestSendCli : public QObject
     peers::Kannel m_kannel;
     int m_n = 0;
 
-    struct Result
+    // Delivery to Kannel may take longer than the tool's usual limit.
+    static CliRun cli(const QString& dir, const QStringList& args, const QByteArray& input = {})
     {
-        int code = -1;
-        QByteArray out, err;
-    };
-    static Result cli(const QString& dir, const QStringList& args, const QByteArray& input = {})
-    {
-        QProcess p;
-        p.start(QStringLiteral(BREVO_CLI), QStringList{QStringLiteral("--dir"), dir} + args);
-        if (!input.isEmpty()) {
-            p.write(input);
-            p.closeWriteChannel();
-        }
-        if (!p.waitForFinished(60'000))
-            p.kill();
-        return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1, p.readAllStandardOutput(),
-                p.readAllStandardError()};
+        return runCli(dir, args, input, 60'000);
     }
     static QJsonArray list(const QString& dir, bool sent)
     {
         QStringList args{QStringLiteral("queue"), QStringLiteral("list"), QStringLiteral("--json")};
         if (sent)
             args << QStringLiteral("--sent");
-        const Result r = cli(dir, args);
+        const CliRun r = cli(dir, args);
         return QJsonDocument::fromJson(r.out).array();
     }
     static QStringList texts(const QJsonArray& a)
@@ -83,16 +70,10 @@ class TestSendCli : public QObject
 private Q_SLOTS:
     void initTestCase()
     {
-        for (const char* v : {"http_proxy", "https_proxy", "HTTPS_PROXY", "all_proxy", "ALL_PROXY"})
-            qunsetenv(v);
+        testenv::withoutProxy();
         QVERIFY2(m_kannel.start(m_peers.path()), "Kannel did not come up");
         // The password comes from the credential store: the queue files never hold it.
-        const Result r = cli(m_peers.path(),
-                             {QStringLiteral("credentials"), QStringLiteral("set"), QStringLiteral("kannel"),
-                              QStringLiteral("--login"), QString::fromLatin1(peers::Kannel::kUser),
-                              QStringLiteral("--password-stdin")},
-                             QByteArray(peers::Kannel::kPassword) + '\n');
-        QCOMPARE(r.code, 0);
+        QCOMPARE(peers::storeKannelCredentials(m_peers.path(), QStringLiteral("kannel")), 0);
     }
     void cleanupTestCase() { m_kannel.stop(); }
 
@@ -110,7 +91,7 @@ private Q_SLOTS:
         QVERIFY(queue(dir, QStringLiteral("orfano"), QStringLiteral("Sparito")));
         testenv::writeFile(settings, withoutIt);
 
-        const Result r = cli(dir, {QStringLiteral("send"), QStringLiteral("--json")});
+        const CliRun r = cli(dir, {QStringLiteral("send"), QStringLiteral("--json")});
         QCOMPARE(r.code, 1); // a provider was missing
         QVERIFY2(r.err.contains("Dati del provider non più esistenti"), r.err.constData());
         const QJsonArray out = QJsonDocument::fromJson(r.out).array();
@@ -128,10 +109,10 @@ private Q_SLOTS:
         QCOMPARE(texts(list(dir, false)), (QStringList{QStringLiteral("orfano"), QStringLiteral("dopo")}));
 
         // Nothing due but the orphan: the plain form names it, and the counter went up by two.
-        const Result again = cli(dir, {QStringLiteral("send")});
+        const CliRun again = cli(dir, {QStringLiteral("send")});
         QCOMPARE(again.code, 1);
         QCOMPARE(again.out, QByteArray("Anna +39-347-1234567\tSparito\tprovider mancante\n"));
-        const Result prefs =
+        const CliRun prefs =
             cli(dir, {QStringLiteral("prefs"), QStringLiteral("show"), QStringLiteral("--json")});
         QCOMPARE(QJsonDocument::fromJson(prefs.out).object()[u"hm"].toInt(), 2);
     }
@@ -166,12 +147,12 @@ private Q_SLOTS:
             cli(dir,
                 {QStringLiteral("credentials"), QStringLiteral("delete"), QStringLiteral("Esempio GET")});
         });
-        const Result added =
+        const CliRun added =
             cli(dir, {QStringLiteral("queue"), QStringLiteral("add"), QStringLiteral("--provider"),
                       QStringLiteral("Esempio GET"), QStringLiteral("--contact"), QStringLiteral("Mario"),
                       QStringLiteral("Ciao")});
         QVERIFY2(added.code == 0, added.err.constData());
-        const Result sent = cli(dir, {QStringLiteral("send")});
+        const CliRun sent = cli(dir, {QStringLiteral("send")});
         QVERIFY2(sent.code == 0, sent.err.constData() + sent.out);
         QCOMPARE(sent.out, QByteArray("Mario +39-320-7654321\tEsempio GET\tspedito\n"));
         const QStringList all = m_kannel.waitForReceived(int(before) + 1);
@@ -184,14 +165,14 @@ private Q_SLOTS:
     void storedLoginDeliveredToEveryRecipient()
     {
         const QString dir = folder();
-        const Result stored =
+        const CliRun stored =
             cli(dir,
                 {QStringLiteral("credentials"), QStringLiteral("set"), QStringLiteral("Kannel"),
                  QStringLiteral("--login"), QString::fromLatin1(peers::Kannel::kUser),
                  QStringLiteral("--password-stdin")},
                 QByteArray(peers::Kannel::kPassword) + '\n');
         QCOMPARE(stored.code, 0);
-        const Result added =
+        const CliRun added =
             cli(dir,
                 {QStringLiteral("queue"), QStringLiteral("add"), QStringLiteral("--provider"),
                  QStringLiteral("Kannel"), QStringLiteral("--to"), QStringLiteral("Mario=+393201112222"),
@@ -199,7 +180,7 @@ private Q_SLOTS:
                 "allarme disco pieno\n");
         QCOMPARE(added.code, 0);
         const qsizetype before = m_kannel.received().size();
-        const Result sent = cli(dir, {QStringLiteral("send"), QStringLiteral("--json")});
+        const CliRun sent = cli(dir, {QStringLiteral("send"), QStringLiteral("--json")});
         QVERIFY2(sent.code == 0, sent.err.constData());
         QStringList outcomes;
         for (const auto& v : QJsonDocument::fromJson(sent.out).array())
@@ -217,11 +198,11 @@ private Q_SLOTS:
 
     void credentialsNeverShowThePassword()
     {
-        const Result r = cli(m_peers.path(), {QStringLiteral("credentials"), QStringLiteral("list")});
+        const CliRun r = cli(m_peers.path(), {QStringLiteral("credentials"), QStringLiteral("list")});
         QCOMPARE(r.code, 0);
-        QCOMPARE(r.out, QByteArray("kannel\ttester\n"));
+        QCOMPARE(r.out, QByteArray("kannel\ttester\tcifrata\n"));
         QVERIFY(!r.out.contains(peers::Kannel::kPassword));
-        const Result p = cli(m_peers.path(), {QStringLiteral("prefs"), QStringLiteral("show")});
+        const CliRun p = cli(m_peers.path(), {QStringLiteral("prefs"), QStringLiteral("show")});
         QVERIFY(!p.out.contains(peers::Kannel::kPassword));
         QVERIFY(!testenv::readFile(testenv::home() + QStringLiteral("/.config/Brevomatrix/registry.ini"))
                      .contains(peers::Kannel::kPassword));
@@ -240,7 +221,7 @@ private Q_SLOTS:
         const qsizetype arrived = m_kannel.received().size();
         BloccoCartella held(dir);
         QVERIFY(held.acquisisci());
-        const Result r = cli(dir, {QStringLiteral("send")});
+        const CliRun r = cli(dir, {QStringLiteral("send")});
         QCOMPARE(r.code, 1);
         QVERIFY2(r.err.contains("già in uso"), r.err.constData());
         QVERIFY(r.out.isEmpty());
@@ -332,7 +313,7 @@ private Q_SLOTS:
         }
 
         const qsizetype arrived = m_kannel.received().size();
-        const Result r = cli(dir, {QStringLiteral("send"), QStringLiteral("--json")});
+        const CliRun r = cli(dir, {QStringLiteral("send"), QStringLiteral("--json")});
         QCOMPARE(r.code, 1);
         const QJsonArray out = QJsonDocument::fromJson(r.out).array();
         QCOMPARE(out.size(), 2);

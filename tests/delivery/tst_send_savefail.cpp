@@ -20,21 +20,10 @@ class TestSendSaveFail : public QObject
     QTemporaryDir m_peers;
     peers::Kannel m_kannel;
 
-    struct Result
+    // Delivery to Kannel may take longer than the tool's usual limit.
+    static CliRun cli(const QString& dir, const QStringList& args, const QByteArray& input = {})
     {
-        int code = -1;
-        QByteArray out, err;
-    };
-    static Result cli(const QString& dir, const QStringList& args, const QByteArray& input = {})
-    {
-        QProcess p;
-        p.start(QStringLiteral(BREVO_CLI), QStringList{QStringLiteral("--dir"), dir} + args);
-        p.write(input);
-        p.closeWriteChannel();
-        if (!p.waitForFinished(60'000))
-            p.kill();
-        return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1, p.readAllStandardOutput(),
-                p.readAllStandardError()};
+        return runCli(dir, args, input, 60'000);
     }
     // What the next start would find, marks of delivered messages resolved.
     static int recorded(const QString& dir, const QString& file)
@@ -48,15 +37,9 @@ class TestSendSaveFail : public QObject
 private Q_SLOTS:
     void initTestCase()
     {
-        for (const char* v : {"http_proxy", "https_proxy", "HTTPS_PROXY", "all_proxy", "ALL_PROXY"})
-            qunsetenv(v);
+        testenv::withoutProxy();
         QVERIFY2(m_kannel.start(m_peers.path()), "Kannel did not come up");
-        const Result r = cli(m_peers.path(),
-                             {QStringLiteral("credentials"), QStringLiteral("set"), QStringLiteral("Kannel"),
-                              QStringLiteral("--login"), QString::fromLatin1(peers::Kannel::kUser),
-                              QStringLiteral("--password-stdin")},
-                             QByteArray(peers::Kannel::kPassword) + '\n');
-        QCOMPARE(r.code, 0);
+        QCOMPARE(peers::storeKannelCredentials(m_peers.path(), QStringLiteral("Kannel")), 0);
     }
     void cleanupTestCase() { m_kannel.stop(); }
 
@@ -113,7 +96,7 @@ private Q_SLOTS:
 
         // The next run, with the folder writable again, delivers the rest: one message twice at most
         // (none when the record the disk refused came after its last part's).
-        const Result again = cli(dir, {QStringLiteral("send")});
+        const CliRun again = cli(dir, {QStringLiteral("send")});
         QCOMPARE(again.code, 0);
         m_kannel.waitForReceived(int(before) + 2 * n);
         QThread::msleep(300);

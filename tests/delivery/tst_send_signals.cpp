@@ -114,8 +114,7 @@ class TestSendSignals : public QObject
 private Q_SLOTS:
     void initTestCase()
     {
-        for (const char* v : {"http_proxy", "https_proxy", "HTTPS_PROXY", "all_proxy", "ALL_PROXY"})
-            qunsetenv(v);
+        testenv::withoutProxy();
         qunsetenv("BREVOMATRIX_PART_TIMEOUT");
         QVERIFY(m_form.start(m_dir.path()));
     }

@@ -1,8 +1,10 @@
 #include "ServerAggiornamenti.h"
+#include "app/SessioneControllo.h"
 #include "common/TestEnvironment.h"
 #include "shell/CPreferenze.h"
 #include "shell/ControlloVersione.h"
 
+#include <QElapsedTimer>
 #include <QSignalSpy>
 
 // The usage report, the reading of the reply and the exchange against a local server.
@@ -10,7 +12,23 @@ class TestControlloVersione : public QObject
 {
     Q_OBJECT
 
+    // The session the program builds for the check.
+    std::unique_ptr<CurlHttpClient> m_http = creaSessioneControllo();
+
+    // One check on the worker, as the window starts it, and its outcome (a failed one when none
+    // came within the time QTRY_ gives).
+    versione::Esito controlla(const QString& url, const QByteArray& corpo = "0 010400 0 0")
+    {
+        CControlloVersione c(*m_http);
+        QSignalSpy spy(&c, &CControlloVersione::finito);
+        if (!c.avvia(url, corpo) || !QTest::qWaitFor([&] { return spy.count() == 1; }, 5000))
+            return {};
+        return spy.first().first().value<versione::Esito>();
+    }
+
 private Q_SLOTS:
+    void initTestCase() { testenv::withoutProxy(); }
+
     void report()
     {
         QCOMPARE(versione::senzaPunti(), QByteArray("010400"));
@@ -84,7 +102,7 @@ private Q_SLOTS:
         ServerAggiornamenti server;
         QVERIFY(server.avvia());
         server.risposta = "020000\r\nNuova versione\r\nScaricala\r\n";
-        CControlloVersione c;
+        CControlloVersione c(*m_http);
         QSignalSpy spy(&c, &CControlloVersione::finito);
         QVERIFY(c.avvia(server.url(), "1 010400 0 3e8"));
         QVERIFY(!c.avvia(server.url(), "again")); // once per run
@@ -118,11 +136,7 @@ private Q_SLOTS:
         for (int i = 0; corpo.size() < 200 * 1024; ++i)
             corpo += "Riga " + QByteArray::number(i) + " dell'annuncio, lunga abbastanza\r\n";
         server.risposta = corpo;
-        CControlloVersione c;
-        QSignalSpy spy(&c, &CControlloVersione::finito);
-        QVERIFY(c.avvia(server.url(), "0 010400 0 0"));
-        QTRY_COMPARE(spy.count(), 1);
-        const auto e = spy.first().first().value<versione::Esito>();
+        const versione::Esito e = controlla(server.url());
         QCOMPARE(e.curVer(), QByteArray("01.04.00"));
         QFETCH(bool, annuncio);
         QCOMPARE(bool(e.annuncio), annuncio);
@@ -152,30 +166,51 @@ private Q_SLOTS:
         if (refused)
             server.close();
         // On the worker: the server answers from this thread's event loop.
-        CControlloVersione c;
-        QSignalSpy spy(&c, &CControlloVersione::finito);
-        QVERIFY(c.avvia(url, "0 010400 0 0"));
-        QTRY_COMPARE(spy.count(), 1);
-        const auto e = spy.first().first().value<versione::Esito>();
+        const versione::Esito e = controlla(url);
         QCOMPARE(e.curVer(), QByteArray("00.00.00"));
         QVERIFY(!e.annuncio);
     }
 
-    // An owner gone before the reply: the worker finishes and its outcome goes nowhere.
-    void ownerGoneDropsTheOutcome()
+    // An owner gone before the reply interrupts the exchange: it does not wait for the silent
+    // server (which would hold it for the session's whole time-out), its outcome goes nowhere, and
+    // the session serves the next check.
+    void ownerGoneInterrupts()
     {
+        ServerAggiornamenti silenzioso;
+        QVERIFY(silenzioso.avvia());
+        silenzioso.silenzioso = true;
+        auto c = std::make_unique<CControlloVersione>(*m_http);
+        QSignalSpy spy(c.get(), &CControlloVersione::finito);
+        QVERIFY(c->avvia(silenzioso.url(), "0 010400 0 0"));
+        QTRY_COMPARE(silenzioso.richieste.size(), 1);
+        QElapsedTimer t;
+        t.start();
+        c.reset();
+        QVERIFY2(t.elapsed() < versione::kAttesaMassimaMs / 2, qPrintable(QString::number(t.elapsed())));
+        QTest::qWait(200);
+        QCOMPARE(spy.count(), 0);
+
         ServerAggiornamenti server;
         QVERIFY(server.avvia());
-        server.silenzioso = true;
-        auto c = std::make_unique<CControlloVersione>();
-        QVERIFY(c->avvia(server.url(), "0 010400 0 0"));
-        QTRY_COMPARE(server.richieste.size(), 1);
-        c.reset();
-        server.close();
-        const auto sockets = server.findChildren<QTcpSocket*>();
-        for (QTcpSocket* s : sockets)
-            s->abort(); // the worker sees a failed exchange now, with nobody to tell
-        QTest::qWait(200);
+        server.risposta = "010400\r\n";
+        QCOMPARE(controlla(server.url()).curVer(), QByteArray("01.04.00"));
+    }
+
+    // Only a web address is asked; anything else fails without a request.
+    void otherAddressesFail_data()
+    {
+        QTest::addColumn<QString>("url");
+        QTest::newRow("file") << QStringLiteral("file:///etc/passwd");
+        QTest::newRow("ftp") << QStringLiteral("ftp://127.0.0.1/cgi-bin/Stats");
+        QTest::newRow("no host") << QStringLiteral("http:///cgi-bin/Stats");
+        QTest::newRow("not an address") << QStringLiteral("::");
+    }
+    void otherAddressesFail()
+    {
+        QFETCH(QString, url);
+        const versione::Esito e = CControlloVersione::esegui(*m_http, url, "0 010400 0 0");
+        QVERIFY(!e.riuscito);
+        QVERIFY(!m_http->isOpen());
     }
 
     void address()

@@ -2,22 +2,12 @@
 
 #include "records/Codec.h"
 #include "records/Prompter.h"
+#include "ui_CContattoDlg.h"
 
-#include <QFormLayout>
-#include <QHBoxLayout>
-#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QVBoxLayout>
 
 namespace {
-
-QLineEdit* nuovoCampo(QWidget* parent, const char* nome)
-{
-    auto* e = new QLineEdit(parent);
-    e->setObjectName(QLatin1String(nome));
-    return e;
-}
 
 // A limit never cuts a text that an older file brought in longer: the edit takes it whole and
 // the check on "OK" tells the user, as it would for anything else over the limit.
@@ -30,22 +20,20 @@ void impostaLimite(QLineEdit* e, const QString& testo, int limite)
 } // namespace
 
 CContattoDlg::CContattoDlg(Prompter& prompter, QWidget* parent)
-    : QDialog(parent), m_prompter(prompter), m_nome(nuovoCampo(this, "nome")),
-      m_descrizione(nuovoCampo(this, "descrizione")), m_prefissoInt(nuovoCampo(this, "prefissoInt")),
-      m_prefissoOp(nuovoCampo(this, "prefissoOp")), m_numero(nuovoCampo(this, "numero"))
+    : QDialog(parent), m_ui(std::make_unique<Ui::CContattoDlg>()), m_prompter(prompter)
 {
+    m_ui->setupUi(this);
+    m_nome = m_ui->nome;
+    m_descrizione = m_ui->descrizione;
+    m_prefissoInt = m_ui->prefissoInt;
+    m_prefissoOp = m_ui->prefissoOp;
+    m_numero = m_ui->numero;
     contatto.prefissoInt = "39";
     setWindowTitle(titolo);
 
-    auto* campi = new QFormLayout;
-    campi->addRow(new QLabel(QStringLiteral("Nome"), this), m_nome);
-    campi->addRow(new QLabel(QStringLiteral("Descrizione"), this), m_descrizione);
-    campi->addRow(new QLabel(QStringLiteral("Prefisso internazionale"), this), m_prefissoInt);
-    campi->addRow(new QLabel(QStringLiteral("Prefisso operatore"), this), m_prefissoOp);
-    campi->addRow(new QLabel(QStringLiteral("Numero"), this), m_numero);
     // As the template has them: the prefixes narrow (a few digits), the number wider, the name and
     // the description alike and widest. A line edit's own size hint is the same for all of them,
-    // so each gets its width here.
+    // and a form cannot say "so many digits of this font", so each gets its width here.
     const int cifra = m_numero->fontMetrics().horizontalAdvance(QLatin1Char('0'));
     const int cornice =
         m_numero->sizeHint().width() - m_numero->fontMetrics().horizontalAdvance(QString(17, u'x'));
@@ -55,40 +43,23 @@ CContattoDlg::CContattoDlg(Prompter& prompter, QWidget* parent)
     m_numero->setFixedWidth(cifra * 11 + bordo);
     m_nome->setMinimumWidth(cifra * 24 + bordo);
     m_descrizione->setMinimumWidth(cifra * 24 + bordo);
-    campi->setFieldGrowthPolicy(QFormLayout::FieldsStayAtSizeHint);
     m_nome->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     m_descrizione->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
 
-    auto* ok = new QPushButton(QStringLiteral("OK"), this);
-    ok->setObjectName(QStringLiteral("ok"));
-    ok->setDefault(true);
-    auto* annulla = new QPushButton(QStringLiteral("Cancel"), this);
-    annulla->setObjectName(QStringLiteral("annulla"));
-    connect(ok, &QPushButton::clicked, this, &CContattoDlg::accept);
-    connect(annulla, &QPushButton::clicked, this, &CContattoDlg::reject);
-    auto* bottoni = new QHBoxLayout;
-    bottoni->addWidget(ok);
-    bottoni->addStretch(1);
-    bottoni->addWidget(annulla);
-
-    auto* tutto = new QVBoxLayout(this);
-    tutto->addLayout(campi);
-    tutto->addLayout(bottoni);
+    connect(m_ui->ok, &QPushButton::clicked, this, &CContattoDlg::accept);
+    connect(m_ui->annulla, &QPushButton::clicked, this, &CContattoDlg::reject);
 
     // The pre-filled "39" is reached with the mouse only: Tab goes from the description to the
-    // operator prefix.
+    // operator prefix (the form's tab order leaves it out).
     m_prefissoInt->setFocusPolicy(Qt::ClickFocus);
-    setTabOrder(m_nome, m_descrizione);
-    setTabOrder(m_descrizione, m_prefissoOp);
-    setTabOrder(m_prefissoOp, m_numero);
-    setTabOrder(m_numero, ok);
-    setTabOrder(ok, annulla);
 
     connect(m_prefissoInt, &QLineEdit::textChanged, this,
             [this] { avanza(m_prefissoInt, m_prefissoOp, kLimitePrefissoInt); });
     connect(m_prefissoOp, &QLineEdit::textChanged, this,
             [this] { avanza(m_prefissoOp, m_numero, kLimitePrefissoOp); });
 }
+
+CContattoDlg::~CContattoDlg() = default;
 
 void CContattoDlg::toControls()
 {

@@ -6,8 +6,13 @@
 #include <QDialog>
 #include <QString>
 
+#include <memory>
+
 class Prompter;
 class QLineEdit;
+namespace Ui {
+class CContattoDlg;
+}
 
 // The editor of one contact. Each edit is typed in one go: once a prefix is complete the caret
 // moves on to the next field, and the pre-filled international prefix is left out of the Tab
@@ -24,6 +29,7 @@ public:
     static constexpr int kLimiteDescrizione = 100;
 
     explicit CContattoDlg(Prompter& prompter, QWidget* parent = nullptr);
+    ~CContattoDlg() override;
 
     // The fields as the dialog shows them before it runs and as it leaves them after "OK".
     QString titolo = QStringLiteral("Inserisci nuovo contatto");
@@ -49,6 +55,7 @@ public Q_SLOTS:
 private:
     void avanza(QLineEdit* da, QLineEdit* a, int lunghezza);
 
+    std::unique_ptr<Ui::CContattoDlg> m_ui;
     Prompter& m_prompter;
     QLineEdit* m_nome;
     QLineEdit* m_descrizione;

@@ -3,6 +3,7 @@
 #include "queue/LimiteEliminazione.h"
 #include "records/Clock.h"
 #include "records/Prompter.h"
+#include "ui_CEliminaVecchiDlg.h"
 
 #include <algorithm>
 
@@ -11,16 +12,12 @@
 #include <QDateEdit>
 #include <QDateTime>
 #include <QEvent>
-#include <QGridLayout>
-#include <QHBoxLayout>
-#include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpressionValidator>
 #include <QScreen>
-#include <QVBoxLayout>
 
 namespace {
 
@@ -37,20 +34,16 @@ QString formatoLungoSenzaGiorno(const QLocale& locale)
 } // namespace
 
 CEliminaVecchiDlg::CEliminaVecchiDlg(Prompter& prompter, const Clock& clock, QWidget* parent)
-    : QDialog(parent), dataLimite(clock.now()), m_prompter(prompter), m_clock(clock),
-      m_piuDi(new QRadioButton(QStringLiteral("... che hanno più di"), this)),
-      m_precedentiA(new QRadioButton(QStringLiteral("... precedenti a"), this)),
-      m_giorni(new QLineEdit(this)), m_data(new QDateEdit(this)),
-      m_ok(new QPushButton(QStringLiteral("OK"), this)),
-      m_annulla(new QPushButton(QStringLiteral("Cancel"), this))
+    : QDialog(parent), dataLimite(clock.now()), m_ui(std::make_unique<Ui::CEliminaVecchiDlg>()),
+      m_prompter(prompter), m_clock(clock)
 {
-    setWindowTitle(QStringLiteral("Elimina i messaggi più vecchi"));
-    m_piuDi->setObjectName(QStringLiteral("piuDi"));
-    m_precedentiA->setObjectName(QStringLiteral("precedentiA"));
-    m_giorni->setObjectName(QStringLiteral("giorni"));
-    m_data->setObjectName(QStringLiteral("data"));
-    m_ok->setObjectName(QStringLiteral("ok"));
-    m_annulla->setObjectName(QStringLiteral("annulla"));
+    m_ui->setupUi(this);
+    m_piuDi = m_ui->piuDi;
+    m_precedentiA = m_ui->precedentiA;
+    m_giorni = m_ui->giorni;
+    m_data = m_ui->data;
+    m_ok = m_ui->ok;
+    m_annulla = m_ui->annulla;
 
     auto* scelta = new QButtonGroup(this);
     scelta->addButton(m_piuDi, 0);
@@ -63,46 +56,21 @@ CEliminaVecchiDlg::CEliminaVecchiDlg(Prompter& prompter, const Clock& clock, QWi
     m_giorni->setMinimumWidth(cifra * 9);
     m_giorni->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
 
-    m_data->setCalendarPopup(true);
     // The calendar opens under the picker with its right edge on the picker's, towards the middle
     // of the dialog; Qt places it from the left edge.
     m_data->calendarWidget()->window()->installEventFilter(this);
     m_data->setDisplayFormat(formatoLungoSenzaGiorno(QLocale()));
 
-    auto* campi = new QGridLayout;
-    campi->addWidget(new QLabel(QStringLiteral("Elimina i messaggi..."), this), 0, 0, 1, 3);
-    campi->addWidget(m_piuDi, 1, 0);
-    campi->addWidget(m_giorni, 1, 1);
-    campi->addWidget(new QLabel(QStringLiteral("giorni"), this), 1, 2);
-    campi->addWidget(m_precedentiA, 2, 0);
-    campi->addWidget(m_data, 2, 1, 1, 2);
-    campi->setColumnStretch(2, 1);
-    // The date row stands apart from the days row, as two separate ways of saying the limit.
-    campi->setRowMinimumHeight(2, m_data->sizeHint().height() * 2);
-    campi->setAlignment(m_precedentiA, Qt::AlignBottom);
-    campi->setAlignment(m_data, Qt::AlignBottom);
+    // The date row stands apart from the days row, as two separate ways of saying the limit: both
+    // measured from the font, which a form cannot do.
+    m_ui->campi->setRowMinimumHeight(2, m_data->sizeHint().height() * 2);
+    m_ui->campi->setAlignment(m_precedentiA, Qt::AlignBottom);
+    m_ui->campi->setAlignment(m_data, Qt::AlignBottom);
+    m_ui->tutto->insertSpacing(1, m_ok->sizeHint().height() / 2);
 
     m_ok->setDefault(true);
     connect(m_ok, &QPushButton::clicked, this, &CEliminaVecchiDlg::accept);
     connect(m_annulla, &QPushButton::clicked, this, &CEliminaVecchiDlg::reject);
-    auto* bottoni = new QHBoxLayout;
-    bottoni->addStretch(1);
-    bottoni->addWidget(m_ok);
-    bottoni->addStretch(1);
-    bottoni->addWidget(m_annulla);
-    bottoni->addStretch(1);
-
-    auto* tutto = new QVBoxLayout(this);
-    tutto->addLayout(campi);
-    tutto->addSpacing(m_ok->sizeHint().height() / 2);
-    tutto->addLayout(bottoni);
-    tutto->setSizeConstraint(QLayout::SetFixedSize);
-
-    setTabOrder(m_piuDi, m_giorni);
-    setTabOrder(m_giorni, m_precedentiA);
-    setTabOrder(m_precedentiA, m_data);
-    setTabOrder(m_data, m_ok);
-    setTabOrder(m_ok, m_annulla);
 
     // Arrow keys move the choice as well as clicks do, so follow the group's own change.
     connect(scelta, &QButtonGroup::idToggled, this, [this](int, bool acceso) {
@@ -110,6 +78,8 @@ CEliminaVecchiDlg::CEliminaVecchiDlg(Prompter& prompter, const Clock& clock, QWi
             abilita();
     });
 }
+
+CEliminaVecchiDlg::~CEliminaVecchiDlg() = default;
 
 void CEliminaVecchiDlg::toControls()
 {

@@ -3,12 +3,17 @@
 #include <QDialog>
 #include <QTime>
 
+#include <memory>
+
 class Clock;
 class Prompter;
 class QDateEdit;
 class QLineEdit;
 class QPushButton;
 class QRadioButton;
+namespace Ui {
+class CEliminaVecchiDlg;
+}
 
 // Asks for the limit before which sent messages are thrown away, as an age in days or as a day of
 // the calendar. It deletes nothing: after "OK" the caller removes every sent message whose time is
@@ -18,6 +23,7 @@ class CEliminaVecchiDlg : public QDialog
     Q_OBJECT
 public:
     explicit CEliminaVecchiDlg(Prompter& prompter, const Clock& clock, QWidget* parent = nullptr);
+    ~CEliminaVecchiDlg() override;
 
     // 0: older than `giorni` days; 1: before the day in the picker, at the time of day the dialog
     // was made.
@@ -49,6 +55,7 @@ protected:
 private:
     void abilita();
 
+    std::unique_ptr<Ui::CEliminaVecchiDlg> m_ui;
     Prompter& m_prompter;
     const Clock& m_clock;
     // The picker shows only the day; the time of day it started with is kept here.

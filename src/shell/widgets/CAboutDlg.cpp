@@ -1,9 +1,9 @@
 #include "shell/widgets/CAboutDlg.h"
 
+#include "ui_CAboutDlg.h"
+
 #include <QDialogButtonBox>
-#include <QLabel>
 #include <QPushButton>
-#include <QVBoxLayout>
 
 #ifndef BREVO_HOME_PAGE
 #define BREVO_HOME_PAGE ""
@@ -22,52 +22,29 @@ QString CAboutDlg::email()
     return QStringLiteral(BREVO_AUTHOR_MAIL);
 }
 
-CAboutDlg::CAboutDlg(CStaticLink::Apri apri, QWidget* parent) : QDialog(parent)
+CAboutDlg::CAboutDlg(CStaticLink::Apri apri, QWidget* parent)
+    : QDialog(parent), m_ui(std::make_unique<Ui::CAboutDlg>())
 {
-    setWindowTitle(QStringLiteral("Brevomatrix - Info"));
-    auto* l = new QVBoxLayout(this);
-    auto riga = [this, l](const QString& testo) {
-        auto* t = new QLabel(testo, this);
-        t->setTextFormat(Qt::PlainText);
-        t->setAlignment(Qt::AlignHCenter);
-        t->setWordWrap(true);
-        l->addWidget(t);
-        return t;
-    };
-    QLabel* versione = riga(QStringLiteral("Brevomatrix - Versione %1").arg(QLatin1String(BREVO_VERSION)));
-    QFont f = versione->font();
-    f.setBold(true);
-    versione->setFont(f);
-    riga(QStringLiteral("di Brevomatrix Team"));
-    l->addSpacing(8);
-    riga(QStringLiteral("Visita il sito del programma all'indirizzo"));
-    m_sito = new CStaticLink(this);
-    m_sito->setObjectName(QStringLiteral("linkSito"));
+    m_ui->setupUi(this);
+    m_ui->versione->setText(m_ui->versione->text().arg(QLatin1String(BREVO_VERSION)));
+    m_sito = m_ui->linkSito;
     m_sito->setText(homePage());
     m_sito->setLink(homePage());
-    m_sito->setAlignment(Qt::AlignHCenter);
-    l->addWidget(m_sito);
-    riga(QStringLiteral("Scrivimi all'indirizzo"));
-    m_email = new CStaticLink(this);
-    m_email->setObjectName(QStringLiteral("linkEmail"));
+    m_email = m_ui->linkEmail;
     m_email->setText(email());
     m_email->setLink(QStringLiteral("mailto:") + email());
-    m_email->setAlignment(Qt::AlignHCenter);
-    l->addWidget(m_email);
-    l->addSpacing(8);
-    riga(QStringLiteral("Grazie a tutti quelli che hanno provato il programma e segnalato i suoi difetti."));
     if (apri) {
         m_sito->setApri(apri);
         m_email->setApri(apri);
     }
-    auto* bottoni = new QDialogButtonBox(QDialogButtonBox::Ok, this);
-    QPushButton* ok = bottoni->button(QDialogButtonBox::Ok);
+    QPushButton* ok = m_ui->bottoni->button(QDialogButtonBox::Ok);
+    // Our own text: Qt's would take its translation.
     ok->setText(QStringLiteral("OK"));
     // The box opens on OK, so that Return closes it; the links are reached with Tab.
     ok->setDefault(true);
     ok->setFocus();
-    bottoni->setCenterButtons(true);
-    connect(bottoni, &QDialogButtonBox::accepted, this, &QDialog::accept);
-    l->addWidget(bottoni);
+    connect(m_ui->bottoni, &QDialogButtonBox::accepted, this, &QDialog::accept);
     setMinimumWidth(320);
 }
+
+CAboutDlg::~CAboutDlg() = default;

@@ -4,12 +4,19 @@
 
 #include <QDialog>
 
+#include <memory>
+
+namespace Ui {
+class CAboutDlg;
+}
+
 // "Brevomatrix - Info": the version and the two addresses, both clickable.
 class CAboutDlg : public QDialog
 {
     Q_OBJECT
 public:
     explicit CAboutDlg(CStaticLink::Apri apri = {}, QWidget* parent = nullptr);
+    ~CAboutDlg() override;
 
     static QString homePage();
     static QString email();
@@ -18,6 +25,7 @@ public:
     CStaticLink* linkEmail() const { return m_email; }
 
 private:
+    std::unique_ptr<Ui::CAboutDlg> m_ui;
     CStaticLink* m_sito;
     CStaticLink* m_email;
 };

@@ -1,40 +1,29 @@
 #include "shell/widgets/CConfigConnessioneDlg.h"
 
+#include "ui_CConfigConnessioneDlg.h"
+
 #include "records/Prompter.h"
 
 #include <QCheckBox>
-#include <QHBoxLayout>
-#include <QLabel>
 #include <QLineEdit>
-#include <QVBoxLayout>
 
 CConfigConnessioneDlg::CConfigConnessioneDlg(Prompter& prompter, QWidget* parent)
-    : PaginaConfig(prompter, parent)
+    : PaginaConfig(prompter, parent), m_ui(std::make_unique<Ui::CConfigConnessioneDlg>())
 {
-    auto* l = new QVBoxLayout(this);
-    const auto box = [this, l](const char* testo, const char* nome) { return casella(l, testo, nome); };
-    m_orario = box("Spedisci secondo orario", "SpedisciSecondoOrario");
-    m_disconnetti = box("Disconnetti automaticamente", "DisconnettiAuto");
-    auto* riga = new QHBoxLayout;
-    auto* etichetta =
-        new QLabel(QStringLiteral("Tempo massimo tra i messaggi senza disconnettersi (in sec)"), this);
-    etichetta->setWordWrap(true);
-    m_timeout = new QLineEdit(this);
-    m_timeout->setObjectName(QStringLiteral("timeout"));
+    m_ui->setupUi(this);
+    m_orario = m_ui->SpedisciSecondoOrario;
+    m_disconnetti = m_ui->DisconnettiAuto;
+    m_timeout = m_ui->timeout;
     m_timeout->setMaximumWidth(m_timeout->fontMetrics().horizontalAdvance(QStringLiteral("0000000000")));
-    etichetta->setBuddy(m_timeout);
-    riga->addSpacing(20);
-    riga->addWidget(etichetta, 1);
-    riga->addWidget(m_timeout);
-    l->addLayout(riga);
-    m_noFinestre = box("Non visualizzare finestre di errore", "NoFinestreErrore");
-    m_debug = box("Modalità Debug (non consigliata)", "ModalitaDebug");
-    m_appena = box("Invia appena connesso", "InviaAppenaConnesso");
-    l->addStretch(1);
+    m_noFinestre = m_ui->NoFinestreErrore;
+    m_debug = m_ui->ModalitaDebug;
+    m_appena = m_ui->InviaAppenaConnesso;
 
     connect(m_disconnetti, &QCheckBox::clicked, this,
             [this] { m_timeout->setEnabled(m_disconnetti->isChecked()); });
 }
+
+CConfigConnessioneDlg::~CConfigConnessioneDlg() = default;
 
 void CConfigConnessioneDlg::toControls()
 {

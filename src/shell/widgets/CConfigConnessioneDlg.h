@@ -2,8 +2,14 @@
 
 #include "shell/widgets/PaginaConfig.h"
 
+#include <memory>
+
 class QCheckBox;
 class QLineEdit;
+
+namespace Ui {
+class CConfigConnessioneDlg;
+}
 
 // "Connessione": when and how the queue is delivered.
 class CConfigConnessioneDlg : public PaginaConfig
@@ -11,6 +17,7 @@ class CConfigConnessioneDlg : public PaginaConfig
     Q_OBJECT
 public:
     explicit CConfigConnessioneDlg(Prompter& prompter, QWidget* parent = nullptr);
+    ~CConfigConnessioneDlg() override;
 
     bool SpedisciSecondoOrario = false, DisconnettiAuto = false, NoFinestreErrore = false,
          ModalitaDebug = false, InviaAppenaConnesso = false;
@@ -23,6 +30,7 @@ public:
     QLineEdit* campoTimeout() const { return m_timeout; }
 
 private:
+    std::unique_ptr<Ui::CConfigConnessioneDlg> m_ui;
     QCheckBox* m_orario;
     QCheckBox* m_disconnetti;
     QCheckBox* m_noFinestre;

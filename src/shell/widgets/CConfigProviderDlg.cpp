@@ -1,31 +1,19 @@
 #include "shell/widgets/CConfigProviderDlg.h"
 
-#include <QGridLayout>
-#include <QLabel>
+#include "ui_CConfigProviderDlg.h"
+
 #include <QLineEdit>
 #include <QSignalBlocker>
 #include <QSlider>
 
-CConfigProviderDlg::CConfigProviderDlg(Prompter& prompter, QWidget* parent) : PaginaConfig(prompter, parent)
+CConfigProviderDlg::CConfigProviderDlg(Prompter& prompter, QWidget* parent)
+    : PaginaConfig(prompter, parent), m_ui(std::make_unique<Ui::CConfigProviderDlg>())
 {
-    auto* g = new QGridLayout(this);
-    auto* etichetta = new QLabel(QStringLiteral("Imposta lunghezza del messsaggio:"), this);
-    m_cursore = new QSlider(Qt::Horizontal, this);
-    m_cursore->setObjectName(QStringLiteral("cursore"));
+    m_ui->setupUi(this);
+    m_cursore = m_ui->cursore;
     m_cursore->setRange(kMinimo, kMassimo);
-    m_cursore->setTickInterval(5);
-    m_cursore->setTickPosition(QSlider::TicksBelow);
-    m_cursore->setSingleStep(1);
-    m_cursore->setPageStep(5);
-    m_campo = new QLineEdit(this);
-    m_campo->setObjectName(QStringLiteral("lunghezza"));
-    m_campo->setReadOnly(true);
+    m_campo = m_ui->lunghezza;
     m_campo->setMaximumWidth(m_campo->fontMetrics().horizontalAdvance(QStringLiteral("00000000")));
-    etichetta->setBuddy(m_cursore);
-    g->addWidget(etichetta, 0, 0, 1, 2);
-    g->addWidget(m_cursore, 1, 0);
-    g->addWidget(m_campo, 1, 1);
-    g->setRowStretch(2, 1);
 
     connect(m_cursore, &QSlider::valueChanged, this, [this](int v) {
         lunghezza = quint32(v);
@@ -40,6 +28,8 @@ CConfigProviderDlg::CConfigProviderDlg(Prompter& prompter, QWidget* parent) : Pa
         }
     });
 }
+
+CConfigProviderDlg::~CConfigProviderDlg() = default;
 
 void CConfigProviderDlg::toControls()
 {

@@ -2,8 +2,14 @@
 
 #include "shell/widgets/PaginaConfig.h"
 
+#include <memory>
+
 class QLineEdit;
 class QSlider;
+
+namespace Ui {
+class CConfigProviderDlg;
+}
 
 // "Gestore": the longest message the text is cut into.
 class CConfigProviderDlg : public PaginaConfig
@@ -14,6 +20,7 @@ public:
     static constexpr int kMassimo = 160;
 
     explicit CConfigProviderDlg(Prompter& prompter, QWidget* parent = nullptr);
+    ~CConfigProviderDlg() override;
 
     quint32 lunghezza = 160;
 
@@ -24,6 +31,7 @@ public:
     QLineEdit* campo() const { return m_campo; }
 
 private:
+    std::unique_ptr<Ui::CConfigProviderDlg> m_ui;
     QSlider* m_cursore;
     QLineEdit* m_campo;
 };

@@ -1,30 +1,25 @@
 #include "shell/widgets/CConfigStripDlg.h"
 
+#include "ui_CConfigStripDlg.h"
+
 #include <QButtonGroup>
 #include <QCheckBox>
-#include <QLabel>
 #include <QRadioButton>
-#include <QVBoxLayout>
 
-CConfigStripDlg::CConfigStripDlg(Prompter& prompter, QWidget* parent) : PaginaConfig(prompter, parent)
+CConfigStripDlg::CConfigStripDlg(Prompter& prompter, QWidget* parent)
+    : PaginaConfig(prompter, parent), m_ui(std::make_unique<Ui::CConfigStripDlg>())
 {
-    auto* l = new QVBoxLayout(this);
-    const auto box = [this, l](const char* testo, const char* nome) { return casella(l, testo, nome); };
-    m_visibile = box("Visualizza Zelvabar", "StripVisibile");
-    m_nascondi = box("Nascondi automaticamente", "StripNascondiAuto");
-    m_primoPiano = box("Sempre in primo piano", "StripPrimoPiano");
-    l->addSpacing(8);
-    l->addWidget(new QLabel(QStringLiteral("Posizione predefinita:"), this));
-    m_cima = new QRadioButton(QStringLiteral("In cima allo schermo"), this);
-    m_fondo = new QRadioButton(QStringLiteral("In fondo allo schermo"), this);
+    m_ui->setupUi(this);
+    m_visibile = m_ui->StripVisibile;
+    m_nascondi = m_ui->StripNascondiAuto;
+    m_primoPiano = m_ui->StripPrimoPiano;
+    m_cima = m_ui->cima;
+    m_fondo = m_ui->fondo;
     // A group of their own, so that the arrow keys move and select as in every radio group;
     // "no button selected" is shown by leaving the group open for a moment (toControls).
     m_gruppo = new QButtonGroup(this);
     m_gruppo->addButton(m_cima);
     m_gruppo->addButton(m_fondo);
-    l->addWidget(m_cima);
-    l->addWidget(m_fondo);
-    l->addStretch(1);
     auto scelto = [this](int indice) {
         radio = indice;
         m_gruppo->setExclusive(false);
@@ -37,6 +32,8 @@ CConfigStripDlg::CConfigStripDlg(Prompter& prompter, QWidget* parent) : PaginaCo
     connect(m_cima, &QRadioButton::clicked, this, [scelto] { scelto(0); });
     connect(m_fondo, &QRadioButton::clicked, this, [scelto] { scelto(1); });
 }
+
+CConfigStripDlg::~CConfigStripDlg() = default;
 
 void CConfigStripDlg::attivata()
 {

@@ -2,9 +2,15 @@
 
 #include "shell/widgets/PaginaConfig.h"
 
+#include <memory>
+
 class QButtonGroup;
 class QCheckBox;
 class QRadioButton;
+
+namespace Ui {
+class CConfigStripDlg;
+}
 
 // "Zelvabar": the desktop bar's options.
 class CConfigStripDlg : public PaginaConfig
@@ -12,6 +18,7 @@ class CConfigStripDlg : public PaginaConfig
     Q_OBJECT
 public:
     explicit CConfigStripDlg(Prompter& prompter, QWidget* parent = nullptr);
+    ~CConfigStripDlg() override;
 
     bool StripVisibile = true, StripNascondiAuto = false, StripPrimoPiano = true;
     int bordo = -1; // 1 top, 3 bottom
@@ -25,6 +32,7 @@ public:
     QRadioButton* inFondo() const { return m_fondo; }
 
 private:
+    std::unique_ptr<Ui::CConfigStripDlg> m_ui;
     QCheckBox* m_visibile;
     QCheckBox* m_nascondi;
     QCheckBox* m_primoPiano;

@@ -1,8 +1,9 @@
 #include "shell/widgets/CConfigUserDlg.h"
 
+#include "ui_CConfigUserDlg.h"
+
 #include "records/Prompter.h"
 
-#include <QFormLayout>
 #include <QLineEdit>
 #include <QValidator>
 
@@ -21,24 +22,17 @@ private:
 
 } // namespace
 
-CConfigUserDlg::CConfigUserDlg(Prompter& prompter, QWidget* parent) : PaginaConfig(prompter, parent)
+CConfigUserDlg::CConfigUserDlg(Prompter& prompter, QWidget* parent)
+    : PaginaConfig(prompter, parent), m_ui(std::make_unique<Ui::CConfigUserDlg>())
 {
-    auto* form = new QFormLayout(this);
-    m_nome = new QLineEdit(this);
-    m_nome->setObjectName(QStringLiteral("nome"));
-    m_prefissoInt = new QLineEdit(this);
-    m_prefissoInt->setObjectName(QStringLiteral("prefissoInt"));
+    m_ui->setupUi(this);
+    m_nome = m_ui->nome;
+    m_prefissoInt = m_ui->prefissoInt;
     m_prefissoInt->setValidator(new Limite(kLimitePrefisso, m_prefissoInt));
-    m_prefissoOp = new QLineEdit(this);
-    m_prefissoOp->setObjectName(QStringLiteral("prefissoOp"));
+    m_prefissoOp = m_ui->prefissoOp;
     m_prefissoOp->setValidator(new Limite(kLimitePrefisso, m_prefissoOp));
-    m_numero = new QLineEdit(this);
-    m_numero->setObjectName(QStringLiteral("numero"));
+    m_numero = m_ui->numero;
     m_numero->setValidator(new Limite(kLimiteNumero, m_numero));
-    form->addRow(QStringLiteral("Nome mittente"), m_nome);
-    form->addRow(QStringLiteral("Prefisso internazionale"), m_prefissoInt);
-    form->addRow(QStringLiteral("Prefisso operatore"), m_prefissoOp);
-    form->addRow(QStringLiteral("Numero"), m_numero);
 
     // A full prefix moves on to the next field, so a fourth character is never typed into it.
     auto avanti = [](QLineEdit* da, QLineEdit* a) {
@@ -52,6 +46,8 @@ CConfigUserDlg::CConfigUserDlg(Prompter& prompter, QWidget* parent) : PaginaConf
     avanti(m_prefissoInt, m_prefissoOp);
     avanti(m_prefissoOp, m_numero);
 }
+
+CConfigUserDlg::~CConfigUserDlg() = default;
 
 void CConfigUserDlg::toControls()
 {

@@ -2,7 +2,13 @@
 
 #include "shell/widgets/PaginaConfig.h"
 
+#include <memory>
+
 class QLineEdit;
+
+namespace Ui {
+class CConfigUserDlg;
+}
 
 // "Utente": the sender's name and number.
 class CConfigUserDlg : public PaginaConfig
@@ -13,6 +19,7 @@ public:
     static constexpr int kLimiteNumero = 7;
 
     explicit CConfigUserDlg(Prompter& prompter, QWidget* parent = nullptr);
+    ~CConfigUserDlg() override;
 
     QString nome, prefissoInt, prefissoOp, numero;
 
@@ -25,6 +32,7 @@ public:
     QLineEdit* campoNumero() const { return m_numero; }
 
 private:
+    std::unique_ptr<Ui::CConfigUserDlg> m_ui;
     bool leggi(QLineEdit* campo, int limite, QString& valore);
 
     QLineEdit* m_nome;

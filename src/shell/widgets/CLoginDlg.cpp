@@ -1,29 +1,21 @@
 #include "shell/widgets/CLoginDlg.h"
 
 #include "records/Codec.h"
+#include "ui_CLoginDlg.h"
 
 #include <algorithm>
 
 #include <QDialogButtonBox>
-#include <QFormLayout>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QVBoxLayout>
 
-CLoginDlg::CLoginDlg(QWidget* parent) : QDialog(parent)
+CLoginDlg::CLoginDlg(QWidget* parent) : QDialog(parent), m_ui(std::make_unique<Ui::CLoginDlg>())
 {
-    setWindowTitle(QStringLiteral("Imposta Login e Password"));
-    auto* l = new QVBoxLayout(this);
-    auto* form = new QFormLayout;
-    m_campoLogin = new QLineEdit(this);
-    m_campoLogin->setObjectName(QStringLiteral("login"));
-    m_campoPassword = new QLineEdit(this);
-    m_campoPassword->setObjectName(QStringLiteral("password"));
-    m_campoPassword->setEchoMode(QLineEdit::Password);
-    form->addRow(QStringLiteral("Login"), m_campoLogin);
-    form->addRow(QStringLiteral("Password"), m_campoPassword);
-    l->addLayout(form);
-    auto* bottoni = new QDialogButtonBox(this);
+    m_ui->setupUi(this);
+    m_campoLogin = m_ui->login;
+    m_campoPassword = m_ui->password;
+    // Buttons of our own texts and roles: Qt's standard ones would take its translations.
+    QDialogButtonBox* bottoni = m_ui->bottoni;
     // OK answers Return whatever order the desktop's theme gives the buttons.
     bottoni->addButton(QStringLiteral("OK"), QDialogButtonBox::AcceptRole)->setDefault(true);
     bottoni->addButton(QStringLiteral("Cancel"), QDialogButtonBox::RejectRole);
@@ -31,9 +23,10 @@ CLoginDlg::CLoginDlg(QWidget* parent) : QDialog(parent)
     connect(bottoni, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(bottoni, &QDialogButtonBox::rejected, this, &QDialog::reject);
     connect(elimina, &QPushButton::clicked, this, [this] { done(Elimina); });
-    l->addWidget(bottoni);
     setMinimumWidth(320);
 }
+
+CLoginDlg::~CLoginDlg() = default;
 
 int CLoginDlg::esegui()
 {

@@ -5,8 +5,12 @@
 #include <QDialog>
 
 #include <functional>
+#include <memory>
 
 class QLineEdit;
+namespace Ui {
+class CLoginDlg;
+}
 
 // The login and password of one provider, asked before queuing or from the credentials submenu.
 class CLoginDlg : public QDialog, public DialogoLogin
@@ -14,6 +18,7 @@ class CLoginDlg : public QDialog, public DialogoLogin
     Q_OBJECT
 public:
     explicit CLoginDlg(QWidget* parent = nullptr);
+    ~CLoginDlg() override;
 
     // The window the dialog opens over, asked anew each time it opens (the program builds the
     // dialog before its main window exists). Over it the dialog is centred, and it gives the
@@ -34,6 +39,7 @@ public:
     QLineEdit* campoPassword() const { return m_campoPassword; }
 
 private:
+    std::unique_ptr<Ui::CLoginDlg> m_ui;
     std::function<QWidget*()> m_proprietario;
     QString m_titolo = QStringLiteral("Configura login e password");
     QByteArray m_login;

@@ -527,7 +527,7 @@ void CMainDlg::ModificaPreferenze()
     }
     CConfigSheet foglio(*m_servizi.prompter, this);
     foglio.daPreferenze(preferenze);
-    foglio.vari()->impostaControlloPossibile(!m_servizi.urlAggiornamenti.isEmpty());
+    foglio.vari()->impostaControlloPossibile(controlloPossibile());
     if (foglio.exec() != QDialog::Accepted)
         return;
     const CPreferenze prima = preferenze;
@@ -650,13 +650,18 @@ bool CMainDlg::visibileDavvero() const
     return isVisible() && !isMinimized();
 }
 
+bool CMainDlg::controlloPossibile() const
+{
+    return m_servizi.httpAggiornamenti && !m_servizi.urlAggiornamenti.isEmpty();
+}
+
 void CMainDlg::avviaControlloVersione()
 {
-    if (m_controllo || m_servizi.urlAggiornamenti.isEmpty())
+    if (m_controllo || !controlloPossibile())
         return;
     const quint32 primo = versione::primoCampo(preferenze, segnalaNuovaVersione);
     const QByteArray corpo = versione::rapporto(primo, versione::serialeVolume(), preferenze.hm);
-    m_controllo = new CControlloVersione(this);
+    m_controllo = new CControlloVersione(*m_servizi.httpAggiornamenti, this);
     connect(m_controllo, &CControlloVersione::finito, this, [this](const versione::Esito& esito) {
         preferenze.CurVer = esito.curVer();
         // The announcement does not block the window: the program goes on while it is shown.

@@ -24,6 +24,7 @@ class Clock;
 class ControlloOnline;
 class Credenziali;
 class DialogoLogin;
+class HttpClient;
 class LineaCommutata;
 class MenuCredenzialiQt;
 class PaginaCoda;
@@ -46,8 +47,10 @@ struct ServiziMain
     ControlloOnline* online = nullptr;
     LineaCommutata* linea = nullptr;
     const Clock* clock = nullptr;
-    // Where the update report goes; empty: the check is never started.
+    // Where the update report goes, and the session it goes through (the check's own, never the
+    // senders'); either missing: the check is never started.
     QString urlAggiornamenti;
+    HttpClient* httpAggiornamenti = nullptr;
     // The two pages plug in here; unset: the provisional pages.
     std::function<QWidget*(CMainDlg&)> creaComposizione;
     std::function<QWidget*(CMainDlg&)> creaCoda;
@@ -151,6 +154,7 @@ public:
 
     // The update check as the connection timer starts it.
     void avviaControlloVersione();
+    bool controlloPossibile() const;
     // The help window (F1 from either page).
     void Guida();
     void Info();

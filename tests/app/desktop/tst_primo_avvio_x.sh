@@ -9,10 +9,7 @@ set -euo pipefail
 program=$1
 source "$BREVO_SOURCE_DIR/tests/shell/desktop/xsessione.sh"
 
-if tool=$(xs_missing); then
-    echo "SKIP: $tool is not installed (scripts/deps.sh installs it)"
-    exit 77
-fi
+xs_require
 xs_scratch
 
 fail() {
@@ -23,11 +20,7 @@ fail() {
 }
 
 xs_start "$work" || fail "no X desktop"
-export HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config" XDG_DATA_HOME="$work/home/.local/share"
-export XDG_RUNTIME_DIR="$work/run"
-mkdir -p "$HOME" "$XDG_RUNTIME_DIR"
-chmod 700 "$XDG_RUNTIME_DIR"
-unset BREVOMATRIX_UPDATE_URL
+xs_home
 utente=$XDG_DATA_HOME/brevomatrix
 desktop=$BREVO_SOURCE_DIR/data/brevomatrix.desktop
 

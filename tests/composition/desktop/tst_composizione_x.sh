@@ -10,10 +10,7 @@ cli=$2
 here=$(cd "$(dirname "$0")" && pwd)
 source "$here/../../shell/desktop/xsessione.sh"
 
-if tool=$(xs_missing); then
-    echo "SKIP: $tool is not installed (scripts/deps.sh installs it)"
-    exit 77
-fi
+xs_require
 for tool in import convert; do
     command -v "$tool" >/dev/null || { echo "SKIP: $tool (imagemagick) is not installed"; exit 77; }
 done
@@ -28,11 +25,7 @@ fail() {
 
 xs_start "$work" || fail "no X desktop"
 xs_accenti
-export HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config" XDG_DATA_HOME="$work/home/.local/share"
-export XDG_RUNTIME_DIR="$work/run"
-mkdir -p "$HOME" "$XDG_RUNTIME_DIR" "$work/dati"
-chmod 700 "$XDG_RUNTIME_DIR"
-unset BREVOMATRIX_UPDATE_URL
+xs_home "$work/dati"
 cd "$work/dati"
 # A gateway without a login, so that queuing asks nothing; 80 characters make three parts of 200.
 printf '1.4\r\n[Prova]\r\n#mode=HTTPGET\r\n#address=127.0.0.1\r\n#page=send\r\n#okstring=OK\r\n#chars=80\r\ntext=<testo>\r\n' \
@@ -80,6 +73,7 @@ sleep 0.5
 kill -TERM "$app"
 wait "$app" || true
 app=
+xs_no_leak "$work/app.log" || fail "the program leaked"
 [ -s codaSMS.dat ] || fail "no queue file"
 "$cli" queue list --json >"$work/coda.json" || fail "the queue file cannot be read"
 tutti=0

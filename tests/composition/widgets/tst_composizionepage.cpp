@@ -1,5 +1,5 @@
+#include "common/GuiTestMain.h"
 #include "common/RecordingPrompter.h"
-#include "common/TestEnvironment.h"
 #include "composition/widgets/CComposizionePage.h"
 #include "composition/widgets/CTestoEdit.h"
 #include "delivery/ControlloOnline.h"
@@ -785,13 +785,6 @@ void TestComposizionePage::ctrlTabFromTheProviderBoxSwitchesPages()
     QCOMPARE(box->currentText(), QStringLiteral("Verde"));
 }
 
-int main(int argc, char** argv)
-{
-    testenv::setUp();
-    QApplication app(argc, argv);
-    TestComposizionePage tc;
-    QTEST_SET_MAIN_SOURCE_PATH
-    return QTest::qExec(&tc, argc, argv);
-}
+BREVO_GUI_TEST_MAIN(TestComposizionePage)
 
 #include "tst_composizionepage.moc"

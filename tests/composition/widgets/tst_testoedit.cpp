@@ -1,6 +1,6 @@
 #include "common/CliRunner.h"
+#include "common/GuiTestMain.h"
 #include "common/RecordingPrompter.h"
-#include "common/TestEnvironment.h"
 #include "composition/widgets/CTestoEdit.h"
 #include "providers/CHttpProvider.h"
 #include "providers/LoadProviders.h"
@@ -533,15 +533,5 @@ void TestTestoEdit::menuContestuale()
     QCOMPARE(menu.first().first().toPoint(), QPoint(105, 206));
 }
 
-// Widget tests need a QApplication; the rest of the set-up is every test's.
-#define BREVO_GUI_MAIN(TestObject)                                                                           \
-    int main(int argc, char** argv)                                                                          \
-    {                                                                                                        \
-        testenv::setUp();                                                                                    \
-        QApplication app(argc, argv);                                                                        \
-        TestObject tc;                                                                                       \
-        QTEST_SET_MAIN_SOURCE_PATH                                                                           \
-        return QTest::qExec(&tc, argc, argv);                                                                \
-    }
-BREVO_GUI_MAIN(TestTestoEdit)
+BREVO_GUI_TEST_MAIN(TestTestoEdit)
 #include "tst_testoedit.moc"

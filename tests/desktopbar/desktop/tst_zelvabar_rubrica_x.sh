@@ -12,10 +12,7 @@ cli=$2
 here=$(cd "$(dirname "$0")" && pwd)
 source "$here/../../shell/desktop/xsessione.sh"
 
-if tool=$(xs_missing); then
-    echo "SKIP: $tool is not installed (scripts/deps.sh installs it)"
-    exit 77
-fi
+xs_require
 
 xs_scratch
 
@@ -29,11 +26,7 @@ fail() {
 }
 
 xs_start "$work" || fail "no X desktop"
-export HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config" XDG_DATA_HOME="$work/home/.local/share"
-export XDG_RUNTIME_DIR="$work/run"
-mkdir -p "$HOME" "$XDG_RUNTIME_DIR" "$work/pochi" "$work/molti"
-chmod 700 "$XDG_RUNTIME_DIR"
-unset BREVOMATRIX_UPDATE_URL
+xs_home "$work/pochi" "$work/molti"
 for d in pochi molti; do
     printf '1.4\r\n[Prova]\r\n#mode=HTTPGET\r\n#address=127.0.0.1\r\n#page=send\r\n#okstring=OK\r\n#chars=80\r\ntext=<testo>\r\n' \
         >"$work/$d/settings.cfg"
@@ -96,6 +89,7 @@ ferma() {
     kill -TERM "$app"
     wait "$app" || true
     app=
+    xs_no_leak "$work"/app-*.log || fail "the program leaked"
 }
 
 # 1. The bar's menu from the text box and from the recipient box. The bar lies across the top:

@@ -12,10 +12,7 @@ cli=$2
 here=$(cd "$(dirname "$0")" && pwd)
 source "$here/../../shell/desktop/xsessione.sh"
 
-if tool=$(xs_missing); then
-    echo "SKIP: $tool is not installed (scripts/deps.sh installs it)"
-    exit 77
-fi
+xs_require
 command -v wmctrl >/dev/null || { echo "SKIP: wmctrl is not installed (scripts/deps.sh installs it)"; exit 77; }
 
 xs_scratch
@@ -37,11 +34,7 @@ fail() {
 }
 
 xs_start "$work" || fail "no X desktop"
-export HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config" XDG_DATA_HOME="$work/home/.local/share"
-export XDG_RUNTIME_DIR="$work/run"
-mkdir -p "$HOME" "$XDG_RUNTIME_DIR" "$work/dati" "$work/dati2" "$work/dati3"
-chmod 700 "$XDG_RUNTIME_DIR"
-unset BREVOMATRIX_UPDATE_URL
+xs_home "$work/dati" "$work/dati2" "$work/dati3"
 impostazioni='1.4\r\n[Prova]\r\n#mode=HTTPGET\r\n#address=127.0.0.1\r\n#page=send\r\n#okstring=OK\r\n#chars=80\r\ntext=<testo>\r\n'
 for d in dati dati2 dati3; do
     printf "$impostazioni" >"$work/$d/settings.cfg"
@@ -88,6 +81,7 @@ strip_opz() {
 ferma() {
     kill -TERM "$1"
     wait "$1" || true
+    xs_no_leak "$work"/app-*.log || fail "the program leaked"
 }
 
 libera=$(area)

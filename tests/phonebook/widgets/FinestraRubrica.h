@@ -1,23 +1,12 @@
 #pragma once
 
-#include "common/TestEnvironment.h"
+#include "common/GuiTestMain.h"
 
 #include <QApplication>
 #include <QTimer>
 #include <QWidget>
 
 #include <functional>
-
-// Widget tests need a QApplication; the rest of the set-up is every test's.
-#define BREVO_RUBRICA_TEST_MAIN(TestObject)                                                                  \
-    int main(int argc, char** argv)                                                                          \
-    {                                                                                                        \
-        testenv::setUp();                                                                                    \
-        QApplication app(argc, argv);                                                                        \
-        TestObject tc;                                                                                       \
-        QTEST_SET_MAIN_SOURCE_PATH                                                                           \
-        return QTest::qExec(&tc, argc, argv);                                                                \
-    }
 
 // Runs what the test does inside a modal dialog once that dialog is up; the dialog must be closed
 // by what it does, or by the test's time-out.

@@ -241,5 +241,5 @@ private Q_SLOTS:
     }
 };
 
-BREVO_RUBRICA_TEST_MAIN(TestContattoDlg)
+BREVO_GUI_TEST_MAIN(TestContattoDlg)
 #include "tst_contattodlg.moc"

@@ -595,5 +595,5 @@ private Q_SLOTS:
     }
 };
 
-BREVO_RUBRICA_TEST_MAIN(TestRubricaList)
+BREVO_GUI_TEST_MAIN(TestRubricaList)
 #include "tst_rubricalist.moc"

@@ -11,10 +11,7 @@ peer=$3
 here=$(cd "$(dirname "$0")" && pwd)
 source "$here/../../shell/desktop/xsessione.sh"
 
-if tool=$(xs_missing); then
-    echo "SKIP: $tool is not installed (scripts/deps.sh installs it)"
-    exit 77
-fi
+xs_require
 command -v import >/dev/null || { echo "SKIP: import (imagemagick) is not installed"; exit 77; }
 [ -x /usr/sbin/bearerbox ] && [ -x /usr/lib/kannel/test/fakesmsc ] ||
     { echo "SKIP: kannel or kannel-extras is not installed"; exit 77; }
@@ -46,11 +43,7 @@ xs_wait 20 grep -q '^porta ' "$work/kannel.out" || fail "Kannel did not come up:
 porta=$(awk '/^porta / {print $2}' "$work/kannel.out")
 
 xs_start "$work" || fail "no X desktop"
-export HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config" XDG_DATA_HOME="$work/home/.local/share"
-export XDG_RUNTIME_DIR="$work/run"
-mkdir -p "$HOME" "$XDG_RUNTIME_DIR" "$work/dati"
-chmod 700 "$XDG_RUNTIME_DIR"
-unset BREVOMATRIX_UPDATE_URL
+xs_home "$work/dati"
 cd "$work/dati"
 # The gateway's user and password stand in the fields themselves: nothing to ask at delivery.
 printf '1.4\r\n[Kannel]\r\n#mode=HTTPGET\r\n#address=127.0.0.1\r\n#port=%s\r\n#page=cgi-bin/sendsms\r\n' "$porta" \
@@ -97,6 +90,7 @@ fi
 kill -TERM "$app"
 wait "$app" || true
 app=
+xs_no_leak "$work/app.log" || fail "the program leaked"
 "$cli" queue list --sent --json >"$work/spediti.json" || fail "the sent file cannot be read"
 /usr/bin/python3 - "$work/spediti.json" <<'PY' || fail "the sent list holds something else: $(cat "$work/spediti.json")"
 import json, sys

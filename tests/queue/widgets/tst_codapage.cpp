@@ -159,8 +159,7 @@ class TestCodaPage : public QObject
 private Q_SLOTS:
     void initTestCase()
     {
-        for (const char* v : {"http_proxy", "https_proxy", "HTTPS_PROXY", "all_proxy", "ALL_PROXY"})
-            qunsetenv(v);
+        testenv::withoutProxy();
         setHttpClient(std::make_shared<CurlHttpClient>());
     }
     void cleanupTestCase() { setHttpClient(nullptr); }

@@ -1,5 +1,5 @@
+#include "common/GuiTestMain.h"
 #include "common/RecordingPrompter.h"
-#include "common/TestEnvironment.h"
 #include "queue/widgets/CEliminaVecchiDlg.h"
 #include "records/Clock.h"
 
@@ -280,12 +280,5 @@ private Q_SLOTS:
     }
 };
 
-int main(int argc, char** argv)
-{
-    testenv::setUp();
-    QApplication app(argc, argv);
-    TestEliminaVecchiDlg tc;
-    QTEST_SET_MAIN_SOURCE_PATH
-    return QTest::qExec(&tc, argc, argv);
-}
+BREVO_GUI_TEST_MAIN(TestEliminaVecchiDlg)
 #include "tst_eliminavecchidlg.moc"

@@ -10,10 +10,7 @@ program=$1
 here=$(cd "$(dirname "$0")" && pwd)
 source "$here/xsessione.sh"
 
-if tool=$(xs_missing); then
-    echo "SKIP: $tool is not installed (scripts/deps.sh installs it)"
-    exit 77
-fi
+xs_require
 
 xs_scratch
 
@@ -46,12 +43,8 @@ double_click() {
 }
 
 xs_start "$work" || fail "no X desktop"
-export HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config" XDG_DATA_HOME="$work/home/.local/share"
-export XDG_RUNTIME_DIR="$work/run"
-mkdir -p "$HOME" "$XDG_RUNTIME_DIR" "$work/dati"
-chmod 700 "$XDG_RUNTIME_DIR"
+xs_home "$work/dati"
 cp "$BREVO_SOURCE_DIR/resources/settings.cfg" "$work/dati/"
-unset BREVOMATRIX_UPDATE_URL
 
 cd "$work/dati"
 "$program" >"$work/app.log" 2>&1 &

@@ -16,10 +16,7 @@ parte() { [[ "$parti" == *" $1 "* ]]; }
 here=$(cd "$(dirname "$0")" && pwd)
 source "$here/xsessione.sh"
 
-if tool=$(xs_missing); then
-    echo "SKIP: $tool is not installed (scripts/deps.sh installs it)"
-    exit 77
-fi
+xs_require
 
 xs_scratch
 server=
@@ -74,6 +71,7 @@ termina() {
     timeout 20 tail --pid="$app" -f /dev/null || fail "the program did not end"
     wait "$app" || true
     app=
+    xs_no_leak "$work"/app-*.log || fail "the program leaked"
 }
 preferenza() { # preferenza NAME HEX: a dword of the preferences, before a start
     local ini="$XDG_CONFIG_HOME/Brevomatrix/registry.ini"
@@ -84,11 +82,9 @@ preferenza() { # preferenza NAME HEX: a dword of the preferences, before a start
 }
 
 xs_start "$work" || fail "no X desktop"
-export HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config" XDG_DATA_HOME="$work/home/.local/share"
-export XDG_RUNTIME_DIR="$work/run" LANG=C.UTF-8 LC_ALL=C.UTF-8
-unset LANGUAGE BREVOMATRIX_UPDATE_URL QT_QPA_PLATFORMTHEME GTK_THEME
-mkdir -p "$HOME" "$XDG_RUNTIME_DIR" "$work/dati"
-chmod 700 "$XDG_RUNTIME_DIR"
+xs_home "$work/dati"
+export LANG=C.UTF-8 LC_ALL=C.UTF-8
+unset LANGUAGE QT_QPA_PLATFORMTHEME GTK_THEME
 cd "$work/dati"
 # A gateway whose fields need a login, and none stored: queuing asks for it.
 printf '1.4\r\n[Prova]\r\n#mode=HTTPGET\r\n#address=127.0.0.1\r\n#page=send\r\n#okstring=OK\r\n#chars=80\r\nu=<login>\r\ntext=<testo>\r\n' \
@@ -319,6 +315,7 @@ elif [ -e /usr/lib/x86_64-linux-gnu/qt6/plugins/platformthemes/libqgtk3.so ]; th
     timeout 10 tail --pid="$app" -f /dev/null || fail "Return in the Yes/No box did not answer Sì under the dark theme"
     wait "$app" || true
     app=
+    xs_no_leak "$work"/app-*.log || fail "the program leaked"
     unset QT_QPA_PLATFORMTHEME GTK_THEME
     echo "ok: Return answers Sì under the dark theme"
 else

@@ -12,6 +12,25 @@ xs_missing() {
     return 1
 }
 
+# Ends the script with 77 (ctest's skip) when a tool of the session is missing.
+xs_require() {
+    local tool
+    if tool=$(xs_missing); then
+        echo "SKIP: $tool is not installed (scripts/deps.sh installs it)"
+        exit 77
+    fi
+}
+
+# A private home for the program in $work (HOME, XDG folders, a 0700 runtime folder) and the
+# folders named, made; no update server, so that nothing leaves the machine.
+xs_home() {
+    export HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config" XDG_DATA_HOME="$work/home/.local/share"
+    export XDG_RUNTIME_DIR="$work/run"
+    mkdir -p "$HOME" "$XDG_RUNTIME_DIR" "$@"
+    chmod 700 "$XDG_RUNTIME_DIR"
+    unset BREVOMATRIX_UPDATE_URL
+}
+
 xs_stop() {
     local i
     for ((i = ${#xs_pids[@]} - 1; i >= 0; i--)); do
@@ -99,4 +118,17 @@ xs_cleanup() {
     [ -n "$app" ] && kill "$app" 2>/dev/null && wait "$app" 2>/dev/null
     xs_stop
     rm -rf "$work"
+}
+
+# Status 1, with the report on stdout, when one of these logs of the program holds a leak report
+# (LeakSanitizer writes it when a sanitizer build exits): a program that lives in the tray for days
+# must not lose memory in its windows, its tray icon or its bar.
+xs_no_leak() {
+    local log
+    for log in "$@"; do
+        [ -f "$log" ] && grep -q "ERROR: LeakSanitizer" "$log" || continue
+        echo "leak report in $(basename "$log"):"
+        sed -n '/ERROR: LeakSanitizer/,$p' "$log" | head -n 80
+        return 1
+    done
 }

@@ -1,23 +1,12 @@
 #pragma once
 
-#include "common/TestEnvironment.h"
+#include "common/GuiTestMain.h"
 #include "delivery/ControlloOnline.h"
 #include "shell/widgets/Comandi.h"
 
 #include <QApplication>
 #include <QList>
 #include <QWidget>
-
-// Widget tests need a QApplication; the rest of the set-up is every test's.
-#define BREVO_GUI_TEST_MAIN(TestObject)                                                                      \
-    int main(int argc, char** argv)                                                                          \
-    {                                                                                                        \
-        testenv::setUp();                                                                                    \
-        QApplication app(argc, argv);                                                                        \
-        TestObject tc;                                                                                       \
-        QTEST_SET_MAIN_SOURCE_PATH                                                                           \
-        return QTest::qExec(&tc, argc, argv);                                                                \
-    }
 
 class OnlineFinto : public ControlloOnline
 {

@@ -1,5 +1,6 @@
 #include "FinestraTest.h"
 #include "ServerAggiornamenti.h"
+#include "app/SessioneControllo.h"
 #include "common/RecordingPrompter.h"
 #include "delivery/CDispatcher.h"
 #include "delivery/CTimerConnessione.h"
@@ -48,6 +49,8 @@ class TestMainDlg : public QObject
     std::unique_ptr<Registry> m_registro;
     RecordingPrompter m_prompter;
     OnlineFinto m_online;
+    // The update check's session, as the program gives the window one.
+    std::unique_ptr<CurlHttpClient> m_http = creaSessioneControllo();
     std::unique_ptr<CMainDlg> m_main;
     CMainApp* m_app = nullptr;
 
@@ -63,6 +66,7 @@ class TestMainDlg : public QObject
         servizi.prompter = &m_prompter;
         servizi.registro = m_registro.get();
         servizi.online = &m_online;
+        servizi.httpAggiornamenti = m_http.get();
         if (!servizi.trayDisponibile)
             servizi.trayDisponibile = [] { return true; };
         m_main = std::make_unique<CMainDlg>(std::move(servizi));
