@@ -36,24 +36,38 @@ class TestCliBeside : public QObject
                 "\n#page=ok\n#okstring=ok-sent\nnum=<natpref><numero>\ntesto=<testo>\n");
         return dir;
     }
-    // The program on dir, up once its folder is held.
-    static void start(QProcess& program, const QString& dir)
+    // The real program on a folder, up once it holds it; killed if a test ends before stop().
+    struct Program
     {
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-        program.setProcessEnvironment(env);
-        program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        program.start(QStringLiteral(BREVO_APP), {QStringLiteral("--dir"), dir});
-        QVERIFY(program.waitForStarted());
-        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(dir + QStringLiteral("/.brevomatrix.lock")), 20'000);
-    }
-    static void stop(QProcess& program)
-    {
-        ::kill(pid_t(program.processId()), SIGTERM); // the orderly exit: the files written
-        QVERIFY(program.waitForFinished(30'000));
-        QCOMPARE(program.exitStatus(), QProcess::NormalExit);
-        QCOMPARE(program.exitCode(), 0);
-    }
+        QProcess p;
+        ~Program()
+        {
+            if (p.state() != QProcess::NotRunning) {
+                ::kill(pid_t(p.processId()), SIGCONT); // one a test stopped
+                p.kill();
+                p.waitForFinished();
+            }
+        }
+        qint64 pid() const { return p.processId(); }
+        void start(const QString& dir)
+        {
+            QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+            env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+            p.setProcessEnvironment(env);
+            p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+            p.start(QStringLiteral(BREVO_APP), {QStringLiteral("--dir"), dir});
+            QVERIFY(p.waitForStarted());
+            QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(dir + QStringLiteral("/.brevomatrix.lock")), 20'000);
+        }
+        void stop()
+        {
+            QVERIFY(p.processId() > 0);
+            ::kill(pid_t(p.processId()), SIGTERM); // the orderly exit: the files written
+            QVERIFY(p.waitForFinished(30'000));
+            QCOMPARE(p.exitStatus(), QProcess::NormalExit);
+            QCOMPARE(p.exitCode(), 0);
+        }
+    };
     static CliRun add(const QString& dir, const QString& text)
     {
         return runCli(dir,
@@ -83,14 +97,10 @@ private Q_SLOTS:
     void queuedByTheRunningProgram()
     {
         const QString dir = folder();
-        QProcess program;
-        start(program, dir);
-        const auto end = qScopeGuard([&] {
-            if (program.state() != QProcess::NotRunning) {
-                program.kill();
-                program.waitForFinished();
-            }
-        });
+        Program program;
+        program.start(dir);
+        if (QTest::currentTestFailed())
+            return;
 
         const CliRun added = add(dir, QStringLiteral("accanto"));
         QCOMPARE(added.code, 0);
@@ -98,8 +108,7 @@ private Q_SLOTS:
         QVERIFY2(!added.errText().contains(QStringLiteral("in uso")), qPrintable(added.errText()));
 
         // Read from the files and the program's journal, with a word that the program has the folder.
-        const QString notice =
-            QStringLiteral("(processo %1) tiene aperta la cartella").arg(program.processId());
+        const QString notice = QStringLiteral("(processo %1) tiene aperta la cartella").arg(program.pid());
         const CliRun shown = runCli(dir, {QStringLiteral("queue"), QStringLiteral("list")});
         QCOMPARE(shown.code, 0);
         QVERIFY(shown.outText().contains(QStringLiteral("accanto")));
@@ -118,7 +127,7 @@ private Q_SLOTS:
         QVERIFY(removed.errText().contains(QStringLiteral("già in uso")));
         QCOMPARE(delivered(QStringLiteral("accanto")), 0); // queued, not sent: nobody asked
 
-        stop(program);
+        program.stop();
         const CliRun quiet = runCli(dir, {QStringLiteral("queue"), QStringLiteral("list")});
         QVERIFY(!quiet.errText().contains(QStringLiteral("tiene aperta")));
         QCOMPARE(texts(dir), QStringList{QStringLiteral("accanto")});
@@ -134,18 +143,13 @@ private Q_SLOTS:
     void programThatDoesNotAnswer()
     {
         const QString dir = folder();
-        QProcess program;
-        start(program, dir);
-        const auto end = qScopeGuard([&] {
-            ::kill(pid_t(program.processId()), SIGCONT);
-            if (program.state() != QProcess::NotRunning) {
-                program.kill();
-                program.waitForFinished();
-            }
-        });
+        Program program;
+        program.start(dir);
+        if (QTest::currentTestFailed())
+            return;
         QCOMPARE(add(dir, QStringLiteral("prima")).code, 0); // it is up and listening
 
-        ::kill(pid_t(program.processId()), SIGSTOP);
+        ::kill(pid_t(program.pid()), SIGSTOP);
         QElapsedTimer waited;
         waited.start();
         const CliRun late = add(dir, QStringLiteral("tardi"));
@@ -154,10 +158,10 @@ private Q_SLOTS:
                      QStringLiteral("non ha risposto in tempo: nessun messaggio è stato accodato")),
                  qPrintable(late.errText()));
         QVERIFY(waited.elapsed() < 19'000);
-        ::kill(pid_t(program.processId()), SIGCONT);
+        ::kill(pid_t(program.pid()), SIGCONT);
         QCOMPARE(add(dir, QStringLiteral("tardi")).code, 0); // the script runs it again
 
-        stop(program);
+        program.stop();
         QCOMPARE(texts(dir), (QStringList{QStringLiteral("prima"), QStringLiteral("tardi")}));
     }
 
@@ -219,14 +223,10 @@ private Q_SLOTS:
         QCOMPARE(testenv::readFile(received), QByteArray());
         QVERIFY(QFile::remove(socket));
 
-        QProcess program;
-        start(program, dir);
-        const auto end = qScopeGuard([&] {
-            if (program.state() != QProcess::NotRunning) {
-                program.kill();
-                program.waitForFinished();
-            }
-        });
+        Program program;
+        program.start(dir);
+        if (QTest::currentTestFailed())
+            return;
         QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(socket), 10'000);
         QProcess intruder;
         intruder.start(QStringLiteral("/usr/bin/setpriv"),
@@ -242,7 +242,7 @@ private Q_SLOTS:
         QVERIFY(intruder.waitForFinished(10'000));
         QCOMPARE(intruder.exitCode(), 3);
         QCOMPARE(add(dir, QStringLiteral("proprio")).code, 0); // its own user still gets in
-        stop(program);
+        program.stop();
         QCOMPARE(texts(dir), QStringList{QStringLiteral("proprio")});
     }
 };
