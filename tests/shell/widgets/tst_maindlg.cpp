@@ -9,6 +9,7 @@
 #include "records/CCodaStore.h"
 #include "records/CRubrica.h"
 #include "records/Registry.h"
+#include "shell/CanaleIstanza.h"
 #include "shell/widgets/CAnnuncioDlg.h"
 #include "shell/widgets/CConfigSheet.h"
 #include "shell/widgets/CConfigVariDlg.h"
@@ -127,6 +128,8 @@ private Q_SLOTS:
     void barQueuingAsksForTheLogin_data();
     void barQueuingAsksForTheLogin();
     void secondStart();
+    void handOverAnswers_data();
+    void handOverAnswers();
     void phoneBookWrittenWhenItChanges();
 };
 
@@ -782,6 +785,63 @@ void TestMainDlg::secondStart()
     QTRY_COMPARE(richiesta.count(), 2);
     t2.join();
     QVERIFY(risposto);
+}
+
+// What the program answers to messages handed over, and when it queues them: only a readable
+// request, in time, once a window takes them.
+void TestMainDlg::handOverAnswers_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QByteArray>("answer");
+    QTest::addColumn<int>("queued");
+    QTest::newRow("queued") << QStringLiteral("ok") << QByteArray("accodati 2") << 2;
+    QTest::newRow("after the sender gave up") << QStringLiteral("late") << QByteArray("scaduto") << 0;
+    QTest::newRow("no window yet") << QStringLiteral("unset") << QByteArray("nonpronto") << 0;
+    QTest::newRow("unreadable records")
+        << QStringLiteral("garbage") << QByteArray("errore messaggi illeggibili") << 0;
+    QTest::newRow("the window says no")
+        << QStringLiteral("refused") << QByteArray("errore chiusura in corso") << 0;
+}
+
+void TestMainDlg::handOverAnswers()
+{
+    QFETCH(QString, kind);
+    QFETCH(QByteArray, answer);
+    QFETCH(int, queued);
+    QTemporaryDir cartella;
+    IstanzaUnica istanza(cartella.path());
+    QVERIFY(istanza.ascolta());
+    std::vector<QByteArray> ricevuti;
+    if (kind != QLatin1String("unset")) {
+        istanza.impostaAccoglienza([&](std::vector<CSMS>& messaggi) -> std::optional<QString> {
+            if (kind == QLatin1String("refused"))
+                return QStringLiteral("chiusura in corso");
+            for (const CSMS& m : messaggi)
+                ricevuti.push_back(m.testo);
+            return std::nullopt;
+        });
+    }
+    std::vector<CSMS> messaggi(2);
+    messaggi[0].testo = "uno";
+    messaggi[1].testo = "due";
+    const qint64 scadenza = canaleIstanza::adessoMs() + (kind == QLatin1String("late") ? -1 : 10'000);
+    QByteArray richiesta = canaleIstanza::richiestaAccoda(messaggi, scadenza);
+    if (kind == QLatin1String("garbage"))
+        richiesta = canaleIstanza::kAccoda + " " + QByteArray::number(scadenza) + " 4\nxxxx";
+
+    QLocalSocket s;
+    s.connectToServer(IstanzaUnica::nome(cartella.path()));
+    QVERIFY(s.waitForConnected(2000));
+    // In pieces, as a large request arrives.
+    s.write(richiesta.left(20));
+    s.flush();
+    QTest::qWait(50);
+    s.write(richiesta.mid(20));
+    QTRY_VERIFY(s.canReadLine());
+    QCOMPARE(s.readLine().trimmed(), answer);
+    QCOMPARE(int(ricevuti.size()), queued);
+    if (queued)
+        QCOMPARE(ricevuti, (std::vector<QByteArray>{"uno", "due"}));
 }
 
 // Added, changed and removed contacts reach Rubrica.dat while the window is open, not only at its
