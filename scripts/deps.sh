@@ -9,7 +9,8 @@ build=(cmake ninja-build g++ pkg-config qt6-base-dev libcurl4-openssl-dev libsod
 test=(clang-14 libclang-rt-14-dev clang-16 libclang-rt-16-dev clang-format-14 kannel kannel-extras python3-aiosmtpd msmtp
       python3-dbusmock dbus xvfb openbox trayer xdotool x11-utils x11-xserver-utils wmctrl imagemagick openssl
       qt6-gtk-platformtheme # the dark-theme picture of scripts/screenshots.sh
-      desktop-file-utils appstream man-db groff-base) # the checks of the install tree (tests/app/install)
+      desktop-file-utils appstream man-db groff-base # the checks of the install tree (tests/app/install)
+      weston xwayland qt6-wayland) # the program on a headless Wayland compositor, native and through XWayland
 
 want=("${build[@]}")
 [ "${1:-test}" = test ] && want+=("${test[@]}")

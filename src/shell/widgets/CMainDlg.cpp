@@ -9,6 +9,7 @@
 #include "records/FileSicuro.h"
 #include "records/Prompter.h"
 #include "shell/ControlloVersione.h"
+#include "shell/widgets/Attivazione.h"
 #include "shell/widgets/BarraDesktop.h"
 #include "shell/widgets/CAboutDlg.h"
 #include "shell/widgets/CAnnuncioDlg.h"
@@ -30,6 +31,7 @@
 #include <QDir>
 #include <QIcon>
 #include <QKeyEvent>
+#include <QLoggingCategory>
 #include <QMenu>
 #include <QMenuBar>
 #include <QScreen>
@@ -49,6 +51,10 @@
 #ifndef BREVO_AUTHOR_MAIL
 #define BREVO_AUTHOR_MAIL ""
 #endif
+
+// QT_LOGGING_RULES="brevomatrix.finestra.debug=true": where the window went when asked to come
+// forward (on Wayland nobody else can tell).
+Q_LOGGING_CATEGORY(lcFinestra, "brevomatrix.finestra", QtInfoMsg)
 
 namespace {
 
@@ -514,8 +520,14 @@ void CMainDlg::Mostra()
     // Minimised, with or without a taskbar button, the window is restored: a show alone leaves it
     // iconified. Hidden from the minimise box, it still counts as minimised, and clearing the state
     // (which maps the window) is then the show itself.
-    if (isMinimized())
+    if (isMinimized() && QGuiApplication::platformName().startsWith(QLatin1String("wayland"))) {
+        // A Wayland client cannot take its window out of the minimised state, and without a
+        // taskbar the user may have no way to do it either: mapped anew, it is a window again.
+        hide();
         setWindowState(windowState() & ~Qt::WindowMinimized);
+    } else if (isMinimized()) {
+        setWindowState(windowState() & ~Qt::WindowMinimized);
+    }
     show();
     raise();
     // A window without a taskbar button is never given the focus by some window managers
@@ -558,9 +570,13 @@ void CMainDlg::Nascondi()
         hide();
 }
 
-void CMainDlg::PortaInPrimoPiano()
+void CMainDlg::PortaInPrimoPiano(const QByteArray& tokenWayland, const QByteArray& idAvvio)
 {
+    attivazione::prepara(tokenWayland);
     Mostra();
+    attivazione::concludi(this, idAvvio);
+    qCDebug(lcFinestra) << "in primo piano: minimizzata" << isMinimized() << "visibile" << isVisible()
+                        << "token" << !tokenWayland.isEmpty() << "id di avvio" << !idAvvio.isEmpty();
 }
 
 void CMainDlg::ChiudiConConferma()

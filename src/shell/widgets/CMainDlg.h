@@ -106,7 +106,8 @@ public:
     void MostraInTaskBar(bool on);
     void Mostra();
     void Nascondi();
-    void PortaInPrimoPiano();
+    // Asked by a second start too, with the activation tokens its launcher gave it (Attivazione.h).
+    void PortaInPrimoPiano(const QByteArray& tokenWayland = {}, const QByteArray& idAvvio = {});
     void ChiudiConConferma();
     // A modal dialog of the program is open over the main window.
     bool dialogoAperto() const;

@@ -23,6 +23,7 @@
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLocalServer>
 #include <QLocalSocket>
 #include <QMenu>
 #include <QPushButton>
@@ -122,6 +123,9 @@ private Q_SLOTS:
     void barQueuingAsksForTheLogin_data();
     void barQueuingAsksForTheLogin();
     void secondStart();
+    void secondStartToAnOlderProgram();
+    void activationLines_data();
+    void activationLines();
 };
 
 void TestMainDlg::startUpAndShutDown()
@@ -751,11 +755,11 @@ void TestMainDlg::secondStart()
     IstanzaUnica prima(cartella.path());
     IstanzaUnica seconda(cartella.path());
     // Nobody listens: the second start is told nothing and says the folder is in use.
-    QVERIFY(!seconda.chiediPrimoPiano(500));
+    QVERIFY(!seconda.chiediPrimoPiano({}, 500));
     QVERIFY(prima.ascolta());
     QSignalSpy richiesta(&prima, &IstanzaUnica::primoPianoRichiesto);
     bool risposto = false;
-    std::thread t([&] { risposto = seconda.chiediPrimoPiano(5000); });
+    std::thread t([&] { risposto = seconda.chiediPrimoPiano({}, 5000); });
     QTRY_COMPARE(richiesta.count(), 1);
     t.join();
     QVERIFY(risposto);
@@ -772,10 +776,86 @@ void TestMainDlg::secondStart()
         ostile.write(pezzo);
     QTRY_COMPARE_WITH_TIMEOUT(ostile.state(), QLocalSocket::UnconnectedState, 10'000);
     QCOMPARE(richiesta.count(), 1);
-    std::thread t2([&] { risposto = seconda.chiediPrimoPiano(5000); });
+    std::thread t2([&] { risposto = seconda.chiediPrimoPiano({}, 5000); });
     QTRY_COMPARE(richiesta.count(), 2);
     t2.join();
     QVERIFY(risposto);
+
+    // The launcher's tokens reach the running program as they were given.
+    const IstanzaUnica::Attivazione token{"weston-1234_TIME99", "openbox;host;42;0_TIME5678"};
+    std::thread t3([&] { risposto = seconda.chiediPrimoPiano(token, 5000); });
+    QTRY_COMPARE(richiesta.count(), 3);
+    t3.join();
+    QVERIFY(risposto);
+    QCOMPARE(richiesta.at(2).at(0).value<IstanzaUnica::Attivazione>(), token);
+}
+
+void TestMainDlg::secondStartToAnOlderProgram()
+{
+    // A running program of an earlier version knows only the plain line and drops any other: the
+    // second start with a token still brings it forward, asking the plain way.
+    QTemporaryDir cartella;
+    QLocalServer vecchio;
+    QVERIFY(vecchio.listen(IstanzaUnica::nome(cartella.path())));
+    QByteArrayList righe;
+    connect(&vecchio, &QLocalServer::newConnection, this, [&] {
+        QLocalSocket* s = vecchio.nextPendingConnection();
+        connect(s, &QLocalSocket::readyRead, s, [&righe, s] {
+            if (!s->canReadLine())
+                return;
+            righe.append(s->readLine());
+            if (righe.last() == IstanzaUnica::kRichiesta)
+                s->write(IstanzaUnica::kRisposta);
+            s->disconnectFromServer();
+        });
+    });
+    bool risposto = false;
+    IstanzaUnica seconda(cartella.path());
+    std::thread t([&] { risposto = seconda.chiediPrimoPiano({"tok", {}}, 5000); });
+    QTRY_COMPARE(righe.size(), 2);
+    t.join();
+    QVERIFY(risposto);
+    QCOMPARE(righe, (QByteArrayList{"Attiva XDG_ACTIVATION_TOKEN=tok\n", IstanzaUnica::kRichiesta}));
+}
+
+void TestMainDlg::activationLines_data()
+{
+    QTest::addColumn<QByteArray>("riga");
+    QTest::addColumn<bool>("richiesta");
+    QTest::addColumn<QByteArray>("tokenWayland");
+    QTest::addColumn<QByteArray>("idAvvio");
+    QTest::newRow("plain") << QByteArray("PortaInPrimoPiano\n") << true << QByteArray() << QByteArray();
+    QTest::newRow("both") << QByteArray("Attiva XDG_ACTIVATION_TOKEN=a=b DESKTOP_STARTUP_ID=x_TIME1\n")
+                          << true << QByteArray("a=b") << QByteArray("x_TIME1");
+    QTest::newRow("only the id") << QByteArray("Attiva DESKTOP_STARTUP_ID=x\n") << true << QByteArray()
+                                 << QByteArray("x");
+    QTest::newRow("a later field") << QByteArray("Attiva NUOVO=1 XDG_ACTIVATION_TOKEN=t\n") << true
+                                   << QByteArray("t") << QByteArray();
+    QTest::newRow("token too long") << "Attiva XDG_ACTIVATION_TOKEN=" + QByteArray(256, 'a') + "\n"
+                                    << true << QByteArray() << QByteArray();
+    QTest::newRow("control byte") << QByteArray("Attiva XDG_ACTIVATION_TOKEN=a\x01b\n") << true
+                                  << QByteArray() << QByteArray();
+    QTest::newRow("unended") << QByteArray("Attiva XDG_ACTIVATION_TOKEN=t") << false << QByteArray()
+                             << QByteArray();
+    QTest::newRow("another verb") << QByteArray("Accoda x\n") << false << QByteArray() << QByteArray();
+    QTest::newRow("plain, unended") << QByteArray("PortaInPrimoPiano") << false << QByteArray()
+                                    << QByteArray();
+}
+
+void TestMainDlg::activationLines()
+{
+    QFETCH(QByteArray, riga);
+    QFETCH(bool, richiesta);
+    QFETCH(QByteArray, tokenWayland);
+    QFETCH(QByteArray, idAvvio);
+    const auto a = IstanzaUnica::leggiRichiesta(riga);
+    QCOMPARE(a.has_value(), richiesta);
+    if (!a)
+        return;
+    QCOMPARE(a->tokenWayland, tokenWayland);
+    QCOMPARE(a->idAvvio, idAvvio);
+    // What is read is what a second start with those tokens writes.
+    QCOMPARE(IstanzaUnica::leggiRichiesta(IstanzaUnica::richiesta(*a)), a);
 }
 
 BREVO_GUI_TEST_MAIN(TestMainDlg)
