@@ -10,7 +10,8 @@ test=(clang-14 libclang-rt-14-dev clang-16 libclang-rt-16-dev clang-format-14 ka
       python3-dbusmock dbus xvfb openbox trayer xdotool x11-utils x11-xserver-utils wmctrl imagemagick openssl
       qt6-gtk-platformtheme # the dark-theme picture of scripts/screenshots.sh
       desktop-file-utils appstream man-db groff-base # the checks of the install tree (tests/app/install)
-      weston xwayland qt6-wayland) # the program on a headless Wayland compositor, native and through XWayland
+      weston xwayland qt6-wayland # the program on a headless Wayland compositor, native and through XWayland
+      twm) # an X11 window manager that reserves no edges for docks
 
 want=("${build[@]}")
 [ "${1:-test}" = test ] && want+=("${test[@]}")

@@ -31,7 +31,8 @@ xs_wait() {
     done
 }
 
-xs_start() {
+# Xvfb alone, on a free display exported as DISPLAY.
+xs_xvfb() {
     local work=$1 fifo
     fifo="$work/display"
     : >"$fifo"
@@ -40,6 +41,11 @@ xs_start() {
     xs_pids+=($!)
     xs_wait 10 test -s "$fifo" || { echo "Xvfb did not start"; return 1; }
     export DISPLAY=":$(head -n1 "$fifo")"
+}
+
+xs_start() {
+    local work=$1
+    xs_xvfb "$work" || return 1
     openbox >"$work/openbox.log" 2>&1 &
     xs_pids+=($!)
     sleep 0.5 # openbox manages windows only after it has settled
