@@ -520,9 +520,10 @@ void CMainDlg::Mostra()
     // Minimised, with or without a taskbar button, the window is restored: a show alone leaves it
     // iconified. Hidden from the minimise box, it still counts as minimised, and clearing the state
     // (which maps the window) is then the show itself.
-    if (isMinimized() && QGuiApplication::platformName().startsWith(QLatin1String("wayland"))) {
+    if ((isMinimized() || m_minimizzataSuWayland) && suWayland()) {
         // A Wayland client cannot take its window out of the minimised state, and without a
         // taskbar the user may have no way to do it either: mapped anew, it is a window again.
+        m_minimizzataSuWayland = false;
         hide();
         setWindowState(windowState() & ~Qt::WindowMinimized);
     } else if (isMinimized()) {
@@ -534,6 +535,11 @@ void CMainDlg::Mostra()
     // (openbox among them); a shown window takes it, so the keys work at once.
     activateWindow();
     davantiIlDialogo();
+}
+
+bool CMainDlg::suWayland()
+{
+    return QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
 }
 
 void CMainDlg::davantiIlDialogo()
@@ -675,6 +681,11 @@ void CMainDlg::keyPressEvent(QKeyEvent* e)
 void CMainDlg::changeEvent(QEvent* e)
 {
     QDialog::changeEvent(e);
+    if (e->type() == QEvent::WindowStateChange && isMinimized() && suWayland())
+        m_minimizzataSuWayland = true;
+    // Active again: the user got it back through the desktop's own means.
+    if (e->type() == QEvent::ActivationChange && isActiveWindow())
+        m_minimizzataSuWayland = false;
     if (e->type() == QEvent::WindowStateChange && isMinimized() && puoNascondersi()) {
         // The minimise box hides the window when only the tray icon can bring it back.
         // Later, once the manager has finished iconifying. The minimised state stays until the

@@ -113,6 +113,7 @@ public:
     bool dialogoAperto() const;
     // Visible in the sense of the icon's double click: shown and not minimised.
     bool visibileDavvero() const;
+    static bool suWayland();
     // Hiding is safe only while an icon can bring the window back.
     bool puoNascondersi() const;
 
@@ -172,6 +173,9 @@ private:
 
     ServiziMain m_servizi;
     QWidget* m_proprietario = nullptr;
+    // Minimised on Wayland, as far as we know: Qt forgets the state at the compositor's next
+    // configure, and xdg-shell never says when the window is back.
+    bool m_minimizzataSuWayland = false;
     bool m_inizializzato = false;
     bool m_distrutto = false;
     bool m_chiusuraRichiesta = false;

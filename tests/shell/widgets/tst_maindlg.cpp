@@ -123,6 +123,7 @@ private Q_SLOTS:
     void barQueuingAsksForTheLogin_data();
     void barQueuingAsksForTheLogin();
     void secondStart();
+    void secondStartRestoresMinimised();
     void secondStartToAnOlderProgram();
     void activationLines_data();
     void activationLines();
@@ -788,6 +789,40 @@ void TestMainDlg::secondStart()
     t3.join();
     QVERIFY(risposto);
     QCOMPARE(richiesta.at(2).at(0).value<IstanzaUnica::Attivazione>(), token);
+}
+
+void TestMainDlg::secondStartRestoresMinimised()
+{
+    // No tray host and no taskbar button: minimised, the window is out of the user's reach but for
+    // a second start, which must bring it back (on Wayland by mapping it anew, the only way a
+    // client has). Run on a real compositor too, by the Wayland session test.
+    ServiziMain s;
+    s.trayDisponibile = [] { return false; };
+    CMainDlg& m = apri(s);
+    QVERIFY(QTest::qWaitForWindowExposed(&m));
+    m.showMinimized();
+    QTRY_VERIFY(m.isMinimized());
+
+    QTemporaryDir cartella;
+    IstanzaUnica prima(cartella.path());
+    QVERIFY(prima.ascolta());
+    connect(&prima, &IstanzaUnica::primoPianoRichiesto, &m,
+            [&m](const IstanzaUnica::Attivazione& a) { m.PortaInPrimoPiano(a.tokenWayland, a.idAvvio); });
+    QSignalSpy richiesta(&prima, &IstanzaUnica::primoPianoRichiesto);
+    QSignalSpy visibile(m.windowHandle(), &QWindow::visibleChanged);
+    IstanzaUnica seconda(cartella.path());
+    bool risposto = false;
+    std::thread t([&] { risposto = seconda.chiediPrimoPiano({"token-di-prova", {}}, 5000); });
+    QTRY_COMPARE(richiesta.count(), 1);
+    t.join();
+    QVERIFY(risposto);
+    QVERIFY(!m.isMinimized() && m.isVisible());
+    QVERIFY(QTest::qWaitForWindowExposed(&m));
+    // Qt has forgotten the minimised state by now (xdg-shell never tells): mapped anew all the same.
+    if (CMainDlg::suWayland())
+        QCOMPARE(visibile.size(), 2);
+    // The token is spent: no program we start later may hand it on.
+    QVERIFY(qEnvironmentVariableIsEmpty("XDG_ACTIVATION_TOKEN"));
 }
 
 void TestMainDlg::secondStartToAnOlderProgram()
