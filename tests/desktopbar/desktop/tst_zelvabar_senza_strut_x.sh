@@ -40,7 +40,7 @@ avvia() {
     (cd "$work/dati" && exec "$program") >"$work/app$1.log" 2>&1 &
     app=$!
 }
-bar_window() { xdotool search --onlyvisible --pid "$app" --name '^Zelvabar$' 2>/dev/null | head -n1; }
+bar_window() { xdotool search --all --onlyvisible --pid "$app" --name '^Zelvabar$' 2>/dev/null | head -n1; }
 origine() { xwininfo -id "$1" | awk '/Absolute upper-left X/ {x=$4} /Absolute upper-left Y/ {y=$4} END {print x, y}'; }
 termina() {
     kill -TERM "$app"
