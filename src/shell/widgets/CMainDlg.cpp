@@ -471,6 +471,7 @@ void CMainDlg::ModificaPreferenze()
     CConfigSheet foglio(*m_servizi.prompter, this);
     foglio.daPreferenze(preferenze);
     foglio.vari()->impostaControlloPossibile(!m_servizi.urlAggiornamenti.isEmpty());
+    foglio.vari()->impostaTrayDisponibile(trayPresente());
     if (foglio.exec() != QDialog::Accepted)
         return;
     const CPreferenze prima = preferenze;
@@ -559,11 +560,14 @@ bool CMainDlg::dialogoAperto() const
     return dialogo && dialogo != this && dialogo->isVisible();
 }
 
+bool CMainDlg::trayPresente() const
+{
+    return m_servizi.trayDisponibile ? m_servizi.trayDisponibile() : QSystemTrayIcon::isSystemTrayAvailable();
+}
+
 bool CMainDlg::puoNascondersi() const
 {
-    const bool host =
-        m_servizi.trayDisponibile ? m_servizi.trayDisponibile() : QSystemTrayIcon::isSystemTrayAvailable();
-    return !preferenze.IconaTaskBar && m_icona && m_icona->presente() && host;
+    return !preferenze.IconaTaskBar && m_icona && m_icona->presente() && trayPresente();
 }
 
 void CMainDlg::Nascondi()

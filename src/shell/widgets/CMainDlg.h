@@ -114,6 +114,8 @@ public:
     // Visible in the sense of the icon's double click: shown and not minimised.
     bool visibileDavvero() const;
     static bool suWayland();
+    // Whether a tray host shows our icon now.
+    bool trayPresente() const;
     // Hiding is safe only while an icon can bring the window back.
     bool puoNascondersi() const;
 

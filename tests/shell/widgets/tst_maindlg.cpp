@@ -116,6 +116,8 @@ private Q_SLOTS:
     void longAnnouncementStaysOnScreen();
     void versionCheckBoxNeedsAServer_data();
     void versionCheckBoxNeedsAServer();
+    void trayBoxNeedsAHost_data();
+    void trayBoxNeedsAHost();
     void linkFailureBox();
     void credentialsSubmenu();
     void loginDialogOverTheMainWindow();
@@ -610,6 +612,44 @@ void TestMainDlg::versionCheckBoxNeedsAServer()
     QCOMPARE(suggerimento.isEmpty(), server);
     if (!server)
         QVERIFY(suggerimento.contains(QStringLiteral("server degli aggiornamenti")));
+}
+
+// Without a tray host the tray box cannot show anything: greyed out, and the page says why and
+// where the window is got back instead; confirming the sheet keeps the stored choice.
+void TestMainDlg::trayBoxNeedsAHost_data()
+{
+    QTest::addColumn<bool>("host");
+    QTest::newRow("no tray host") << false;
+    QTest::newRow("tray host") << true;
+}
+
+void TestMainDlg::trayBoxNeedsAHost()
+{
+    QFETCH(bool, host);
+    ServiziMain s;
+    s.trayDisponibile = [host] { return host; };
+    CMainDlg& m = apri(s);
+    QVERIFY(m.preferenze.IconaTrayBar);
+    bool abilitata = !host, spuntata = false, spiegata = host;
+    QString suggerimento;
+    QTimer::singleShot(0, [&] {
+        auto* foglio = qobject_cast<CConfigSheet*>(QApplication::activeModalWidget());
+        QVERIFY(foglio);
+        abilitata = foglio->vari()->trayBar()->isEnabled();
+        spuntata = foglio->vari()->trayBar()->isChecked();
+        suggerimento = foglio->vari()->trayBar()->toolTip();
+        spiegata =
+            !foglio->vari()->senzaTray()->isHidden() && foglio->vari()->senzaTray()->text() == suggerimento;
+        foglio->accept();
+    });
+    QVERIFY(m.comando(comando::Preferenze));
+    QCOMPARE(abilitata, host);
+    QVERIFY(spuntata);
+    QCOMPARE(spiegata, !host);
+    QCOMPARE(suggerimento.isEmpty(), host);
+    if (!host)
+        QVERIFY(suggerimento.contains(QStringLiteral("avviando di nuovo")));
+    QVERIFY(m.preferenze.IconaTrayBar);
 }
 
 void TestMainDlg::linkFailureBox()
