@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Zelvabar under an X11 window manager that reserves no edges for docks (twm, which announces no
 # _NET_SUPPORTED at all): the bar is an ordinary window with the manager's frame and its own title,
-# neither a dock nor a strut on it; moved by the user, it is there again at the next start.
+# neither a dock nor a strut on it; moved by the user, it is there again at the next start. With no
+# tray and no taskbar there, a minimised main window comes back on a second start.
 # Usage: tst_zelvabar_senza_strut_x.sh PROGRAM    Exit 77: the machine lacks what the test needs.
 set -euo pipefail
 program=$1
@@ -77,4 +78,16 @@ read -r x2 y2 < <(origine "$bar")
 [ $((x2 - x1)) -le 30 ] && [ $((x1 - x2)) -le 30 ] && [ $((y2 - y1)) -le 30 ] && [ $((y1 - y2)) -le 30 ] ||
     fail "the bar came back at $x2,$y2, not near $x1,$y1"
 echo "ok: its place is remembered ($x1,$y1 -> $x2,$y2)"
+
+main=$(xdotool search --all --onlyvisible --pid "$app" --name '^Brevomatrix ver 1.4$' | head -n1)
+stato() { xprop -id "$main" WM_STATE | grep -q "window state: $1"; }
+xdotool windowminimize "$main"
+xs_wait 5 stato Iconic || fail "twm did not iconify the main window"
+set +e
+(cd "$work/dati" && timeout 20 "$program") >"$work/second.log" 2>&1
+rc=$?
+set -e
+[ $rc -eq 0 ] || fail "second start exited $rc: $(cat "$work/second.log")"
+xs_wait 5 stato Normal || fail "a second start left the minimised window down"
+echo "ok: a second start brings a minimised window back"
 termina
