@@ -77,7 +77,72 @@ shot() {
     echo "docs/screenshots/$1.png"
 }
 
-# 1. The default start: X11 through XWayland, although Wayland is there.
+# 1. No XWayland: native Wayland, and the bar an ordinary toplevel with its title. The compositor's
+# log names every toplevel a client makes; a dock does not exist in xdg-shell.
+# proto_dopo TEXT: the compositor's log holds TEXT past line $righe.
+proto_dopo() { awk -v n="$righe" -v t="$1" 'NR > n && index($0, t) {f = 1} END {exit !f}' "$work/proto.log"; }
+righe=$(wc -l <"$work/proto.log")
+avvia nativo -u DISPLAY
+xs_wait 30 proto_dopo 'set_title("Brevomatrix ver 1.4")' || fail "no native main window"
+xs_wait 10 proto_dopo 'set_title("Zelvabar")' || fail "no native bar toplevel"
+grep -q 'finestra normale' "$work/app-nativo.log" || fail "the native bar does not say it is an ordinary window"
+[ -z "$(DISPLAY=$xdisplay xdotool search --pid "$app" 2>/dev/null)" ] || fail "the native run made X windows"
+echo "ok: without XWayland the program runs natively, the bar an ordinary window"
+shot wayland-nativo
+# A second start with an activation token: taken and passed on (Weston has no xdg-activation, so
+# the compositor cannot be shown it; the program says what it was given).
+set +e
+(cd "$work/nativo" && env -u DISPLAY XDG_ACTIVATION_TOKEN=tok-prova timeout 20 "$program") >"$work/second.log" 2>&1
+rc=$?
+set -e
+[ $rc -eq 0 ] || fail "native second start exited $rc: $(cat "$work/second.log")"
+xs_wait 5 grep -q 'in primo piano.*token true' "$work/app-nativo.log" || fail "the token did not arrive"
+termina nativo
+echo "ok: SIGTERM writes the files (native)"
+
+# 2. A platform chosen by the user is kept: --platform wayland with XWayland at hand.
+(cd "$work/scelta" && exec "$program" --platform wayland) >"$work/app-scelta.log" 2>&1 &
+app=$!
+xs_wait 30 grep -q 'finestra normale' "$work/app-scelta.log" || fail "--platform wayland was not kept"
+[ -z "$(xdotool search --pid "$app" 2>/dev/null)" ] || fail "--platform wayland made X windows"
+termina scelta
+echo "ok: --platform wayland is kept"
+
+# 3. Minimised natively, without tray or taskbar, the window comes back on a second start: the main
+# window's own test on this compositor, and the compositor's log of it.
+righe=$(wc -l <"$work/proto.log")
+env -u DISPLAY QT_QPA_PLATFORM=wayland WAYLAND_DISPLAY="$XDG_RUNTIME_DIR/brevo-wl" timeout 60 \
+    "$maindlg" secondStartRestoresMinimised >"$work/app-maindlg.log" 2>&1 || fail "the test on Wayland failed"
+tail -n +"$righe" "$work/proto.log" | awk '
+    /set_title\("Brevomatrix ver 1.4"\)/ { if (minimised) back = 1; else shown = 1 }
+    /set_minimized\(\)/ && shown { minimised = 1 }
+    END { exit !back }' || fail "the compositor saw no new toplevel after set_minimized"
+echo "ok: a minimised native window is mapped anew by a second start"
+
+# 4. The default start: X11 through XWayland, although Wayland is there. With the struts announced,
+# as the window managers of GNOME and KDE do under XWayland, the bar docks: dock type and strut on
+# its window. (Before any other X run: Weston leaves the windows of an ended X client on screen.)
+"$annuncia" || fail "could not announce the struts"
+dock() {
+    local w
+    for w in $(xdotool search --pid "$app" 2>/dev/null); do
+        xprop -id "$w" _NET_WM_WINDOW_TYPE 2>/dev/null | grep -q _NET_WM_WINDOW_TYPE_DOCK && { echo "$w"; return 0; }
+    done
+    return 1
+}
+avvia dati
+xs_wait 30 x_window "Brevomatrix ver 1.4" || fail "no main window on XWayland's display: not X11"
+xs_wait 10 dock || fail "no dock window with the struts announced"
+bar=$(dock)
+xprop -id "$bar" _NET_WM_STRUT_PARTIAL | grep -q '= 0, 0, 33, 0,' ||
+    fail "the bar does not reserve the top edge: $(xprop -id "$bar" _NET_WM_STRUT_PARTIAL 2>&1)"
+echo "ok: with struts announced the bar is a dock reserving the top 33 pixels"
+shot wayland-xwayland
+termina dati
+"$annuncia" togli
+
+# 5. The default start under Weston's own X window manager, which announces no struts: X11
+# through XWayland all the same, and the bar an ordinary window.
 avvia dati
 xs_wait 30 x_window "Brevomatrix ver 1.4" || fail "no main window on XWayland's display: not X11"
 main=$(x_window "Brevomatrix ver 1.4")
@@ -101,65 +166,3 @@ echo "ok: a second start hands its startup id over"
 termina dati
 echo "ok: SIGTERM writes the files (XWayland)"
 
-# 2. With the struts announced, as the window managers of GNOME and KDE do under XWayland, the
-# same start docks the bar: dock type and strut on its window.
-"$annuncia" || fail "could not announce the struts"
-dock() {
-    local w
-    for w in $(xdotool search --pid "$app" 2>/dev/null); do
-        xprop -id "$w" _NET_WM_WINDOW_TYPE 2>/dev/null | grep -q _NET_WM_WINDOW_TYPE_DOCK && { echo "$w"; return 0; }
-    done
-    return 1
-}
-avvia dati
-xs_wait 30 x_window "Brevomatrix ver 1.4" || fail "no main window at the docking start"
-xs_wait 10 dock || fail "no dock window with the struts announced"
-bar=$(dock)
-xprop -id "$bar" _NET_WM_STRUT_PARTIAL | grep -q '= 0, 0, 33, 0,' ||
-    fail "the bar does not reserve the top edge: $(xprop -id "$bar" _NET_WM_STRUT_PARTIAL 2>&1)"
-echo "ok: with struts announced the bar is a dock reserving the top 33 pixels"
-shot wayland-xwayland
-termina dati
-"$annuncia" togli
-
-# 3. No XWayland: native Wayland, and the bar an ordinary toplevel with its title. The compositor's
-# log names every toplevel a client makes; a dock does not exist in xdg-shell.
-# proto_dopo TEXT: the compositor's log holds TEXT past line $righe.
-proto_dopo() { awk -v n="$righe" -v t="$1" 'NR > n && index($0, t) {f = 1} END {exit !f}' "$work/proto.log"; }
-righe=$(wc -l <"$work/proto.log")
-avvia nativo -u DISPLAY
-xs_wait 30 proto_dopo 'set_title("Brevomatrix ver 1.4")' || fail "no native main window"
-xs_wait 10 proto_dopo 'set_title("Zelvabar")' || fail "no native bar toplevel"
-grep -q 'finestra normale' "$work/app-nativo.log" || fail "the native bar does not say it is an ordinary window"
-[ -z "$(DISPLAY=$xdisplay xdotool search --pid "$app" 2>/dev/null)" ] || fail "the native run made X windows"
-echo "ok: without XWayland the program runs natively, the bar an ordinary window"
-shot wayland-nativo
-# A second start with an activation token: taken and passed on (Weston has no xdg-activation, so
-# the compositor cannot be shown it; the program says what it was given).
-set +e
-(cd "$work/nativo" && env -u DISPLAY XDG_ACTIVATION_TOKEN=tok-prova timeout 20 "$program") >"$work/second.log" 2>&1
-rc=$?
-set -e
-[ $rc -eq 0 ] || fail "native second start exited $rc: $(cat "$work/second.log")"
-xs_wait 5 grep -q 'in primo piano.*token true' "$work/app-nativo.log" || fail "the token did not arrive"
-termina nativo
-echo "ok: SIGTERM writes the files (native)"
-
-# 4. A platform chosen by the user is kept: --platform wayland with XWayland at hand.
-(cd "$work/scelta" && exec "$program" --platform wayland) >"$work/app-scelta.log" 2>&1 &
-app=$!
-xs_wait 30 grep -q 'finestra normale' "$work/app-scelta.log" || fail "--platform wayland was not kept"
-[ -z "$(xdotool search --pid "$app" 2>/dev/null)" ] || fail "--platform wayland made X windows"
-termina scelta
-echo "ok: --platform wayland is kept"
-
-# 5. Minimised natively, without tray or taskbar, the window comes back on a second start: the main
-# window's own test on this compositor, and the compositor's log of it.
-righe=$(wc -l <"$work/proto.log")
-env -u DISPLAY QT_QPA_PLATFORM=wayland WAYLAND_DISPLAY="$XDG_RUNTIME_DIR/brevo-wl" timeout 60 \
-    "$maindlg" secondStartRestoresMinimised >"$work/app-maindlg.log" 2>&1 || fail "the test on Wayland failed"
-tail -n +"$righe" "$work/proto.log" | awk '
-    /set_title\("Brevomatrix ver 1.4"\)/ { if (minimised) back = 1; else shown = 1 }
-    /set_minimized\(\)/ && shown { minimised = 1 }
-    END { exit !back }' || fail "the compositor saw no new toplevel after set_minimized"
-echo "ok: a minimised native window is mapped anew by a second start"
