@@ -57,9 +57,9 @@ xprop -id "$bar" _NET_WM_WINDOW_TYPE | grep -q _NET_WM_WINDOW_TYPE_DOCK && fail 
 strut=$(xprop -id "$bar" _NET_WM_STRUT_PARTIAL 2>&1 || true)
 [[ $strut != *=* ]] || fail "the bar reserves an edge nobody honours: $strut"
 # The manager's frame: the window hangs below a frame of twm, not on the root.
-parent=$(xwininfo -id "$bar" -tree | awk '/Parent window id/ {print $4}')
 root=$(xwininfo -root | awk '/Window id/ {print $4}')
-[ "$parent" != "$root" ] || fail "the bar has no frame"
+incorniciata() { [ "$(xwininfo -id "$bar" -tree | awk '/Parent window id/ {print $4}')" != "$root" ]; }
+xs_wait 5 incorniciata || fail "the bar has no frame"
 xprop -id "$bar" _MOTIF_WM_HINTS 2>/dev/null | grep -q '0x2, 0x0, 0x0' && fail "the bar asks for no decorations"
 echo "ok: an ordinary, framed window"
 
