@@ -23,12 +23,7 @@ fail() {
 }
 
 xs_xvfb "$work" || fail "no X server"
-export HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config" XDG_DATA_HOME="$work/home/.local/share"
-export XDG_RUNTIME_DIR="$work/run"
-mkdir -p "$HOME" "$XDG_RUNTIME_DIR" "$work/dati"
-chmod 700 "$XDG_RUNTIME_DIR"
-cp "$BREVO_SOURCE_DIR/resources/settings.cfg" "$work/dati/"
-unset BREVOMATRIX_UPDATE_URL
+xs_home
 # Placed where the window asks, never by a click of the user; Xvfb has only the fixed font.
 printf 'RandomPlacement\nUsePPosition "on"\nNoGrabServer\n' >"$work/twmrc"
 for f in TitleFont ResizeFont MenuFont IconFont IconManagerFont; do echo "$f \"fixed\"" >>"$work/twmrc"; done

@@ -46,12 +46,7 @@ double_click() {
 }
 
 xs_start "$work" || fail "no X desktop"
-export HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config" XDG_DATA_HOME="$work/home/.local/share"
-export XDG_RUNTIME_DIR="$work/run"
-mkdir -p "$HOME" "$XDG_RUNTIME_DIR" "$work/dati"
-chmod 700 "$XDG_RUNTIME_DIR"
-cp "$BREVO_SOURCE_DIR/resources/settings.cfg" "$work/dati/"
-unset BREVOMATRIX_UPDATE_URL
+xs_home
 
 cd "$work/dati"
 "$program" >"$work/app.log" 2>&1 &

@@ -40,13 +40,12 @@ ws_start "$work" || {
     exit 77
 }
 xdisplay=$DISPLAY
-export HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config" XDG_DATA_HOME="$work/home/.local/share"
-unset QT_QPA_PLATFORM BREVOMATRIX_UPDATE_URL XDG_ACTIVATION_TOKEN DESKTOP_STARTUP_ID XDG_CURRENT_DESKTOP
+xs_home
+unset QT_QPA_PLATFORM XDG_ACTIVATION_TOKEN DESKTOP_STARTUP_ID XDG_CURRENT_DESKTOP
 # As a Wayland desktop says it: Qt alone would then choose Wayland.
 export XDG_SESSION_TYPE=wayland
 export QT_LOGGING_RULES="brevomatrix.*.debug=true"
-mkdir -p "$HOME" "$work/dati" "$work/nativo" "$work/scelta"
-for d in dati nativo scelta; do cp "$BREVO_SOURCE_DIR/resources/settings.cfg" "$work/$d/"; done
+for d in nativo scelta; do cp -r "$work/dati" "$work/$d"; done
 
 # avvia FOLDER [ENV...]: the program in a data folder, its pid in $app.
 avvia() {
@@ -123,17 +122,10 @@ echo "ok: a minimised native window is mapped anew by a second start"
 # as the window managers of GNOME and KDE do under XWayland, the bar docks: dock type and strut on
 # its window. (Before any other X run: Weston leaves the windows of an ended X client on screen.)
 "$annuncia" || fail "could not announce the struts"
-dock() {
-    local w
-    for w in $(xdotool search --pid "$app" 2>/dev/null); do
-        xprop -id "$w" _NET_WM_WINDOW_TYPE 2>/dev/null | grep -q _NET_WM_WINDOW_TYPE_DOCK && { echo "$w"; return 0; }
-    done
-    return 1
-}
 avvia dati
 xs_wait 30 x_window "Brevomatrix ver 1.4" || fail "no main window on XWayland's display: not X11"
-xs_wait 10 dock || fail "no dock window with the struts announced"
-bar=$(dock)
+xs_wait 10 xs_dock "$app" || fail "no dock window with the struts announced"
+bar=$(xs_dock "$app")
 xprop -id "$bar" _NET_WM_STRUT_PARTIAL | grep -q '= 0, 0, 33, 0,' ||
     fail "the bar does not reserve the top edge: $(xprop -id "$bar" _NET_WM_STRUT_PARTIAL 2>&1)"
 echo "ok: with struts announced the bar is a dock reserving the top 33 pixels"

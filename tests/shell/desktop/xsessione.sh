@@ -74,6 +74,15 @@ xs_window() {
     xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -n1
 }
 
+# The bar window of a program: the dock among its windows.
+xs_dock() {
+    local w
+    for w in $(xdotool search --pid "$1" 2>/dev/null); do
+        xprop -id "$w" _NET_WM_WINDOW_TYPE 2>/dev/null | grep -q _NET_WM_WINDOW_TYPE_DOCK && { echo "$w"; return 0; }
+    done
+    return 1
+}
+
 # The tray icon's centre on the screen: trayer's panel holds only ours.
 xs_tray_point() {
     local panel
@@ -92,6 +101,17 @@ xs_tray_embedded() {
         panel && depth <= panel { panel = 0 }
         panel && /\("brevomatrix" "Brevomatrix"\)/ { found = 1 }
         END { exit !found }'
+}
+
+# A private home for the program in $work: HOME, the XDG folders and a data folder $work/dati with
+# the sample settings.cfg (the same runtime folder as a Wayland session's, ws_start).
+xs_home() {
+    export HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config" XDG_DATA_HOME="$work/home/.local/share"
+    export XDG_RUNTIME_DIR="$work/run"
+    mkdir -p "$HOME" "$XDG_RUNTIME_DIR" "$work/dati"
+    chmod 700 "$XDG_RUNTIME_DIR"
+    cp "$BREVO_SOURCE_DIR/resources/settings.cfg" "$work/dati/"
+    unset BREVOMATRIX_UPDATE_URL
 }
 
 # A scratch folder in $work for the session and the program, removed on exit together with the
