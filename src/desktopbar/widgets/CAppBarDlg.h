@@ -43,7 +43,7 @@ protected:
     void mouseReleaseEvent(QMouseEvent* e) override;
     void paintEvent(QPaintEvent* e) override;
     // An ordinary window: the window manager's frame, title and placement instead of docking.
-    virtual void diventaFinestraNormale();
+    void diventaFinestraNormale();
 
 private:
     Rettangolo rettangolo() const override;

@@ -40,7 +40,8 @@ int main(int argc, char** argv)
         atomi.push_back(strut);
     xcb_change_property(c, XCB_PROP_MODE_REPLACE, radice, supportati, XCB_ATOM_ATOM, 32,
                         uint32_t(atomi.size()), atomi.data());
-    xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr); // a round trip: the change is done
+    std::free(
+        xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr)); // a round trip: the change is done
     xcb_disconnect(c);
     return 0;
 }

@@ -7,6 +7,7 @@
 #include "providers/CredenzialiProtezione.h"
 #include "records/CCodaStore.h"
 #include "records/Registry.h"
+#include "shell/widgets/Attivazione.h"
 #include "shell/widgets/CAnnuncioDlg.h"
 #include "shell/widgets/CConfigSheet.h"
 #include "shell/widgets/CConfigVariDlg.h"
@@ -126,6 +127,8 @@ private Q_SLOTS:
     void barQueuingAsksForTheLogin();
     void secondStart();
     void secondStartRestoresMinimised();
+    void startupIdTime_data();
+    void startupIdTime();
     void secondStartToAnOlderProgram();
     void activationLines_data();
     void activationLines();
@@ -863,6 +866,26 @@ void TestMainDlg::secondStartRestoresMinimised()
         QCOMPARE(visibile.size(), 2);
     // The token is spent: no program we start later may hand it on.
     QVERIFY(qEnvironmentVariableIsEmpty("XDG_ACTIVATION_TOKEN"));
+}
+
+// The launch's time an X11 startup id carries, which the window manager weighs against focus stealing.
+void TestMainDlg::startupIdTime_data()
+{
+    QTest::addColumn<QByteArray>("id");
+    QTest::addColumn<quint32>("tempo");
+    QTest::newRow("launcher's") << QByteArray("kwin;host;1234;0_TIME56789") << quint32(56789);
+    QTest::newRow("largest") << QByteArray("x_TIME4294967295") << quint32(4294967295u);
+    QTest::newRow("the last one counts") << QByteArray("a_TIME1_TIME2") << quint32(2);
+    QTest::newRow("no time") << QByteArray("gio-123") << quint32(0);
+    QTest::newRow("not a number") << QByteArray("x_TIME12ab") << quint32(0);
+    QTest::newRow("too large") << QByteArray("x_TIME4294967296") << quint32(0);
+}
+
+void TestMainDlg::startupIdTime()
+{
+    QFETCH(QByteArray, id);
+    QFETCH(quint32, tempo);
+    QCOMPARE(attivazione::tempoDaIdAvvio(id), tempo);
 }
 
 void TestMainDlg::secondStartToAnOlderProgram()
