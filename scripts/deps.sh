@@ -13,7 +13,9 @@ test=(clang-14 libclang-rt-14-dev clang-16 libclang-rt-16-dev clang-format-14 ka
       desktop-file-utils appstream man-db groff-base # the checks of the install tree (tests/app/install)
       gnome-keyring libsecret-tools # a real Secret Service on a private session bus for the keyring tests
       debhelper lintian fakeroot # scripts/package.sh builds and checks the .deb
-      debootstrap) # scripts/check-deb.sh installs it on a clean Debian 12
+      debootstrap # scripts/check-deb.sh installs it on a clean Debian 12
+      weston xwayland qt6-wayland # the program on a headless Wayland compositor, native and through XWayland
+      twm) # an X11 window manager that reserves no edges for docks
 
 want=("${build[@]}")
 [ "${1:-test}" = test ] && want+=("${test[@]}")

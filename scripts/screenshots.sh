@@ -6,7 +6,8 @@
 # (Qt's texts in Italian), the composition page and a Yes/No box under a dark theme, the update
 # announcement of 200 lines,
 # the desktop bar (zelvabar_shots) and the queue page with its context menu and the delete-old
-# dialog (schermate_coda). Rerun after changing a window, then look at them.
+# dialog (schermate_coda), and the two runs on Weston (wayland-xwayland, wayland-nativo). Rerun after
+# changing a window, then look at them.
 # Usage: scripts/screenshots.sh [BUILD_DIR]   (default: build)
 set -euo pipefail
 src=$(cd "$(dirname "$0")/.." && pwd)
@@ -404,3 +405,7 @@ schermate_coda() {
 schermate_coda
 # Last: it leaves the bar switched on in the preferences.
 zelvabar_shots
+# The two runs on a headless Weston, from the Wayland session's test: through XWayland with the
+# bar docked, and native with the bar an ordinary window.
+BREVO_SOURCE_DIR="$src" BREVO_SCREENSHOTS="$out" ASAN_OPTIONS=detect_leaks=0 bash "$src/tests/shell/desktop/tst_wayland.sh" \
+    "$program" "$build/tests/shell/widgets/tst_maindlg" "$build/tests/shell/annuncia_strut"

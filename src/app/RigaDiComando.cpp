@@ -32,6 +32,11 @@ void stampaAiuto()
               "                altrimenti $XDG_DATA_HOME/brevomatrix (creata con permessi 0700).\n"
               "  Una cartella senza settings.cfg riceve l'esempio commentato, mai sovrascritto.\n"
               "\n"
+              "Sessione Wayland: se c'è anche XWayland (DISPLAY impostato) il programma usa X11,\n"
+              "  dove Zelvabar si aggancia al bordo dello schermo e la finestra si riporta davanti;\n"
+              "  senza XWayland usa Wayland, e Zelvabar è una finestra normale. Si sceglie con\n"
+              "  --platform wayland (o xcb) oppure con la variabile QT_QPA_PLATFORM.\n"
+              "\n"
               "  --help        mostra questo aiuto\n"
               "  --version     mostra la versione\n"
               "\n"
@@ -44,12 +49,7 @@ void stampaAiuto()
 // (offscreen, vnc, eglfs...) is left to Qt.
 bool piattaformaConSchermo(int argc, char** argv)
 {
-    QByteArray piattaforma = qgetenv("QT_QPA_PLATFORM");
-    for (int i = 1; i + 1 < argc; ++i) {
-        const QByteArray a(argv[i]);
-        if (a == "-platform" || a == "--platform")
-            piattaforma = argv[i + 1];
-    }
+    const QByteArray piattaforma = piattaformaScelta(argc, argv);
     if (piattaforma.isEmpty())
         return true;
     for (const QByteArray& p : piattaforma.split(';')) {
@@ -86,6 +86,26 @@ void gestore(QtMsgType tipo, const QMessageLogContext& contesto, const QString& 
 }
 
 } // namespace
+
+QByteArray piattaformaScelta(int argc, char** argv)
+{
+    QByteArray piattaforma = qgetenv("QT_QPA_PLATFORM");
+    for (int i = 1; i + 1 < argc; ++i) {
+        const QByteArray a(argv[i]);
+        if (a == "-platform" || a == "--platform")
+            piattaforma = argv[i + 1];
+        else if (a == "--dir")
+            ++i;
+    }
+    return piattaforma;
+}
+
+QByteArray piattaformaPredefinita(int argc, char** argv)
+{
+    if (!piattaformaScelta(argc, argv).isEmpty() || qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
+        return {};
+    return qEnvironmentVariableIsEmpty("DISPLAY") ? QByteArrayLiteral("wayland") : QByteArrayLiteral("xcb");
+}
 
 std::optional<int> rispostaSenzaFinestre(int argc, char** argv)
 {

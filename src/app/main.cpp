@@ -48,9 +48,19 @@ int main(int argc, char** argv)
     }
     if (const auto rc = rigaDiComando::rispostaSenzaFinestre(argc, argv))
         return *rc;
+    // The tokens a launcher gave this start, read before Qt takes them out of the environment: a
+    // second start hands them to the program already running, whose window they let come forward.
+    const IstanzaUnica::Attivazione attivazione = IstanzaUnica::attivazioneDaAmbiente();
+    // Through the environment, as Qt reads it, and taken out again once read: the programs we start
+    // (a browser for a link) choose their own platform.
+    const QByteArray piattaforma = rigaDiComando::piattaformaPredefinita(argc, argv);
+    if (!piattaforma.isEmpty())
+        qputenv("QT_QPA_PLATFORM", piattaforma);
     std::optional<rigaDiComando::GuardiaSchermo> guardia(std::in_place);
     QApplication app(argc, argv);
     guardia.reset();
+    if (!piattaforma.isEmpty())
+        qunsetenv("QT_QPA_PLATFORM");
     QApplication::setApplicationName(QStringLiteral("Brevomatrix"));
     QApplication::setDesktopFileName(QStringLiteral("brevomatrix"));
     // Hidden to the tray is still running: only the main window's end ends the program.
@@ -89,7 +99,7 @@ int main(int argc, char** argv)
     if (!blocco.acquisisci()) {
         // The program already running on this folder comes to the front; a command of the
         // command-line tool holding it does not answer.
-        if (blocco.occupata() && istanza.chiediPrimoPiano())
+        if (blocco.occupata() && istanza.chiediPrimoPiano(attivazione))
             return 0;
         prompter.ask(blocco.messaggioOccupata(), kAppTitle, Prompter::Icon::Stop, Prompter::Buttons::Ok);
         return 1;
@@ -152,7 +162,9 @@ int main(int argc, char** argv)
     QObject::connect(&programma, &CMainApp::mainCreato, &programma, [&](CMainDlg* m) {
         main = m;
         QObject::connect(m, &QDialog::finished, &programma, [&prompter] { prompter.inUscita(); });
-        QObject::connect(&istanza, &IstanzaUnica::primoPianoRichiesto, m, &CMainDlg::PortaInPrimoPiano);
+        QObject::connect(
+            &istanza, &IstanzaUnica::primoPianoRichiesto, m,
+            [m](const IstanzaUnica::Attivazione& a) { m->PortaInPrimoPiano(a.tokenWayland, a.idAvvio); });
         // Messages from brevomatrix-cli queue add, for as long as the window has its queue.
         istanza.impostaAccoglienza(
             [m](std::vector<CSMS>& messaggi) { return m->AccodaMessaggiEsterni(messaggi); });

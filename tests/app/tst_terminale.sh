@@ -20,6 +20,7 @@ run aiuto "${senza[@]}" "$program" --help
 [ $rc -eq 0 ] || bad "--help without a display: exit $rc"
 grep -q -- '--dir DIR' "$work/aiuto.out" || bad "--help does not name --dir"
 grep -q 'XDG_DATA_HOME/brevomatrix' "$work/aiuto.out" || bad "--help does not give the data-folder rule"
+grep -q -- '--platform wayland' "$work/aiuto.out" || bad "--help does not say how to choose the platform"
 [ ! -s "$work/aiuto.err" ] || bad "--help wrote to stderr: $(cat "$work/aiuto.err")"
 
 # A folder named like an option is a folder, not a request for help.

@@ -29,11 +29,18 @@ CAppBarDlg::~CAppBarDlg()
 void CAppBarDlg::crea()
 {
     if (!m_servizio) {
-        if (QGuiApplication::platformName() == QLatin1String("xcb"))
+        const QString piattaforma = QGuiApplication::platformName();
+        const bool x11 = piattaforma == QLatin1String("xcb");
+        if (x11)
             m_servizio = ServizioBarreX11::perFinestra(this);
+        // Off X11, or with a window manager that reserves no edges, a frameless bar would float
+        // wherever it is put, covered by other windows: it is a window like the others there.
         if (!m_servizio)
-            m_servizio = std::make_unique<ServizioBarreSemplice>(this);
+            m_servizio = std::make_unique<ServizioBarreSemplice>(
+                this, x11 || piattaforma.startsWith(QLatin1String("wayland")));
     }
+    if (finestraNormale())
+        diventaFinestraNormale();
     winId();
     // Untitled, as the bar is: its boxes are untitled too, not titled after the program.
     impostaTitolo(windowTitle().isNull() ? QStringLiteral("") : windowTitle());
@@ -41,6 +48,14 @@ void CAppBarDlg::crea()
     m_servizio->notificato = [this](int codice, int flag) { notifica(codice, flag); };
     m_timer.start(kPeriodoTimer, this);
     creata();
+}
+
+void CAppBarDlg::diventaFinestraNormale()
+{
+    // Before the native window exists: flags changed later would recreate it.
+    Qt::WindowFlags f = Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint;
+    f.setFlag(Qt::WindowStaysOnTopHint, windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+    setWindowFlags(f);
 }
 
 void CAppBarDlg::timerEvent(QTimerEvent* e)
@@ -84,7 +99,7 @@ void CAppBarDlg::mousePressEvent(QMouseEvent* e)
     const QPoint p = e->globalPosition().toPoint();
     const Rettangolo r = rettangolo();
     const int zona = HitTest(HtCliente, e->button() == Qt::LeftButton, p, r);
-    if (zona == HtTitolo && m_servizio) {
+    if (zona == HtTitolo && m_servizio && !finestraNormale()) {
         m_trascinando = true;
         m_presa = p - QPoint(r.left, r.top);
         inizioTrascinamento();
@@ -128,6 +143,9 @@ Rettangolo CAppBarDlg::rettangolo() const
 
 void CAppBarDlg::sposta(const Rettangolo& r)
 {
+    // The docking's rectangles are edge strips: an ordinary window stays where the user put it.
+    if (finestraNormale())
+        return;
     setGeometry(r.left, r.top, std::max(r.width(), 0), std::max(r.height(), 0));
     if (isVisible())
         repaint();

@@ -29,6 +29,8 @@ public:
     ServizioBarreQt& servizio() { return *m_servizio; }
     // Whether the desktop really docks the bar (an X11 session).
     bool agganciaDavvero() const { return m_servizio && m_servizio->agganciaDavvero(); }
+    // Whether the bar is an ordinary window, with a frame, where the desktop docks no bars.
+    bool finestraNormale() const { return m_servizio && m_servizio->finestraNormale(); }
 
 protected:
     void timerEvent(QTimerEvent* e) override;
@@ -40,6 +42,8 @@ protected:
     void mouseMoveEvent(QMouseEvent* e) override;
     void mouseReleaseEvent(QMouseEvent* e) override;
     void paintEvent(QPaintEvent* e) override;
+    // An ordinary window: the window manager's frame, title and placement instead of docking.
+    void diventaFinestraNormale();
 
 private:
     Rettangolo rettangolo() const override;

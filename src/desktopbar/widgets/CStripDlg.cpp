@@ -4,6 +4,7 @@
 #include "desktopbar/widgets/ModelloDestinatari.h"
 #include "records/Codec.h"
 #include "records/Prompter.h"
+#include "records/Registry.h"
 #include "shell/widgets/CMainDlg.h"
 #include "shell/widgets/Comandi.h"
 #include "shell/widgets/Pagine.h"
@@ -11,16 +12,23 @@
 #include <QAction>
 #include <QComboBox>
 #include <QContextMenuEvent>
+#include <QGuiApplication>
 #include <QHelpEvent>
 #include <QKeyEvent>
 #include <QListView>
+#include <QLoggingCategory>
 #include <QMenu>
 #include <QPixmap>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QToolTip>
 
+Q_LOGGING_CATEGORY(lcZelvabar, "brevomatrix.zelvabar", QtInfoMsg)
+
 namespace {
+
+// Where the ordinary window was left, for the next start.
+const QByteArray kChiaveFinestra = QByteArrayLiteral("Software\\Brevomatrix\\Zelvabar\\");
 
 const QString kAttenzione = QStringLiteral("Attenzione");
 
@@ -109,12 +117,23 @@ CStripDlg::CStripDlg(CMainDlg& main, std::unique_ptr<ServizioBarreQt> servizio)
 
     crea();
     if (!agganciaDavvero())
-        setToolTip(QStringLiteral("Zelvabar si aggancia al bordo dello schermo solo in una sessione X11: "
-                                  "qui resta una finestra sempre in primo piano."));
+        setToolTip(tr("Zelvabar si aggancia al bordo dello schermo solo in una sessione X11, con un window "
+                      "manager che riserva i bordi: qui è una finestra normale."));
+    if (finestraNormale()) {
+        setWindowTitle(QStringLiteral("Zelvabar"));
+        setMinimumSize(kLarghezzaLogo * 4, s.dockedSizes[1]);
+        setMaximumHeight(s.dockedSizes[1]);
+        ripristinaPosizione();
+    }
+    qCDebug(lcZelvabar) << (finestraNormale()   ? "finestra normale"
+                            : agganciaDavvero() ? "agganciata"
+                                                : "senza desktop");
 }
 
 CStripDlg::~CStripDlg()
 {
+    if (finestraNormale())
+        ricordaPosizione();
     // The text box must not colour with our provider copy while it goes.
     m_testo->impostaRegole(nullptr, m_main.preferenze.modello, false);
 }
@@ -122,7 +141,8 @@ CStripDlg::~CStripDlg()
 void CStripDlg::ApplicaOpzioni(bool, bool autoHide, int bordo, bool primoPiano)
 {
     StatoBarra s = stato();
-    s.autoHide = autoHide ? 1 : 0;
+    // An ordinary window has no edge to tuck itself into; the option is kept for a docking desktop.
+    s.autoHide = autoHide && !finestraNormale() ? 1 : 0;
     s.side = bordo;
     s.alwaysOnTop = primoPiano ? 1 : 0;
     ImpostaStato(s);
@@ -142,11 +162,55 @@ void CStripDlg::DisponiControlli()
     const int lDest = m_destinatari->sizeHint().width();
     m_destinatari->setGeometry(xDest, y, lDest, altezza);
     const int lAccoda = m_accoda->sizeHint().width();
-    const int xAccoda = (d.right - 7) - origine - lAccoda;
+    const int destra = finestraNormale() ? width() : d.right - origine;
+    const int xAccoda = destra - 7 - lAccoda;
     m_accoda->setGeometry(xAccoda, y, lAccoda, altezza);
     const int xTesto = xDest + lDest + 7;
     m_testo->setGeometry(xTesto, y, std::max(xAccoda - 7 - xTesto, 0), altezza);
     update();
+}
+
+void CStripDlg::resizeEvent(QResizeEvent* e)
+{
+    CAppBarDlg::resizeEvent(e);
+    // The user sizes an ordinary window; a docked bar is laid out when it docks.
+    if (finestraNormale())
+        DisponiControlli();
+}
+
+void CStripDlg::ripristinaPosizione()
+{
+    Registry* registro = m_main.servizi().registro;
+    if (!registro)
+        return;
+    const auto x = registro->readDword(kChiaveFinestra, "X");
+    const auto y = registro->readDword(kChiaveFinestra, "Y");
+    const auto larghezza = registro->readDword(kChiaveFinestra, "Larghezza");
+    if (larghezza && *larghezza <= 16384)
+        resize(std::max(int(*larghezza), minimumWidth()), height());
+    // A Wayland window is placed by the compositor, and a screen since unplugged is no place.
+    if (x && y && QGuiApplication::platformName() == QLatin1String("xcb")) {
+        const QPoint p{qint32(*x), qint32(*y)};
+        if (QGuiApplication::screenAt(p))
+            move(p);
+    }
+}
+
+void CStripDlg::ricordaPosizione()
+{
+    Registry* registro = m_main.servizi().registro;
+    if (!registro)
+        return;
+    // Written only when changed: every write rewrites the whole store.
+    const auto scrivi = [registro](const char* nome, quint32 v) {
+        if (registro->readDword(kChiaveFinestra, nome) != v)
+            (void)registro->setDword(kChiaveFinestra, nome, v);
+    };
+    if (QGuiApplication::platformName() == QLatin1String("xcb")) {
+        scrivi("X", quint32(qint32(x())));
+        scrivi("Y", quint32(qint32(y())));
+    }
+    scrivi("Larghezza", quint32(width()));
 }
 
 void CStripDlg::RicaricaDestinatari()
@@ -261,6 +325,8 @@ QMenu* CStripDlg::creaMenuContestuale(bool conModifica)
             a->setCheckable(true);
             a->setChecked(v.id == comando::StripPrimoPiano ? sempreInPrimoPiano() : autoHide());
         }
+        if (v.id == comando::StripNascondiAuto && finestraNormale())
+            a->setEnabled(false);
         const int id = v.id;
         // Queued: a command may destroy the bar (and this menu) under the menu's feet.
         connect(

@@ -53,6 +53,7 @@ public:
 protected:
     void keyPressEvent(QKeyEvent* e) override;
     void contextMenuEvent(QContextMenuEvent* e) override;
+    void resizeEvent(QResizeEvent* e) override;
     bool eventFilter(QObject* o, QEvent* e) override;
 
 private:
@@ -61,6 +62,9 @@ private:
     // The provider and template the text is counted and coloured with, taken anew from the main
     // window (its provider may have been replaced since).
     void aggiornaRegole();
+    // The ordinary window's place and width, kept in the registry from one start to the next.
+    void ripristinaPosizione();
+    void ricordaPosizione();
 
     CMainDlg& m_main;
     QPushButton* m_logo = nullptr;

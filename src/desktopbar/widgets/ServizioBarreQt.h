@@ -15,6 +15,9 @@ public:
     virtual void svuota() {}
     // Whether the desktop docks bars at all; false: the bar floats where it is put.
     virtual bool agganciaDavvero() const = 0;
+    // Where a bar cannot be docked on a real desktop (native Wayland, an X11 window manager that
+    // reserves no edges) it is an ordinary window the user moves, never a loose frameless strip.
+    virtual bool finestraNormale() const { return false; }
 
     // Set by the window: a notification (code, flag) for the docking logic.
     std::function<void(int, int)> notificato;

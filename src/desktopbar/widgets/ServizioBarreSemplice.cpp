@@ -12,7 +12,10 @@ namespace {
 std::array<const QWidget*, 4> g_autoHide{};
 } // namespace
 
-ServizioBarreSemplice::ServizioBarreSemplice(QWidget* finestra) : m_finestra(finestra) {}
+ServizioBarreSemplice::ServizioBarreSemplice(QWidget* finestra, bool finestraNormale)
+    : m_finestra(finestra), m_normale(finestraNormale)
+{
+}
 
 ServizioBarreSemplice::~ServizioBarreSemplice()
 {

@@ -4,12 +4,14 @@
 
 class QWidget;
 
-// Where no bar service exists (a Wayland session, the offscreen platform): nothing is reserved,
-// every rectangle is granted as asked, and the edges' auto-hide slots are kept in this process.
+// Where no bar service exists (a Wayland session, an X11 window manager without struts, the
+// offscreen platform): nothing is reserved, every rectangle is granted as asked, and the edges'
+// auto-hide slots are kept in this process. On a real desktop (finestraNormale) the bar is then an
+// ordinary window.
 class ServizioBarreSemplice : public ServizioBarreQt
 {
 public:
-    explicit ServizioBarreSemplice(QWidget* finestra);
+    explicit ServizioBarreSemplice(QWidget* finestra, bool finestraNormale = false);
     ~ServizioBarreSemplice() override;
 
     void nuova() override {}
@@ -24,7 +26,9 @@ public:
     Metriche metriche() const override;
     void impostaStrato(FinestraBarra::Strato s) override;
     bool agganciaDavvero() const override { return false; }
+    bool finestraNormale() const override { return m_normale; }
 
 private:
     QWidget* m_finestra;
+    bool m_normale;
 };

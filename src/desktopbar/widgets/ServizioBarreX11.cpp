@@ -45,10 +45,38 @@ using Risposta = std::unique_ptr<T, Libera>;
 std::unique_ptr<ServizioBarreX11> ServizioBarreX11::perFinestra(QWidget* finestra)
 {
     auto* x11 = qApp ? qApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-    if (!x11 || !x11->connection())
+    if (!x11 || !x11->connection() || !strutAnnunciati(x11->connection()))
         return nullptr;
     const auto id = xcb_window_t(finestra->winId());
     return std::unique_ptr<ServizioBarreX11>(new ServizioBarreX11(x11->connection(), id, finestra));
+}
+
+bool ServizioBarreX11::strutAnnunciati(xcb_connection_t* c)
+{
+    const auto atomo = [c](const char* nome) {
+        Risposta<xcb_intern_atom_reply_t> r(
+            xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, uint16_t(std::strlen(nome)), nome), nullptr));
+        return r ? r->atom : xcb_atom_t(XCB_ATOM_NONE);
+    };
+    const auto finestre = [c](xcb_window_t w, xcb_atom_t proprieta, xcb_atom_t tipo) {
+        QList<quint32> valori;
+        Risposta<xcb_get_property_reply_t> r(
+            xcb_get_property_reply(c, xcb_get_property(c, 0, w, proprieta, tipo, 0, 1024), nullptr));
+        if (r && r->format == 32) {
+            const auto* dati = static_cast<const quint32*>(xcb_get_property_value(r.get()));
+            for (int i = 0; i < xcb_get_property_value_length(r.get()) / 4; ++i)
+                valori.append(dati[i]);
+        }
+        return valori;
+    };
+    const xcb_window_t radice = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+    // The list is only the manager's word while the manager lives: its check window names itself.
+    // A manager that died, or never ran, leaves no one to honour a strut.
+    const xcb_atom_t verifica = atomo("_NET_SUPPORTING_WM_CHECK");
+    const QList<quint32> wm = finestre(radice, verifica, XCB_ATOM_WINDOW);
+    if (wm.isEmpty() || finestre(wm.first(), verifica, XCB_ATOM_WINDOW) != wm)
+        return false;
+    return finestre(radice, atomo("_NET_SUPPORTED"), XCB_ATOM_ATOM).contains(atomo("_NET_WM_STRUT_PARTIAL"));
 }
 
 ServizioBarreX11::ServizioBarreX11(xcb_connection_t* c, xcb_window_t finestra, QWidget* widget)

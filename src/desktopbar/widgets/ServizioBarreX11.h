@@ -18,9 +18,12 @@ class QWidget;
 class ServizioBarreX11 : public ServizioBarreQt, public QAbstractNativeEventFilter
 {
 public:
-    // Null when the window is not on an X11 display. The window must not be shown yet: the dock
-    // type is only read by the window manager when it maps the window.
+    // Null when the window is not on an X11 display, or when its window manager does not say that
+    // it reserves edges for docks. The window must not be shown yet: the dock type is only read by
+    // the window manager when it maps the window.
     static std::unique_ptr<ServizioBarreX11> perFinestra(QWidget* finestra);
+    // Whether a live EWMH window manager lists _NET_WM_STRUT_PARTIAL in _NET_SUPPORTED.
+    static bool strutAnnunciati(xcb_connection_t* c);
     ~ServizioBarreX11() override;
 
     void nuova() override;

@@ -3,6 +3,7 @@
 #include "records/Prompter.h"
 
 #include <QCheckBox>
+#include <QLabel>
 #include <QVBoxLayout>
 
 CConfigVariDlg::CConfigVariDlg(Prompter& prompter, QWidget* parent) : PaginaConfig(prompter, parent)
@@ -14,6 +15,11 @@ CConfigVariDlg::CConfigVariDlg(Prompter& prompter, QWidget* parent) : PaginaConf
     m_conferma = box("Chiedi conferma prima di eliminare un messaggio", "ConfermaEliminazione");
     m_taskBar = box("Visualizza icona nella TaskBar", "IconaTaskBar");
     m_trayBar = box("Visualizza icona nella TrayBar", "IconaTrayBar");
+    m_senzaTray = new QLabel(this);
+    m_senzaTray->setObjectName(QStringLiteral("senzaTray"));
+    m_senzaTray->setWordWrap(true);
+    m_senzaTray->hide();
+    l->addWidget(m_senzaTray);
     l->addStretch(1);
     connect(m_taskBar, &QCheckBox::clicked, this, &CConfigVariDlg::iconaCliccata);
     connect(m_trayBar, &QCheckBox::clicked, this, &CConfigVariDlg::iconaCliccata);
@@ -37,6 +43,18 @@ void CConfigVariDlg::impostaControlloPossibile(bool possibile)
     m_versioni->setToolTip(possibile ? QString()
                                      : tr("Questa versione di Brevomatrix non conosce nessun server degli "
                                           "aggiornamenti: il controllo non viene mai fatto"));
+}
+
+void CConfigVariDlg::impostaTrayDisponibile(bool disponibile)
+{
+    const QString perche = disponibile ? QString()
+                                       : tr("Su questo desktop non c'è un'area di notifica: l'icona nella "
+                                            "TrayBar non compare. La finestra si riprende dalla TaskBar, da "
+                                            "Zelvabar o avviando di nuovo Brevomatrix.");
+    m_trayBar->setEnabled(disponibile);
+    m_trayBar->setToolTip(perche);
+    m_senzaTray->setText(perche);
+    m_senzaTray->setVisible(!disponibile);
 }
 
 void CConfigVariDlg::toControls()

@@ -3,6 +3,7 @@
 #include "shell/widgets/PaginaConfig.h"
 
 class QCheckBox;
+class QLabel;
 
 // "Vari": closing after a run, the version check, confirmations and where the window is reached.
 class CConfigVariDlg : public PaginaConfig
@@ -23,6 +24,10 @@ public:
     // Whether this build knows an update server; without one the check can never be made, and its
     // box is greyed out (its value is kept as it is).
     void impostaControlloPossibile(bool possibile);
+    // Whether a tray host shows icons on this desktop; without one the tray box is greyed out (its
+    // value kept) and a line says why.
+    void impostaTrayDisponibile(bool disponibile);
+    QLabel* senzaTray() const { return m_senzaTray; }
 
     QCheckBox* versioni() const { return m_versioni; }
     QCheckBox* taskBar() const { return m_taskBar; }
@@ -36,4 +41,5 @@ private:
     QCheckBox* m_conferma;
     QCheckBox* m_taskBar;
     QCheckBox* m_trayBar;
+    QLabel* m_senzaTray;
 };

@@ -9,6 +9,7 @@
 #include "records/FileSicuro.h"
 #include "records/Prompter.h"
 #include "shell/ControlloVersione.h"
+#include "shell/widgets/Attivazione.h"
 #include "shell/widgets/BarraDesktop.h"
 #include "shell/widgets/CAboutDlg.h"
 #include "shell/widgets/CAnnuncioDlg.h"
@@ -31,6 +32,7 @@
 #include <QFileInfo>
 #include <QIcon>
 #include <QKeyEvent>
+#include <QLoggingCategory>
 #include <QMenu>
 #include <QMenuBar>
 #include <QScreen>
@@ -50,6 +52,10 @@
 #ifndef BREVO_AUTHOR_MAIL
 #define BREVO_AUTHOR_MAIL ""
 #endif
+
+// QT_LOGGING_RULES="brevomatrix.finestra.debug=true": where the window went when asked to come
+// forward (on Wayland nobody else can tell).
+Q_LOGGING_CATEGORY(lcFinestra, "brevomatrix.finestra", QtInfoMsg)
 
 namespace {
 
@@ -528,6 +534,7 @@ void CMainDlg::ModificaPreferenze()
     CConfigSheet foglio(*m_servizi.prompter, this);
     foglio.daPreferenze(preferenze);
     foglio.vari()->impostaControlloPossibile(controlloPossibile());
+    foglio.vari()->impostaTrayDisponibile(trayPresente());
     if (foglio.exec() != QDialog::Accepted)
         return;
     const CPreferenze prima = preferenze;
@@ -577,14 +584,26 @@ void CMainDlg::Mostra()
     // Minimised, with or without a taskbar button, the window is restored: a show alone leaves it
     // iconified. Hidden from the minimise box, it still counts as minimised, and clearing the state
     // (which maps the window) is then the show itself.
-    if (isMinimized())
+    if ((isMinimized() || m_minimizzataSuWayland) && suWayland()) {
+        // A Wayland client cannot take its window out of the minimised state, and without a
+        // taskbar the user may have no way to do it either: mapped anew, it is a window again.
+        m_minimizzataSuWayland = false;
+        hide();
         setWindowState(windowState() & ~Qt::WindowMinimized);
+    } else if (isMinimized()) {
+        setWindowState(windowState() & ~Qt::WindowMinimized);
+    }
     show();
     raise();
     // A window without a taskbar button is never given the focus by some window managers
     // (openbox among them); a shown window takes it, so the keys work at once.
     activateWindow();
     davantiIlDialogo();
+}
+
+bool CMainDlg::suWayland()
+{
+    return QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
 }
 
 void CMainDlg::davantiIlDialogo()
@@ -604,11 +623,14 @@ bool CMainDlg::dialogoAperto() const
     return dialogo && dialogo != this && dialogo->isVisible();
 }
 
+bool CMainDlg::trayPresente() const
+{
+    return m_servizi.trayDisponibile ? m_servizi.trayDisponibile() : QSystemTrayIcon::isSystemTrayAvailable();
+}
+
 bool CMainDlg::puoNascondersi() const
 {
-    const bool host =
-        m_servizi.trayDisponibile ? m_servizi.trayDisponibile() : QSystemTrayIcon::isSystemTrayAvailable();
-    return !preferenze.IconaTaskBar && m_icona && m_icona->presente() && host;
+    return !preferenze.IconaTaskBar && m_icona && m_icona->presente() && trayPresente();
 }
 
 void CMainDlg::Nascondi()
@@ -621,9 +643,13 @@ void CMainDlg::Nascondi()
         hide();
 }
 
-void CMainDlg::PortaInPrimoPiano()
+void CMainDlg::PortaInPrimoPiano(const QByteArray& tokenWayland, const QByteArray& idAvvio)
 {
+    attivazione::prepara(tokenWayland);
     Mostra();
+    attivazione::concludi(this, idAvvio);
+    qCDebug(lcFinestra) << "in primo piano: minimizzata" << isMinimized() << "visibile" << isVisible()
+                        << "token" << !tokenWayland.isEmpty() << "id di avvio" << !idAvvio.isEmpty();
 }
 
 void CMainDlg::ChiudiConConferma()
@@ -727,6 +753,11 @@ void CMainDlg::keyPressEvent(QKeyEvent* e)
 void CMainDlg::changeEvent(QEvent* e)
 {
     QDialog::changeEvent(e);
+    if (e->type() == QEvent::WindowStateChange && isMinimized() && suWayland())
+        m_minimizzataSuWayland = true;
+    // Active again: the user got it back through the desktop's own means.
+    if (e->type() == QEvent::ActivationChange && isActiveWindow())
+        m_minimizzataSuWayland = false;
     if (e->type() == QEvent::WindowStateChange && isMinimized() && puoNascondersi()) {
         // The minimise box hides the window when only the tray icon can bring it back.
         // Later, once the manager has finished iconifying. The minimised state stays until the

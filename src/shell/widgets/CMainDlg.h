@@ -114,12 +114,16 @@ public:
     void MostraInTaskBar(bool on);
     void Mostra();
     void Nascondi();
-    void PortaInPrimoPiano();
+    // Asked by a second start too, with the activation tokens its launcher gave it (Attivazione.h).
+    void PortaInPrimoPiano(const QByteArray& tokenWayland = {}, const QByteArray& idAvvio = {});
     void ChiudiConConferma();
     // A modal dialog of the program is open over the main window.
     bool dialogoAperto() const;
     // Visible in the sense of the icon's double click: shown and not minimised.
     bool visibileDavvero() const;
+    static bool suWayland();
+    // Whether a tray host shows our icon now.
+    bool trayPresente() const;
     // Hiding is safe only while an icon can bring the window back.
     bool puoNascondersi() const;
 
@@ -184,6 +188,9 @@ private:
 
     ServiziMain m_servizi;
     QWidget* m_proprietario = nullptr;
+    // Minimised on Wayland, as far as we know: Qt forgets the state at the compositor's next
+    // configure, and xdg-shell never says when the window is back.
+    bool m_minimizzataSuWayland = false;
     bool m_inizializzato = false;
     bool m_distrutto = false;
     bool m_chiusuraRichiesta = false;

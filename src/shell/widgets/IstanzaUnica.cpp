@@ -5,6 +5,7 @@
 #include <QLocalServer>
 #include <QLocalSocket>
 
+#include <algorithm>
 #include <unistd.h>
 
 IstanzaUnica::IstanzaUnica(const QString& cartellaDati, QObject* parent)
@@ -17,6 +18,64 @@ IstanzaUnica::~IstanzaUnica() = default;
 QString IstanzaUnica::nome(const QString& cartellaDati)
 {
     return canaleIstanza::nome(cartellaDati);
+}
+
+namespace {
+
+// A token goes into a line of text, the environment and a window property: printable ASCII only.
+bool tokenValido(const QByteArray& t)
+{
+    if (t.isEmpty() || t.size() > IstanzaUnica::kTokenMassimo)
+        return false;
+    return std::all_of(t.begin(), t.end(), [](char c) { return c > 0x20 && c < 0x7f; });
+}
+
+QByteArray soloValido(const QByteArray& t)
+{
+    return tokenValido(t) ? t : QByteArray();
+}
+
+} // namespace
+
+IstanzaUnica::Attivazione IstanzaUnica::attivazioneDaAmbiente()
+{
+    return {soloValido(qgetenv("XDG_ACTIVATION_TOKEN")), soloValido(qgetenv("DESKTOP_STARTUP_ID"))};
+}
+
+QByteArray IstanzaUnica::richiesta(const Attivazione& a)
+{
+    if (a.vuota())
+        return kRichiesta;
+    QByteArray riga = kVerboAttiva;
+    if (tokenValido(a.tokenWayland))
+        riga += " XDG_ACTIVATION_TOKEN=" + a.tokenWayland;
+    if (tokenValido(a.idAvvio))
+        riga += " DESKTOP_STARTUP_ID=" + a.idAvvio;
+    return riga + '\n';
+}
+
+std::optional<IstanzaUnica::Attivazione> IstanzaUnica::leggiRichiesta(const QByteArray& riga)
+{
+    if (riga == kRichiesta)
+        return Attivazione{};
+    if (!riga.endsWith('\n'))
+        return std::nullopt;
+    const QList<QByteArray> campi = riga.chopped(1).split(' ');
+    if (campi.first() != kVerboAttiva)
+        return std::nullopt;
+    Attivazione a;
+    for (qsizetype i = 1; i < campi.size(); ++i) {
+        const QByteArray& c = campi[i];
+        const qsizetype uguale = c.indexOf('=');
+        const QByteArray nome = c.left(uguale);
+        const QByteArray valore = uguale < 0 ? QByteArray() : soloValido(c.mid(uguale + 1));
+        // A field of a later version is no reason to refuse the request.
+        if (nome == "XDG_ACTIVATION_TOKEN")
+            a.tokenWayland = valore;
+        else if (nome == "DESKTOP_STARTUP_ID")
+            a.idAvvio = valore;
+    }
+    return a;
 }
 
 bool IstanzaUnica::ascolta()
@@ -45,11 +104,11 @@ bool IstanzaUnica::ascolta()
                         s->abort();
                     return;
                 }
-                const QByteArray riga = s->readLine(64);
-                if (riga == kRichiesta) {
+                const QByteArray riga = s->readLine(kRigaMassima + 1);
+                if (const auto a = leggiRichiesta(riga)) {
                     s->write(kRisposta);
                     s->flush();
-                    Q_EMIT primoPianoRichiesto();
+                    Q_EMIT primoPianoRichiesto(*a);
                 } else if (const auto t = canaleIstanza::leggiTestata(riga)) {
                     disconnect(s, &QLocalSocket::readyRead, this, nullptr);
                     ricevi(s, t->scadenzaMs, t->lunghezza);
@@ -62,13 +121,22 @@ bool IstanzaUnica::ascolta()
     return true;
 }
 
-bool IstanzaUnica::chiediPrimoPiano(int attesaMs) const
+bool IstanzaUnica::chiediPrimoPiano(const Attivazione& attivazione, int attesaMs) const
+{
+    const QByteArray riga = richiesta(attivazione);
+    if (chiedi(riga, attesaMs))
+        return true;
+    // A program of an older version answers only the plain request.
+    return riga != kRichiesta && chiedi(kRichiesta, attesaMs);
+}
+
+bool IstanzaUnica::chiedi(const QByteArray& riga, int attesaMs) const
 {
     QLocalSocket s;
     s.connectToServer(m_nome);
     if (!s.waitForConnected(attesaMs))
         return false;
-    s.write(kRichiesta);
+    s.write(riga);
     if (!s.waitForBytesWritten(attesaMs))
         return false;
     while (!s.canReadLine()) {

@@ -1,30 +1,16 @@
 #include "shell/widgets/StatoTaskbar.h"
 
-#include <QGuiApplication>
-#include <QWidget>
-#include <QtGui/qguiapplication_platform.h>
+#include "shell/widgets/ConnessioneX11.h"
 
-#include <xcb/xcb.h>
+#include <QWidget>
 
 #include <cstdlib>
 #include <cstring>
 
 namespace {
 
-xcb_connection_t* connessione()
-{
-    auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-    return x11 ? x11->connection() : nullptr;
-}
-
-xcb_atom_t atomo(xcb_connection_t* c, const char* nome)
-{
-    xcb_intern_atom_reply_t* r =
-        xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, uint16_t(strlen(nome)), nome), nullptr);
-    const xcb_atom_t a = r ? r->atom : xcb_atom_t(XCB_ATOM_NONE);
-    std::free(r);
-    return a;
-}
+using connessioneX11::atomo;
+using connessioneX11::connessione;
 
 // ICCCM's WM_STATE values.
 constexpr uint32_t kNormalState = 1;

@@ -61,13 +61,7 @@ for i in range(30000):
 open(sys.argv[1], "wb").write(out)
 PY
 
-barra() {
-    local w
-    for w in $(xdotool search --pid "$1" 2>/dev/null); do
-        xprop -id "$w" _NET_WM_WINDOW_TYPE 2>/dev/null | grep -q _NET_WM_WINDOW_TYPE_DOCK && { echo "$w"; return 0; }
-    done
-    return 1
-}
+barra() { xs_dock "$1"; }
 # A visible override-redirect window of the program other than those in $fisse (the tray icon):
 # a menu or a tip, which Qt gives no window type of their own here.
 fisse=

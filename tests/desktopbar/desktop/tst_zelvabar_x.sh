@@ -47,13 +47,7 @@ cd "$work/dati"
 # The work area as x y w h.
 area() { xprop -root _NET_WORKAREA | sed 's/.*= //' | cut -d, -f1-4 | tr -d ,; }
 # The bar window of a program (the dock among its windows).
-barra() {
-    local w
-    for w in $(xdotool search --pid "$1" 2>/dev/null); do
-        xprop -id "$w" _NET_WM_WINDOW_TYPE 2>/dev/null | grep -q _NET_WM_WINDOW_TYPE_DOCK && { echo "$w"; return 0; }
-    done
-    return 1
-}
+barra() { xs_dock "$1"; }
 # A message box of a program: a dialog with the program's title (its tray icon has the title too).
 box_di() {
     local w

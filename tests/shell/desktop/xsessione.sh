@@ -50,7 +50,8 @@ xs_wait() {
     done
 }
 
-xs_start() {
+# Xvfb alone, on a free display exported as DISPLAY.
+xs_xvfb() {
     local work=$1 fifo
     fifo="$work/display"
     : >"$fifo"
@@ -59,6 +60,11 @@ xs_start() {
     xs_pids+=($!)
     xs_wait 10 test -s "$fifo" || { echo "Xvfb did not start"; return 1; }
     export DISPLAY=":$(head -n1 "$fifo")"
+}
+
+xs_start() {
+    local work=$1
+    xs_xvfb "$work" || return 1
     openbox >"$work/openbox.log" 2>&1 &
     xs_pids+=($!)
     sleep 0.5 # openbox manages windows only after it has settled
@@ -85,6 +91,15 @@ xs_accenti() {
 # The id of the visible window with exactly this title, empty when none.
 xs_window() {
     xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -n1
+}
+
+# The bar window of a program: the dock among its windows.
+xs_dock() {
+    local w
+    for w in $(xdotool search --pid "$1" 2>/dev/null); do
+        xprop -id "$w" _NET_WM_WINDOW_TYPE 2>/dev/null | grep -q _NET_WM_WINDOW_TYPE_DOCK && { echo "$w"; return 0; }
+    done
+    return 1
 }
 
 # The tray icon's centre on the screen: trayer's panel holds only ours.

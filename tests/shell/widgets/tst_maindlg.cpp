@@ -10,6 +10,7 @@
 #include "records/CRubrica.h"
 #include "records/Registry.h"
 #include "shell/CanaleIstanza.h"
+#include "shell/widgets/Attivazione.h"
 #include "shell/widgets/CAnnuncioDlg.h"
 #include "shell/widgets/CConfigSheet.h"
 #include "shell/widgets/CConfigVariDlg.h"
@@ -26,6 +27,7 @@
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLocalServer>
 #include <QLocalSocket>
 #include <QMenu>
 #include <QPushButton>
@@ -121,6 +123,8 @@ private Q_SLOTS:
     void longAnnouncementStaysOnScreen();
     void versionCheckBoxNeedsAServer_data();
     void versionCheckBoxNeedsAServer();
+    void trayBoxNeedsAHost_data();
+    void trayBoxNeedsAHost();
     void linkFailureBox();
     void credentialsSubmenu();
     void loginDialogOverTheMainWindow();
@@ -131,6 +135,12 @@ private Q_SLOTS:
     void handOverAnswers_data();
     void handOverAnswers();
     void phoneBookWrittenWhenItChanges();
+    void secondStartRestoresMinimised();
+    void startupIdTime_data();
+    void startupIdTime();
+    void secondStartToAnOlderProgram();
+    void activationLines_data();
+    void activationLines();
 };
 
 void TestMainDlg::startUpAndShutDown()
@@ -616,6 +626,44 @@ void TestMainDlg::versionCheckBoxNeedsAServer()
         QVERIFY(suggerimento.contains(QStringLiteral("server degli aggiornamenti")));
 }
 
+// Without a tray host the tray box cannot show anything: greyed out, and the page says why and
+// where the window is got back instead; confirming the sheet keeps the stored choice.
+void TestMainDlg::trayBoxNeedsAHost_data()
+{
+    QTest::addColumn<bool>("host");
+    QTest::newRow("no tray host") << false;
+    QTest::newRow("tray host") << true;
+}
+
+void TestMainDlg::trayBoxNeedsAHost()
+{
+    QFETCH(bool, host);
+    ServiziMain s;
+    s.trayDisponibile = [host] { return host; };
+    CMainDlg& m = apri(s);
+    QVERIFY(m.preferenze.IconaTrayBar);
+    bool abilitata = !host, spuntata = false, spiegata = host;
+    QString suggerimento;
+    QTimer::singleShot(0, [&] {
+        auto* foglio = qobject_cast<CConfigSheet*>(QApplication::activeModalWidget());
+        QVERIFY(foglio);
+        abilitata = foglio->vari()->trayBar()->isEnabled();
+        spuntata = foglio->vari()->trayBar()->isChecked();
+        suggerimento = foglio->vari()->trayBar()->toolTip();
+        spiegata =
+            !foglio->vari()->senzaTray()->isHidden() && foglio->vari()->senzaTray()->text() == suggerimento;
+        foglio->accept();
+    });
+    QVERIFY(m.comando(comando::Preferenze));
+    QCOMPARE(abilitata, host);
+    QVERIFY(spuntata);
+    QCOMPARE(spiegata, !host);
+    QCOMPARE(suggerimento.isEmpty(), host);
+    if (!host)
+        QVERIFY(suggerimento.contains(QStringLiteral("avviando di nuovo")));
+    QVERIFY(m.preferenze.IconaTrayBar);
+}
+
 void TestMainDlg::linkFailureBox()
 {
     QList<QUrl> aperti;
@@ -760,11 +808,11 @@ void TestMainDlg::secondStart()
     IstanzaUnica prima(cartella.path());
     IstanzaUnica seconda(cartella.path());
     // Nobody listens: the second start is told nothing and says the folder is in use.
-    QVERIFY(!seconda.chiediPrimoPiano(500));
+    QVERIFY(!seconda.chiediPrimoPiano({}, 500));
     QVERIFY(prima.ascolta());
     QSignalSpy richiesta(&prima, &IstanzaUnica::primoPianoRichiesto);
     bool risposto = false;
-    std::thread t([&] { risposto = seconda.chiediPrimoPiano(5000); });
+    std::thread t([&] { risposto = seconda.chiediPrimoPiano({}, 5000); });
     QTRY_COMPARE(richiesta.count(), 1);
     t.join();
     QVERIFY(risposto);
@@ -781,10 +829,140 @@ void TestMainDlg::secondStart()
         ostile.write(pezzo);
     QTRY_COMPARE_WITH_TIMEOUT(ostile.state(), QLocalSocket::UnconnectedState, 10'000);
     QCOMPARE(richiesta.count(), 1);
-    std::thread t2([&] { risposto = seconda.chiediPrimoPiano(5000); });
+    std::thread t2([&] { risposto = seconda.chiediPrimoPiano({}, 5000); });
     QTRY_COMPARE(richiesta.count(), 2);
     t2.join();
     QVERIFY(risposto);
+
+    // The launcher's tokens reach the running program as they were given.
+    const IstanzaUnica::Attivazione token{"weston-1234_TIME99", "openbox;host;42;0_TIME5678"};
+    std::thread t3([&] { risposto = seconda.chiediPrimoPiano(token, 5000); });
+    QTRY_COMPARE(richiesta.count(), 3);
+    t3.join();
+    QVERIFY(risposto);
+    QCOMPARE(richiesta.at(2).at(0).value<IstanzaUnica::Attivazione>(), token);
+}
+
+void TestMainDlg::secondStartRestoresMinimised()
+{
+    // No tray host and no taskbar button: minimised, the window is out of the user's reach but for
+    // a second start, which must bring it back (on Wayland by mapping it anew, the only way a
+    // client has). Run on a real compositor too, by the Wayland session test.
+    ServiziMain s;
+    s.trayDisponibile = [] { return false; };
+    CMainDlg& m = apri(s);
+    QVERIFY(QTest::qWaitForWindowExposed(&m));
+    m.showMinimized();
+    QTRY_VERIFY(m.isMinimized());
+
+    QTemporaryDir cartella;
+    IstanzaUnica prima(cartella.path());
+    QVERIFY(prima.ascolta());
+    connect(&prima, &IstanzaUnica::primoPianoRichiesto, &m,
+            [&m](const IstanzaUnica::Attivazione& a) { m.PortaInPrimoPiano(a.tokenWayland, a.idAvvio); });
+    QSignalSpy richiesta(&prima, &IstanzaUnica::primoPianoRichiesto);
+    QSignalSpy visibile(m.windowHandle(), &QWindow::visibleChanged);
+    IstanzaUnica seconda(cartella.path());
+    bool risposto = false;
+    std::thread t([&] { risposto = seconda.chiediPrimoPiano({"token-di-prova", {}}, 5000); });
+    QTRY_COMPARE(richiesta.count(), 1);
+    t.join();
+    QVERIFY(risposto);
+    QVERIFY(!m.isMinimized() && m.isVisible());
+    QVERIFY(QTest::qWaitForWindowExposed(&m));
+    // Qt has forgotten the minimised state by now (xdg-shell never tells): mapped anew all the same.
+    if (CMainDlg::suWayland())
+        QCOMPARE(visibile.size(), 2);
+    // The token is spent: no program we start later may hand it on.
+    QVERIFY(qEnvironmentVariableIsEmpty("XDG_ACTIVATION_TOKEN"));
+}
+
+// The launch's time an X11 startup id carries, which the window manager weighs against focus stealing.
+void TestMainDlg::startupIdTime_data()
+{
+    QTest::addColumn<QByteArray>("id");
+    QTest::addColumn<quint32>("tempo");
+    QTest::newRow("launcher's") << QByteArray("kwin;host;1234;0_TIME56789") << quint32(56789);
+    QTest::newRow("largest") << QByteArray("x_TIME4294967295") << quint32(4294967295u);
+    QTest::newRow("the last one counts") << QByteArray("a_TIME1_TIME2") << quint32(2);
+    QTest::newRow("no time") << QByteArray("gio-123") << quint32(0);
+    QTest::newRow("not a number") << QByteArray("x_TIME12ab") << quint32(0);
+    QTest::newRow("too large") << QByteArray("x_TIME4294967296") << quint32(0);
+}
+
+void TestMainDlg::startupIdTime()
+{
+    QFETCH(QByteArray, id);
+    QFETCH(quint32, tempo);
+    QCOMPARE(attivazione::tempoDaIdAvvio(id), tempo);
+}
+
+void TestMainDlg::secondStartToAnOlderProgram()
+{
+    // A running program of an earlier version knows only the plain line and drops any other: the
+    // second start with a token still brings it forward, asking the plain way.
+    QTemporaryDir cartella;
+    QLocalServer vecchio;
+    QVERIFY(vecchio.listen(IstanzaUnica::nome(cartella.path())));
+    QByteArrayList righe;
+    connect(&vecchio, &QLocalServer::newConnection, this, [&] {
+        QLocalSocket* s = vecchio.nextPendingConnection();
+        connect(s, &QLocalSocket::readyRead, s, [&righe, s] {
+            if (!s->canReadLine())
+                return;
+            righe.append(s->readLine());
+            if (righe.last() == IstanzaUnica::kRichiesta)
+                s->write(IstanzaUnica::kRisposta);
+            s->disconnectFromServer();
+        });
+    });
+    bool risposto = false;
+    IstanzaUnica seconda(cartella.path());
+    std::thread t([&] { risposto = seconda.chiediPrimoPiano({"tok", {}}, 5000); });
+    QTRY_COMPARE(righe.size(), 2);
+    t.join();
+    QVERIFY(risposto);
+    QCOMPARE(righe, (QByteArrayList{"Attiva XDG_ACTIVATION_TOKEN=tok\n", IstanzaUnica::kRichiesta}));
+}
+
+void TestMainDlg::activationLines_data()
+{
+    QTest::addColumn<QByteArray>("riga");
+    QTest::addColumn<bool>("richiesta");
+    QTest::addColumn<QByteArray>("tokenWayland");
+    QTest::addColumn<QByteArray>("idAvvio");
+    QTest::newRow("plain") << QByteArray("PortaInPrimoPiano\n") << true << QByteArray() << QByteArray();
+    QTest::newRow("both") << QByteArray("Attiva XDG_ACTIVATION_TOKEN=a=b DESKTOP_STARTUP_ID=x_TIME1\n")
+                          << true << QByteArray("a=b") << QByteArray("x_TIME1");
+    QTest::newRow("only the id") << QByteArray("Attiva DESKTOP_STARTUP_ID=x\n") << true << QByteArray()
+                                 << QByteArray("x");
+    QTest::newRow("a later field") << QByteArray("Attiva NUOVO=1 XDG_ACTIVATION_TOKEN=t\n") << true
+                                   << QByteArray("t") << QByteArray();
+    QTest::newRow("token too long") << "Attiva XDG_ACTIVATION_TOKEN=" + QByteArray(256, 'a') + "\n"
+                                    << true << QByteArray() << QByteArray();
+    QTest::newRow("control byte") << QByteArray("Attiva XDG_ACTIVATION_TOKEN=a\x01b\n") << true
+                                  << QByteArray() << QByteArray();
+    QTest::newRow("unended") << QByteArray("Attiva XDG_ACTIVATION_TOKEN=t") << false << QByteArray()
+                             << QByteArray();
+    QTest::newRow("another verb") << QByteArray("Accoda x\n") << false << QByteArray() << QByteArray();
+    QTest::newRow("plain, unended") << QByteArray("PortaInPrimoPiano") << false << QByteArray()
+                                    << QByteArray();
+}
+
+void TestMainDlg::activationLines()
+{
+    QFETCH(QByteArray, riga);
+    QFETCH(bool, richiesta);
+    QFETCH(QByteArray, tokenWayland);
+    QFETCH(QByteArray, idAvvio);
+    const auto a = IstanzaUnica::leggiRichiesta(riga);
+    QCOMPARE(a.has_value(), richiesta);
+    if (!a)
+        return;
+    QCOMPARE(a->tokenWayland, tokenWayland);
+    QCOMPARE(a->idAvvio, idAvvio);
+    // What is read is what a second start with those tokens writes.
+    QCOMPARE(IstanzaUnica::leggiRichiesta(IstanzaUnica::richiesta(*a)), a);
 }
 
 // What the program answers to messages handed over, and when it queues them: only a readable
