@@ -133,7 +133,7 @@ int CSMS::ScriviTesto(ArchiveWriter& out) const
     return 1;
 }
 
-int CSMS::NextPart(int& start, int& end, int overhead) const
+int CSMS::NextPart(int& start, int& end, int overhead, const PartLimit* rule) const
 {
     const qint64 len = testo.size();
     const char* t = testo.constData();
@@ -145,7 +145,9 @@ int CSMS::NextPart(int& start, int& end, int overhead) const
             ++s;
     }
     // 64 bits: a huge maximum or overhead must not wrap around.
-    const qint64 limit = qMin(s + qint64(caratteriMax) - qint64(overhead), len);
+    qint64 limit = qMin(s + qint64(caratteriMax) - qint64(overhead), len);
+    if (rule && limit > s)
+        limit = qMin(limit, rule->limit(s, limit, overhead));
     qint64 c = s;
     if (limit > s) {
         // memchr/memrchr: the page recounts on every keystroke, so this stays at memory speed.
