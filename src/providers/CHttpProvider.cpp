@@ -349,6 +349,13 @@ bool CHttpProvider::jsonAccepted(const QByteArray& reply) const
     }
 }
 
+CHttpProvider::NetworkCost CHttpProvider::networkCostOfPart(const CSMS& message, const PartRange& range,
+                                                            int n, int k) const
+{
+    const GsmCounter::Cost c = GsmCounter(message).cost(subjectOfPart(message, n, k), range.start, range.end);
+    return {c.gsm7, c.units, c.gsm7 ? GsmCounter::kSeptets : GsmCounter::kUnits, c.forcing};
+}
+
 std::vector<CHttpProvider::DeliveryPart> CHttpProvider::DeliveryParts(const CSMS& message) const
 {
     std::vector<DeliveryPart> out;

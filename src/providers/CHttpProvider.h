@@ -72,6 +72,17 @@ public:
     bool statusAccepted(int status) const;
     bool jsonAccepted(const QByteArray& reply) const;
 
+    // Whether part k of n (the characters of range) and its subject are GSM-7 or UCS-2, and what
+    // they cost, as #counter=gsm counts them.
+    struct NetworkCost
+    {
+        bool gsm7 = true;
+        int units = 0;
+        int capacity = 160; // what one SMS of that encoding holds
+        QString forcing;
+    };
+    NetworkCost networkCostOfPart(const CSMS& message, const PartRange& range, int n, int k) const;
+
     struct DeliveryPart
     {
         PartRange range;

@@ -1,13 +1,17 @@
 #include "composition/widgets/CTestoEdit.h"
 
+#include "providers/CHttpProvider.h"
 #include "records/Codec.h"
 
 #include <QContextMenuEvent>
+#include <QCoreApplication>
+#include <QHelpEvent>
 #include <QMetaMethod>
 #include <QScrollBar>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QToolTip>
 
 #include <algorithm>
 #include <climits>
@@ -285,6 +289,51 @@ void CTestoEdit::resizeEvent(QResizeEvent* event)
 {
     QTextEdit::resizeEvent(event);
     coloraSeFuori();
+}
+
+QString CTestoEdit::descrizioneParte(int posizioneEditor) const
+{
+    const auto* http = dynamic_cast<const CHttpProvider*>(m_provider);
+    if (!http || !http->counterGsm)
+        return {};
+    CSMS m = m_modello;
+    m.testo = testo();
+    const int b = posizioneByte(posizioneEditor);
+    // The colouring may be off or a keystroke behind: the parts are found again for the question.
+    const std::vector<PartRange> parti = http->AllParts(m);
+    const auto it = std::find_if(parti.begin(), parti.end(), [b](const PartRange& r) { return r.end >= b; });
+    if (it == parti.end() || it->start > b)
+        return {};
+    const int k = int(it - parti.begin()) + 1;
+    const int n = http->CountParts(m);
+    const CHttpProvider::NetworkCost c = http->networkCostOfPart(m, *it, n, k);
+    if (c.gsm7) {
+        return QCoreApplication::translate("CTestoEdit", "SMS %1 di %2: GSM-7, %3 di %4 caratteri")
+            .arg(k)
+            .arg(parti.size())
+            .arg(c.units)
+            .arg(c.capacity);
+    }
+    return QCoreApplication::translate("CTestoEdit", "SMS %1 di %2: UCS-2, %3 di %4 caratteri\nUCS-2 per: %5")
+        .arg(k)
+        .arg(parti.size())
+        .arg(c.units)
+        .arg(c.capacity)
+        .arg(c.forcing);
+}
+
+bool CTestoEdit::viewportEvent(QEvent* event)
+{
+    if (event->type() == QEvent::ToolTip) {
+        const auto* help = static_cast<QHelpEvent*>(event);
+        const QString descrizione = descrizioneParte(cursorForPosition(help->pos()).position());
+        if (descrizione.isEmpty())
+            QToolTip::hideText();
+        else
+            QToolTip::showText(help->globalPos(), descrizione, viewport());
+        return true;
+    }
+    return QTextEdit::viewportEvent(event);
 }
 
 bool CTestoEdit::gestisciComando(int id)

@@ -61,6 +61,11 @@ public:
     const std::vector<PartRange>& partiColorate() const { return m_parti; }
     static QColor colorePari() { return QColor(255, 0, 0); }
 
+    // With a provider that counts by the network (#counter=gsm): which part holds the character at
+    // that editor position, whether it goes as GSM-7 or UCS-2, what it costs and which characters
+    // forced UCS-2. Empty for any other provider or outside the text. Shown as the box's tooltip.
+    QString descrizioneParte(int posizioneEditor) const;
+
     // One of the five commands above; false for any other identifier.
     bool gestisciComando(int id);
     // Paste only while the clipboard holds text; the others always.
@@ -78,6 +83,7 @@ protected:
     void contextMenuEvent(QContextMenuEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    bool viewportEvent(QEvent* event) override;
 
 private:
     struct Mappa
