@@ -160,34 +160,12 @@ QByteArray withCoding(QByteArray tmpl, int coding)
     return tmpl;
 }
 
-// The Windows-1252 accents folding of charsMode 2, on characters.
+// The folding of charsMode 2 on characters: those it folds lie where Latin-1 and Windows-1252 agree.
 QString folded(QString s)
 {
     for (QChar& c : s) {
-        switch (c.unicode()) {
-        case u'è':
-        case u'é':
-            c = u'e';
-            break;
-        case u'ò':
-        case u'°':
-            c = u'o';
-            break;
-        case u'à':
-            c = u'a';
-            break;
-        case u'ì':
-            c = u'i';
-            break;
-        case u'ù':
-            c = u'u';
-            break;
-        case u'ç':
-            c = u'c';
-            break;
-        default:
-            break;
-        }
+        if (c.unicode() >= 0xA0 && c.unicode() <= 0xFF)
+            c = QChar(char16_t(FoldAccent(uchar(c.unicode()))));
     }
     return s;
 }
