@@ -196,10 +196,9 @@ std::optional<int> build(CliContext& ctx, const CliArgs& a, const QString& comma
     QStringList unsendable;
     QString full;
     m.testo = textArgument(pos.first(), true, &unsendable, &full);
-    // A UTF-8 gateway carries every character of a text shown or sent from here; the queue files
-    // keep Windows-1252 only, so a queued text still loses them.
+    // A UTF-8 gateway carries every character of the text; the queue keeps them beside its files.
     const auto* http = dynamic_cast<const CHttpProvider*>(out.provider);
-    if (!unsendable.isEmpty() && http && (http->utf8 || http->jsonBody) && use != Use::Queue) {
+    if (!unsendable.isEmpty() && http && (http->utf8 || http->jsonBody)) {
         m.testoEsteso = full;
         unsendable.clear();
     }

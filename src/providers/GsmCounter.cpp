@@ -51,10 +51,7 @@ int GsmCounter::septets(char32_t c)
 
 bool GsmCounter::extendedTextHolds(const CSMS& message)
 {
-    // Trusted only while it still matches the bytes it stands behind: one character per byte, the
-    // same character wherever Windows-1252 can hold it. A text changed by anything that knew only
-    // testo is then the changed testo.
-    return !message.testoEsteso.isEmpty() && codec::toWin1252(message.testoEsteso) == message.testo;
+    return message.testoEstesoValido();
 }
 
 GsmCounter::GsmCounter(const CSMS& message)

@@ -1,5 +1,7 @@
 #include "records/CSMS.h"
 
+#include "records/Codec.h"
+
 #include "records/Clock.h"
 #include "records/OraLocale.h"
 
@@ -163,4 +165,9 @@ int CSMS::NextPart(int& start, int& end, int overhead, const PartLimit* rule) co
     start = int(s);
     end = int(c - 1);
     return int(c - s);
+}
+
+bool CSMS::testoEstesoValido() const
+{
+    return !testoEsteso.isEmpty() && codec::toWin1252(testoEsteso) == testo;
 }

@@ -41,6 +41,10 @@ public:
     // "?" in their place, one per character); empty otherwise. Not part of the record: the queue
     // keeps it beside its files.
     QString testoEsteso;
+    // Whether testoEsteso is the text behind testo: one character per byte, the same character
+    // wherever Windows-1252 can hold it. A text changed by anything that knew only testo is then
+    // the changed testo.
+    bool testoEstesoValido() const;
 
     static constexpr quint32 kVersione = 3;
 

@@ -1,4 +1,5 @@
 #include "Peers.h"
+#include "common/CliRunner.h"
 #include "common/RecordingPrompter.h"
 #include "common/TestEnvironment.h"
 #include "delivery/CurlHttpClient.h"
@@ -178,6 +179,36 @@ private Q_SLOTS:
             QCOMPARE(smsText(got[i]), sms[i]);
         QTest::qWait(300); // a part that Kannel had cut in two would show up now
         QCOMPARE(m_kannel.received().size(), before + sms.size());
+    }
+
+    // From the command line through the queue: queued with characters Windows-1252 cannot hold, sent
+    // by a later run, they all arrive.
+    void queuedAndSentByTheTool()
+    {
+        const QString dir = m_dir.filePath(QStringLiteral("dati"));
+        QVERIFY(QDir().mkpath(dir));
+        testenv::writeFile(
+            dir + QStringLiteral("/settings.cfg"),
+            "1.4\n" + QByteArray(kKannelUtf8).replace("13013", QByteArray::number(m_kannel.sendsmsPort())));
+        const auto run = [&](const QStringList& args, const QByteArray& input = {}) {
+            return runCli(dir, args, input);
+        };
+        QCOMPARE(run({u"credentials"_qs, u"set"_qs, u"Kannel UTF-8"_qs, u"--login"_qs,
+                      QString::fromLatin1(peers::Kannel::kUser), u"--password-stdin"_qs},
+                     QByteArray(peers::Kannel::kPassword) + '\n')
+                     .code,
+                 0);
+        const QString text = QStringLiteral("Привет ") + QString::fromUcs4(U"😀");
+        const CliRun added = run({u"queue"_qs, u"add"_qs, u"--provider"_qs, u"Kannel UTF-8"_qs, u"--to"_qs,
+                                  u"Anna,39,347,1234567"_qs, u"--login"_qs,
+                                  QString::fromLatin1(peers::Kannel::kUser), u"--strict"_qs, text});
+        QVERIFY2(added.code == 0, added.err.constData());
+        const qsizetype before = m_kannel.received().size();
+        const CliRun sent = run({u"send"_qs});
+        QVERIFY2(sent.code == 0, sent.err.constData());
+        const QStringList got = m_kannel.waitForReceived(int(before + 1)).mid(before);
+        QCOMPARE(got.size(), 1);
+        QCOMPARE(smsText(got[0]), text);
     }
 
     // The JSON API: the right token delivers, with the fields as one JSON object; a wrong token is a
