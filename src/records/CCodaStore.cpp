@@ -782,12 +782,13 @@ bool CCodaStore::checkpoint(bool sincronizza, bool nuovoDiario, Prompter* prompt
             prompter->ask(errore, kErrore, Prompter::Icon::Stop, Prompter::Buttons::Ok);
         return false;
     };
-    // The texts beside the files first: the files never name a message whose characters are not kept.
+    // The texts beside the files first, so that the files never name a message whose characters
+    // are not kept. Their failure is told but does not hold the files back: those hold more.
     ok = scriviTestiEstesi(sincronizza, errore);
     if (!ok && ogniErrore && prompter)
         prompter->ask(errore, kErrore, Prompter::Icon::Stop, Prompter::Buttons::Ok);
-    ok = ok && scrivi(pendingPath(), bytesPending, m_bloccatoPending, kImpossibilePending);
-    ok = ok && scrivi(sentPath(), bytesSent, m_bloccatoSent, kImpossibileSent) && ok;
+    ok = scrivi(pendingPath(), bytesPending, m_bloccatoPending, kImpossibilePending) && ok;
+    ok = scrivi(sentPath(), bytesSent, m_bloccatoSent, kImpossibileSent) && ok;
     if (!ok) {
         m_dovuto = true;
         if (!ogniErrore)
