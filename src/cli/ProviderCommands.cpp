@@ -79,6 +79,32 @@ QJsonObject providerJson(const CProvider& p)
         o.insert(QStringLiteral("fields"), fields);
         if (h->tls)
             o.insert(QStringLiteral("tls"), true);
+        // Today's directives, only where given: a file without them lists as it always did. Of a
+        // header only its name: its value may be a token written in the file.
+        if (h->utf8)
+            o.insert(QStringLiteral("charset"), QStringLiteral("utf-8"));
+        if (h->jsonBody)
+            o.insert(QStringLiteral("body"), QStringLiteral("json"));
+        if (!h->headers.isEmpty()) {
+            QJsonArray headers;
+            for (const QByteArray& hd : h->headers)
+                headers.append(text(hd.left(hd.indexOf(':'))));
+            o.insert(QStringLiteral("headers"), headers);
+        }
+        if (h->basicAuth)
+            o.insert(QStringLiteral("auth"), QStringLiteral("basic"));
+        if (!h->okStatus.isEmpty()) {
+            QJsonArray ranges;
+            for (const auto& [from, to] : h->okStatus)
+                ranges.append(QJsonArray{from, to});
+            o.insert(QStringLiteral("okStatus"), ranges);
+        }
+        if (!h->okJsonPath.isEmpty())
+            o.insert(QStringLiteral("okJson"), QJsonArray{text(h->okJsonPath), text(h->okJsonValue)});
+        if (!h->caFile.isEmpty())
+            o.insert(QStringLiteral("caFile"), text(h->caFile));
+        if (h->counterGsm)
+            o.insert(QStringLiteral("counter"), QStringLiteral("gsm"));
     } else if (const auto* m = dynamic_cast<const CMailProvider*>(&p)) {
         o.insert(QStringLiteral("address"), text(m->address));
         o.insert(QStringLiteral("subject"), text(m->subject));

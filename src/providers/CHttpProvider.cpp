@@ -273,7 +273,12 @@ QList<CHttpProvider::Header> CHttpProvider::headersOfPart(const CSMS& message, i
     };
     for (const QByteArray& h : headers) {
         const TemplateShape shape(h);
-        const bool secret = shape.uses(TemplateShape::Login) || shape.uses(TemplateShape::Password);
+        // One that carries the credentials, or any authorization at all (a token may be written in
+        // the file itself), is never shown.
+        const QByteArray name = h.left(h.indexOf(':')).trimmed();
+        const bool secret = shape.uses(TemplateShape::Login) || shape.uses(TemplateShape::Password) ||
+                            qstricmp(name.constData(), "Authorization") == 0 ||
+                            qstricmp(name.constData(), "Proxy-Authorization") == 0;
         const QByteArray rendered = RenderTemplate(h, message.destinatario, QByteArray(), n, k,
                                                    message.nomeMittente, message.password, message.login);
         out.append({clean(bytes(rendered)), secret});

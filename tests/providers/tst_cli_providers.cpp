@@ -403,6 +403,15 @@ void TestCliProviders::partsShowEncodingAndUnits()
     QVERIFY(parts[0].toObject()[u"request"].toString().contains(QStringLiteral("coding=0&text=%E2%82%AC")));
     QVERIFY(parts[2].toObject()[u"request"].toString().endsWith(QStringLiteral("coding=2&text=%C3%88")));
     QCOMPARE(parts[2].toObject()[u"forcing"].toString(), QStringLiteral("È"));
+
+    const QJsonObject listed = cli({QStringLiteral("providers"), QStringLiteral("--json")})
+                                   .json()[u"providers"]
+                                   .toArray()
+                                   .first()
+                                   .toObject();
+    QCOMPARE(listed[u"counter"].toString(), QStringLiteral("gsm"));
+    QCOMPARE(listed[u"charset"].toString(), QStringLiteral("utf-8"));
+    QVERIFY(!listed.contains(u"body"));
 }
 
 BREVO_TEST_MAIN(TestCliProviders)

@@ -273,8 +273,15 @@ void TestTodaysGateways::directives()
 
     const CHttpProvider basic = load("#mode=HTTPPOST\n#auth=basic\ntext=<testo>\n", prompter);
     QVERIFY(basic.basicAuth && basic.needsLogin);
-    const CHttpProvider plain = load("#mode=HTTPPOST\n#header=X-Client: <nome>\ntext=<testo>\n", prompter);
+    const CHttpProvider plain =
+        load("#mode=HTTPPOST\n#header=X-Client: <nome>\n#header=authorization: Bearer "
+             "abc\ntext=<testo>\n",
+             prompter);
     QVERIFY(!plain.needsLogin);
+    const QList<CHttpProvider::Header> written = plain.headersOfPart(m, 1, 1);
+    QCOMPARE(written.size(), 2);
+    QVERIFY(!written[0].secret);
+    QVERIFY(written[1].secret); // a token written in the file is still a secret
 }
 
 // A directive of ours with a value that makes no sense is an incoherent line, left out; the rest of
