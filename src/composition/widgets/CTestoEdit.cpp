@@ -42,6 +42,11 @@ QByteArray CTestoEdit::testo() const
     return mappa().testo;
 }
 
+QString CTestoEdit::testoEsteso() const
+{
+    return m_unicode ? mappa().esteso : QString();
+}
+
 void CTestoEdit::impostaTesto(QByteArrayView bytes)
 {
     QString s = codec::fromWin1252(bytes);
@@ -57,13 +62,24 @@ const CTestoEdit::Mappa& CTestoEdit::mappa() const
     if (!m_mappaVecchia)
         return m_mappa;
     m_mappa.testo.clear();
+    m_mappa.esteso.clear();
     m_mappa.inizioRiga.clear();
+    bool perso = false;
     m_mappa.testo.reserve(document()->characterCount() + 2 * document()->blockCount());
     for (QTextBlock b = document()->begin(); b.isValid(); b = b.next()) {
         if (!m_mappa.inizioRiga.empty())
             m_mappa.testo.append("\r\n", 2);
         m_mappa.inizioRiga.push_back(int(m_mappa.testo.size()));
-        m_mappa.testo.append(codec::toWin1252(b.text()));
+        bool persoQui = false;
+        m_mappa.testo.append(codec::toWin1252(b.text(), &persoQui));
+        perso = perso || persoQui;
+    }
+    if (perso) {
+        for (QTextBlock b = document()->begin(); b.isValid(); b = b.next()) {
+            if (b != document()->begin())
+                m_mappa.esteso += QStringLiteral("\r\n");
+            m_mappa.esteso += b.text();
+        }
     }
     if (m_mappa.inizioRiga.empty())
         m_mappa.inizioRiga.push_back(0);
@@ -164,7 +180,8 @@ void CTestoEdit::sostituisciNonInviabili(int posizione, int aggiunti)
         const int n = ch.isHighSurrogate() && i + 1 < s.size() && s[i + 1].isLowSurrogate() ? 2 : 1;
         if (ch == QChar::LineSeparator)
             sostituzioni.push_back({posizione + int(i), 1, true});
-        else if (ch != QChar::ParagraphSeparator && b[j] == '?' && ch != QLatin1Char('?'))
+        else if (ch != QChar::ParagraphSeparator && b[j] == '?' && ch != QLatin1Char('?') &&
+                 (!m_unicode || n == 2))
             sostituzioni.push_back({posizione + int(i), n, false});
         i += n;
     }
@@ -194,6 +211,19 @@ void CTestoEdit::dopoModifica()
 
 void CTestoEdit::impostaRegole(const CProvider* provider, const CSMS& modello, bool coloriDiversi)
 {
+    const auto* http = dynamic_cast<const CHttpProvider*>(provider);
+    const bool unicode = http && (http->utf8 || http->jsonBody);
+    const bool prima = m_unicode;
+    m_unicode = unicode;
+    if (prima && !unicode && !mappa().esteso.isEmpty()) {
+        // What the new provider cannot carry becomes "?" now, as if typed for it.
+        m_unicode = false;
+        m_sostituendo = true;
+        sostituisciNonInviabili(0, document()->characterCount() - 1);
+        m_sostituendo = false;
+    }
+    m_unicode = unicode;
+    m_mappaVecchia = true;
     m_provider = provider;
     m_modello = modello;
     m_coloriDiversi = coloriDiversi;
@@ -203,6 +233,7 @@ void CTestoEdit::impostaRegole(const CProvider* provider, const CSMS& modello, b
 void CTestoEdit::aggiornaParti()
 {
     m_modello.testo = testo();
+    m_modello.testoEsteso = testoEsteso();
     m_numMessaggi = m_provider ? m_provider->CountParts(m_modello) : 0;
     m_parti.clear();
     // A text of one character is counted but never coloured: the colouring walk begins as if its
@@ -298,6 +329,7 @@ QString CTestoEdit::descrizioneParte(int posizioneEditor) const
         return {};
     CSMS m = m_modello;
     m.testo = testo();
+    m.testoEsteso = testoEsteso();
     const int b = posizioneByte(posizioneEditor);
     // The colouring may be off or a keystroke behind: the parts are found again for the question.
     const std::vector<PartRange> parti = http->AllParts(m);

@@ -33,6 +33,9 @@ public:
     explicit CTestoEdit(QWidget* parent = nullptr);
 
     QByteArray testo() const;
+    // The text with every character, where the provider carries more than Windows-1252 (#charset=
+    // utf-8, #body=json) and the text holds such characters; empty otherwise. Line breaks CR LF.
+    QString testoEsteso() const;
     // Replaces the whole text; CR LF, a lone CR or a lone LF each become one line break.
     void impostaTesto(QByteArrayView bytes);
 
@@ -89,6 +92,7 @@ private:
     struct Mappa
     {
         QByteArray testo;
+        QString esteso;              // with every character, when some is beyond Windows-1252
         std::vector<int> inizioRiga; // byte position where each line (block) starts
     };
 
@@ -107,6 +111,9 @@ private:
     const CProvider* m_provider = nullptr;
     CSMS m_modello;
     bool m_coloriDiversi = true;
+    // The provider carries characters beyond Windows-1252: those of the basic plane stay in the box.
+    // Others (emoji) still become "?": each would be two positions of the box for one of the text.
+    bool m_unicode = false;
     int m_numMessaggi = 0;
     std::vector<PartRange> m_parti;
     bool m_partiVecchie = true;
