@@ -120,6 +120,16 @@ xdotool key alt+r
 sleep 0.3
 xdotool key t Return # "t" is shared with "Salva la rubrica come &testo": it picks, Return chooses
 shoot composizione "$main"
+# The part under the mouse, as the network carries it: a tooltip over the text box.
+read -r mx my mw mh < <(xwininfo -id "$main" | awk '/Absolute upper-left X/ {x=$4} /Absolute upper-left Y/ {y=$4}
+    /Width/ {w=$2} /Height/ {h=$2} END {print x, y, w, h}')
+xdotool mousemove $((mx + mw / 5)) $((my + mh * 2 / 5))
+sleep 0.3
+xdotool mousemove_relative 3 3
+sleep 2
+import -window root -crop "${mw}x${mh}+${mx}+${my}" +repage "$out/composizione-codifica.png"
+echo "docs/screenshots/composizione-codifica.png"
+xdotool mousemove 0 0
 xdotool key F2
 editor=$(need "Inserisci nuovo contatto")
 shoot contatto "$editor"

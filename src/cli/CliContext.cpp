@@ -73,7 +73,7 @@ void CliContext::outJson(const QJsonValue& value) const
     std::fwrite(b.constData(), 1, size_t(b.size()), stdout);
 }
 
-QByteArray textArgument(const QString& arg, bool crlf, QStringList* unsendable)
+QByteArray textArgument(const QString& arg, bool crlf, QStringList* unsendable, QString* full)
 {
     QString s = arg;
     if (arg == QLatin1String("-")) {
@@ -112,6 +112,8 @@ QByteArray textArgument(const QString& arg, bool crlf, QStringList* unsendable)
         s.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
         s.replace(u'\n', QStringLiteral("\r\n"));
     }
+    if (full)
+        *full = s;
     return codec::toWin1252(s);
 }
 

@@ -77,7 +77,9 @@ void noticeNewerData(CliContext& ctx);
 // U+2029 too) reaches a message as CR LF, as typed text would. A character Windows-1252 cannot
 // hold becomes "?", as the composition page makes it; unsendable, when given, gets one line per
 // such character naming it and its position (1 for the first character of the text).
-QByteArray textArgument(const QString& arg, bool crlf, QStringList* unsendable = nullptr);
+// full, when given, receives the text with every character (line breaks as in the result).
+QByteArray textArgument(const QString& arg, bool crlf, QStringList* unsendable = nullptr,
+                        QString* full = nullptr);
 // Reads the first line of stdin (for --password-stdin).
 QByteArray passwordFromStdin();
 // "NAME,INTPREF,OPPREF,NUMBER"

@@ -1,5 +1,7 @@
 #include "cli/MessageOptions.h"
 
+#include "providers/CHttpProvider.h"
+
 #include "cli/CliArgs.h"
 #include "cli/CliContext.h"
 #include "providers/CProvider.h"
@@ -193,7 +195,14 @@ std::optional<int> build(CliContext& ctx, const CliArgs& a, const QString& comma
         m.password = passwordFromStdin();
 
     QStringList unsendable;
-    m.testo = textArgument(pos.first(), true, &unsendable);
+    QString full;
+    m.testo = textArgument(pos.first(), true, &unsendable, &full);
+    // A UTF-8 gateway carries every character of the text; the queue keeps them beside its files.
+    const auto* http = dynamic_cast<const CHttpProvider*>(out.provider);
+    if (!unsendable.isEmpty() && http && (http->utf8 || http->jsonBody)) {
+        m.testoEsteso = full;
+        unsendable.clear();
+    }
     for (const QString& line : unsendable)
         ctx.err(command + QStringLiteral(": ") + line);
     if (!unsendable.isEmpty() && a.has(QStringLiteral("--strict"))) {

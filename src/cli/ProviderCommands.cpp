@@ -79,6 +79,32 @@ QJsonObject providerJson(const CProvider& p)
         o.insert(QStringLiteral("fields"), fields);
         if (h->tls)
             o.insert(QStringLiteral("tls"), true);
+        // Today's directives, only where given: a file without them lists as it always did. Of a
+        // header only its name: its value may be a token written in the file.
+        if (h->utf8)
+            o.insert(QStringLiteral("charset"), QStringLiteral("utf-8"));
+        if (h->jsonBody)
+            o.insert(QStringLiteral("body"), QStringLiteral("json"));
+        if (!h->headers.isEmpty()) {
+            QJsonArray headers;
+            for (const QByteArray& hd : h->headers)
+                headers.append(text(hd.left(hd.indexOf(':'))));
+            o.insert(QStringLiteral("headers"), headers);
+        }
+        if (h->basicAuth)
+            o.insert(QStringLiteral("auth"), QStringLiteral("basic"));
+        if (!h->okStatus.isEmpty()) {
+            QJsonArray ranges;
+            for (const auto& [from, to] : h->okStatus)
+                ranges.append(QJsonArray{from, to});
+            o.insert(QStringLiteral("okStatus"), ranges);
+        }
+        if (!h->okJsonPath.isEmpty())
+            o.insert(QStringLiteral("okJson"), QJsonArray{text(h->okJsonPath), text(h->okJsonValue)});
+        if (!h->caFile.isEmpty())
+            o.insert(QStringLiteral("caFile"), text(h->caFile));
+        if (h->counterGsm)
+            o.insert(QStringLiteral("counter"), QStringLiteral("gsm"));
     } else if (const auto* m = dynamic_cast<const CMailProvider*>(&p)) {
         o.insert(QStringLiteral("address"), text(m->address));
         o.insert(QStringLiteral("subject"), text(m->subject));
@@ -175,10 +201,33 @@ int runParts(CliContext& ctx, const QStringList& args)
         rangesJson.append(QJsonArray{pr.start, pr.end});
     QJsonArray parts;
     if (const auto* h = dynamic_cast<const CHttpProvider*>(provider)) {
-        for (const auto& p : h->DeliveryParts(m))
-            parts.append(QJsonObject{{QStringLiteral("subject"), text(p.subject)},
-                                     {QStringLiteral("text"), text(p.text)},
-                                     {QStringLiteral("request"), text(p.request)}});
+        for (const auto& p : h->DeliveryParts(m)) {
+            QJsonObject o{
+                {QStringLiteral("subject"), text(p.subject)},
+                {QStringLiteral("text"), p.characters},
+                {QStringLiteral("request"),
+                 h->utf8 || h->jsonBody ? QString::fromUtf8(p.request) : text(p.request)},
+            };
+            // What the network makes of each part, where the provider counts by it.
+            if (h->counterGsm) {
+                o.insert(QStringLiteral("encoding"),
+                         p.gsm7 ? QStringLiteral("GSM-7") : QStringLiteral("UCS-2"));
+                o.insert(QStringLiteral("units"), p.units);
+                if (!p.forcing.isEmpty())
+                    o.insert(QStringLiteral("forcing"), p.forcing);
+            }
+            if (!p.headers.isEmpty()) {
+                // A header that carries the login or the password is named, never shown.
+                QJsonArray headers;
+                for (const CHttpProvider::Header& hd : p.headers) {
+                    const QString line = QString::fromUtf8(hd.line);
+                    headers.append(hd.secret ? line.section(u':', 0, 0) + QStringLiteral(": (nascosto)")
+                                             : line);
+                }
+                o.insert(QStringLiteral("headers"), headers);
+            }
+            parts.append(o);
+        }
     } else if (const auto* mail = dynamic_cast<const CMailProvider*>(provider)) {
         for (const auto& p : mail->DeliveryParts(m))
             parts.append(QJsonObject{{QStringLiteral("subject"), text(p.subject)},
@@ -198,11 +247,16 @@ int runParts(CliContext& ctx, const QStringList& args)
     for (qsizetype i = 0; i < parts.size(); ++i) {
         const QJsonObject p = parts[i].toObject();
         ctx.out(QStringLiteral("parte %1").arg(i + 1));
-        for (const QString& key : {QStringLiteral("subject"), QStringLiteral("text"), QStringLiteral("body"),
-                                   QStringLiteral("to"), QStringLiteral("request")}) {
+        for (const QString& key :
+             {QStringLiteral("subject"), QStringLiteral("text"), QStringLiteral("body"), QStringLiteral("to"),
+              QStringLiteral("request"), QStringLiteral("encoding"), QStringLiteral("forcing")}) {
             if (p.contains(key))
                 ctx.out(QStringLiteral("  %1: %2").arg(key, shown(p.value(key).toString())));
         }
+        if (p.contains(u"units"))
+            ctx.out(QStringLiteral("  units: %1").arg(p.value(u"units").toInt()));
+        for (const QJsonValue& hd : p.value(u"headers").toArray())
+            ctx.out(QStringLiteral("  header: %1").arg(shown(hd.toString())));
     }
     return ExitOk;
 }

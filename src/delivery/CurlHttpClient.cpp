@@ -130,6 +130,9 @@ bool CurlHttpClient::open()
     curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, m_limits.totalTimeoutMs);
     curl_easy_setopt(h, CURLOPT_SSL_VERIFYPEER, 1L);
     curl_easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 2L);
+    char* builtIn = nullptr;
+    if (curl_easy_getinfo(h, CURLINFO_CAINFO, &builtIn) == CURLE_OK && builtIn)
+        m_defaultCaFile = builtIn;
     if (!m_caFile.isEmpty())
         curl_easy_setopt(h, CURLOPT_CAINFO, m_caFile.constData());
     curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, &onData);
@@ -225,21 +228,61 @@ bool CurlHttpClient::isCannotConnect(int curlCode)
     }
 }
 
-HttpClient::Result CurlHttpClient::get(const QByteArray& url, const LineSink& sink)
+namespace {
+
+// The gateway's headers as libcurl takes them; a CR, LF or NUL that got this far is dropped, so no
+// value can end its header and start another.
+curl_slist* appendHeaders(curl_slist* list, const QList<QByteArray>& headers)
+{
+    for (QByteArray line : headers) {
+        line.removeIf([](char c) { return c == '\r' || c == '\n' || c == '\0'; });
+        list = curl_slist_append(list, line.constData());
+    }
+    return list;
+}
+
+bool hasHeader(const QList<QByteArray>& headers, const char* name)
+{
+    const qsizetype n = qsizetype(qstrlen(name));
+    for (const QByteArray& h : headers) {
+        if (h.size() > n && h[n] == ':' && qstrnicmp(h.constData(), name, n) == 0)
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+void CurlHttpClient::useCaFile(const QByteArray& caFile)
+{
+    // A provider's own authority replaces the session's for its requests only; verification stays on.
+    CURL* h = handle(m_handle);
+    const QByteArray& file = !caFile.isEmpty() ? caFile : !m_caFile.isEmpty() ? m_caFile : m_defaultCaFile;
+    curl_easy_setopt(h, CURLOPT_CAINFO, file.isEmpty() ? nullptr : file.constData());
+}
+
+HttpClient::Result CurlHttpClient::get(const QByteArray& url, const LineSink& sink, const Extras& extras)
 {
     std::lock_guard lock(m_mutex);
     if (!m_handle)
         return Error{CURLE_FAILED_INIT, false, QStringLiteral("sessione HTTP non aperta")};
     CURL* h = handle(m_handle);
     const QByteArray escaped = escapeUrl(url);
+    curl_slist* headers = appendHeaders(nullptr, extras.headers);
     curl_easy_setopt(h, CURLOPT_URL, escaped.constData());
     curl_easy_setopt(h, CURLOPT_HTTPGET, 1L);
-    curl_easy_setopt(h, CURLOPT_HTTPHEADER, nullptr);
+    curl_easy_setopt(h, CURLOPT_HTTPHEADER, headers);
     curl_easy_setopt(h, CURLOPT_REFERER, nullptr);
-    return perform(sink);
+    useCaFile(extras.caFile);
+    Result result = perform(sink);
+    curl_easy_setopt(h, CURLOPT_HTTPHEADER, nullptr);
+    useCaFile({});
+    curl_slist_free_all(headers);
+    return result;
 }
 
-HttpClient::Result CurlHttpClient::post(const PostRequest& request, const LineSink& sink)
+HttpClient::Result CurlHttpClient::post(const PostRequest& request, const LineSink& sink,
+                                        const Extras& extras)
 {
     std::lock_guard lock(m_mutex);
     if (!m_handle)
@@ -251,16 +294,20 @@ HttpClient::Result CurlHttpClient::post(const PostRequest& request, const LineSi
     referrer.removeIf([](char c) { return c == '\r' || c == '\n' || c == '\0'; });
 
     struct curl_slist* headers = nullptr;
-    headers = curl_slist_append(headers, "Content-Type: application/x-www-form-urlencoded");
+    if (!hasHeader(extras.headers, "Content-Type"))
+        headers = curl_slist_append(headers, ("Content-Type: " + extras.contentType).constData());
     // Form handlers of small gateways do not answer "100 Continue": send the body at once.
     headers = curl_slist_append(headers, "Expect:");
+    headers = appendHeaders(headers, extras.headers);
     curl_easy_setopt(h, CURLOPT_URL, url.constData());
     curl_easy_setopt(h, CURLOPT_POST, 1L);
     curl_easy_setopt(h, CURLOPT_POSTFIELDS, request.body.constData());
     curl_easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(request.body.size()));
     curl_easy_setopt(h, CURLOPT_HTTPHEADER, headers);
     curl_easy_setopt(h, CURLOPT_REFERER, referrer.isEmpty() ? nullptr : referrer.constData());
+    useCaFile(extras.caFile);
     Result result = perform(sink);
+    useCaFile({});
     // The handle must not keep pointers into this request's buffers.
     curl_easy_setopt(h, CURLOPT_HTTPHEADER, nullptr);
     curl_easy_setopt(h, CURLOPT_REFERER, nullptr);

@@ -37,8 +37,8 @@ public:
     bool open() override;
     bool isOpen() const override;
     void close() override;
-    Result get(const QByteArray& url, const LineSink& sink) override;
-    Result post(const PostRequest& request, const LineSink& sink) override;
+    Result get(const QByteArray& url, const LineSink& sink, const Extras& extras = {}) override;
+    Result post(const PostRequest& request, const LineSink& sink, const Extras& extras = {}) override;
     int lastStatus() const override { return m_status.load(); }
     void interrompi() override { m_interrotto = true; }
     void riprendi() override { m_interrotto = false; }
@@ -62,12 +62,14 @@ public:
 
 private:
     Result perform(const LineSink& sink);
+    void useCaFile(const QByteArray& caFile);
 
     Limits m_limits;
     QByteArray m_caFile;
     QByteArray m_userAgent = kUserAgent;
-    void* m_handle = nullptr; // CURL*
-    void* m_multi = nullptr;  // CURLM*: drives m_handle, so that a request can be given up at once
+    QByteArray m_defaultCaFile; // libcurl's own, to go back to after a provider's
+    void* m_handle = nullptr;   // CURL*
+    void* m_multi = nullptr;    // CURLM*: drives m_handle, so that a request can be given up at once
     mutable std::mutex m_mutex;
     std::atomic<int> m_status{0};
     std::atomic<bool> m_interrotto{false};

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QList>
 #include <QString>
 
 #include <functional>
@@ -8,6 +9,15 @@
 #include <optional>
 
 class Prompter;
+
+// What a gateway of today adds to a request: headers ("Name: value", never CR, LF or NUL), its
+// own certificate authority, still verified (empty: the session's), and the type of a POST body.
+struct HttpExtras
+{
+    QList<QByteArray> headers;
+    QByteArray caFile;
+    QByteArray contentType = "application/x-www-form-urlencoded";
+};
 
 // The HTTP session the gateway senders talk through. One process-wide session is installed by
 // whoever builds the concrete services (the program, the command line tool, a test); the senders
@@ -25,13 +35,15 @@ public:
         bool interrupted = false; // stopped by interrompi(): nobody is to be told in a box
     };
 
+    using Extras = HttpExtras;
+
     struct PostRequest
     {
         QByteArray host;
         int port = 80;
         QByteArray path;     // a missing leading "/" is added by the transport
         QByteArray referrer; // empty: no Referer header at all
-        QByteArray body;     // sent as application/x-www-form-urlencoded, exactly as given
+        QByteArray body;     // sent exactly as given, with the type the extras give
         bool tls = false;
     };
 
@@ -48,8 +60,8 @@ public:
     virtual void close() = 0;
 
     // GET of a URL exactly as rendered; the transport escapes only what cannot stand in a URL.
-    virtual Result get(const QByteArray& url, const LineSink& sink) = 0;
-    virtual Result post(const PostRequest& request, const LineSink& sink) = 0;
+    virtual Result get(const QByteArray& url, const LineSink& sink, const Extras& extras = {}) = 0;
+    virtual Result post(const PostRequest& request, const LineSink& sink, const Extras& extras = {}) = 0;
     // The HTTP status of the last reply that came (0 when none did).
     virtual int lastStatus() const = 0;
 

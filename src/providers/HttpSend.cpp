@@ -186,33 +186,49 @@ int CHttpProvider::Send(CSMS& message, bool silent, bool debug)
         const DeliveryPart& part = parts[i];
         const QString which =
             parts.size() > 1 ? QStringLiteral("Parte %1 di %2: ").arg(i + 1).arg(parts.size()) : QString();
-        bool delivered = false;
         std::optional<DebugDump> dump;
         if (debug)
             dump.emplace(message.provider);
+        // The success text, the status and the JSON member all must hold when given. Without a
+        // status list or a JSON member the text is what proves delivery, even an empty one.
+        const bool textRequired = !okString.isEmpty() || (okStatus.isEmpty() && okJsonPath.isEmpty());
+        bool textFound = !textRequired;
+        const bool wholeReply = debug || !okJsonPath.isEmpty();
+        QByteArray reply; // kept only for a JSON member, and only so much of it
+        constexpr qsizetype kMaxJsonReply = 1 << 20;
+        bool replyTooLong = false;
         const HttpClient::LineSink sink = [&](const QByteArray& line) {
-            if (debug) {
-                // Every line is dumped and the whole reply read; an empty success text is in every line.
+            if (debug)
                 dump->write(line);
-                if (line.contains(okString))
-                    delivered = true;
-                return true;
+            if (!okJsonPath.isEmpty()) {
+                if (reply.size() + line.size() + 1 > kMaxJsonReply)
+                    replyTooLong = true;
+                else
+                    reply += line + '\n';
             }
-            // Without a success text nothing could ever prove delivery: the reply is not read.
-            if (okString.isEmpty())
+            // Without a success text nothing could ever prove delivery: the reply is not read. In
+            // debug mode every line is dumped, and an empty success text is in every line.
+            if (textRequired && okString.isEmpty() && !debug)
                 return false;
-            if (line.contains(okString)) {
-                delivered = true;
-                return false; // the rest of the reply does not matter
-            }
-            return true;
+            if (!textFound && line.contains(okString))
+                textFound = true;
+            if (wholeReply)
+                return !replyTooLong;
+            return !textFound; // once it is found, the rest of the reply does not matter
         };
 
+        const QList<Header> partHeaders = part.headers;
+        HttpClient::Extras extras;
+        for (const Header& h : partHeaders)
+            extras.headers.append(h.line);
+        extras.caFile = caFile;
         HttpClient::Result failed;
         if (mode == 1) {
-            failed = client->get(part.request, sink);
+            failed = client->get(part.request, sink, extras);
         } else {
-            failed = client->post({address, port, page, reference, part.request, tls}, sink);
+            if (jsonBody)
+                extras.contentType = "application/json";
+            failed = client->post({address, port, page, reference, part.request, tls}, sink, extras);
         }
         if (failed) {
             if (!silent && !failed->interrupted) {
@@ -229,12 +245,12 @@ int CHttpProvider::Send(CSMS& message, bool silent, bool debug)
         // A gateway that answers with an error status has not taken the part, whatever its page
         // says: some echo the submitted form, success text included, on their error pages.
         const int status = client->lastStatus();
-        if (status >= 400) {
+        if (!statusAccepted(status)) {
             motivoFallimento =
                 which + QStringLiteral("Il gestore ha risposto con lo stato HTTP %1.").arg(status);
             return 0;
         }
-        if (!delivered) {
+        if (!textFound) {
             motivoFallimento =
                 which + (okString.isEmpty() && !debug
                              ? QStringLiteral("Il gestore non ha un testo di conferma "
@@ -242,6 +258,12 @@ int CHttpProvider::Send(CSMS& message, bool silent, bool debug)
                              : QStringLiteral("La risposta del gestore non contiene il testo "
                                               "di conferma \"%1\".")
                                    .arg(codec::fromWin1252(okString)));
+            return 0;
+        }
+        if (replyTooLong || !jsonAccepted(reply)) {
+            motivoFallimento =
+                which + QStringLiteral("La risposta del gestore non contiene %1 = \"%2\".")
+                            .arg(codec::fromWin1252(okJsonPath), codec::fromWin1252(okJsonValue));
             return 0;
         }
         if (parteConsegnata)

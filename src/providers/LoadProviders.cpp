@@ -4,6 +4,7 @@
 
 #include "providers/CHttpProvider.h"
 #include "providers/CMailProvider.h"
+#include "providers/TemplateShape.h"
 #include "records/Prompter.h"
 
 #include <QBuffer>
@@ -12,6 +13,7 @@
 
 #include <climits>
 #include <cstring>
+#include <optional>
 
 namespace {
 
@@ -51,6 +53,77 @@ int toInt(const QByteArray& s)
     if (negative)
         v = -v;
     return int(qBound(qint64(INT_MIN), v, qint64(INT_MAX)));
+}
+
+// "200-299,201": codes and ranges; anything else is not a list.
+bool statusList(const QByteArray& value, QList<std::pair<int, int>>& out)
+{
+    QList<std::pair<int, int>> list;
+    for (const QByteArray& item : value.split(',')) {
+        const QByteArray t = item.trimmed();
+        const qsizetype dash = t.indexOf('-');
+        bool ok1 = false;
+        bool ok2 = false;
+        const int from = (dash < 0 ? t : t.left(dash)).trimmed().toInt(&ok1);
+        const int to = dash < 0 ? from : t.mid(dash + 1).trimmed().toInt(&ok2);
+        if (!ok1 || (dash >= 0 && !ok2) || from < 100 || to > 999 || from > to)
+            return false;
+        list.append({from, to});
+    }
+    out = list;
+    return true;
+}
+
+// The directives of today's gateways. Nothing when the key is none of them; false when it is one
+// but its value makes no sense (the line is then left out like an unknown directive).
+std::optional<bool> todaysDirective(CHttpProvider& p, const QByteArray& key, const QByteArray& value)
+{
+    if (equalsNoCase(key, "#charset")) {
+        if (!equalsNoCase(value, "utf-8") && !equalsNoCase(value, "windows-1252"))
+            return false;
+        p.utf8 = equalsNoCase(value, "utf-8");
+    } else if (equalsNoCase(key, "#body")) {
+        // A JSON body needs a body: a GET has none.
+        if ((!equalsNoCase(value, "json") || p.mode != 3) && !equalsNoCase(value, "form"))
+            return false;
+        p.jsonBody = equalsNoCase(value, "json");
+    } else if (equalsNoCase(key, "#header")) {
+        const qsizetype colon = value.indexOf(':');
+        if (colon <= 0)
+            return false;
+        for (const char c : value.left(colon)) {
+            if (uchar(c) <= 0x20 || uchar(c) >= 0x7F)
+                return false; // a header name is one token
+        }
+        p.headers.append(value);
+        const TemplateShape shape(value);
+        if (shape.uses(TemplateShape::Login) || shape.uses(TemplateShape::Password))
+            p.needsLogin = true;
+    } else if (equalsNoCase(key, "#auth")) {
+        if (!equalsNoCase(value, "basic"))
+            return false;
+        p.basicAuth = true;
+        p.needsLogin = true;
+    } else if (equalsNoCase(key, "#okstatus")) {
+        return statusList(value, p.okStatus);
+    } else if (equalsNoCase(key, "#okjson")) {
+        const qsizetype eq = value.indexOf('=');
+        if (eq <= 0)
+            return false;
+        p.okJsonPath = value.left(eq);
+        p.okJsonValue = value.mid(eq + 1);
+    } else if (equalsNoCase(key, "#cafile")) {
+        if (value.isEmpty())
+            return false;
+        p.caFile = value;
+    } else if (equalsNoCase(key, "#counter")) {
+        if (!equalsNoCase(value, "gsm") && !equalsNoCase(value, "chars"))
+            return false;
+        p.counterGsm = equalsNoCase(value, "gsm");
+    } else {
+        return std::nullopt;
+    }
+    return true;
 }
 
 class Reader
@@ -229,7 +302,10 @@ bool Reader::httpLine(const QByteArray& l, int number)
         p.delay = toInt(value);
     else if (equalsNoCase(key, "#charsmode"))
         p.charsMode = toInt(value);
-    else
+    else if (const std::optional<bool> known = todaysDirective(p, key, value)) {
+        if (!*known)
+            incoherent(number);
+    } else
         incoherent(number); // the one mistake that does not stop the file: the line is left out
     return true;
 }

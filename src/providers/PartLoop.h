@@ -59,11 +59,12 @@ std::vector<PartRange> partRangesWith(const CSMS& message, Find&& find)
 // cuts is taken: the numbers delivery writes never exceed it. Such a text is never delivered whole
 // and the entry points refuse it (see deliversWholeText).
 template <typename Room>
-int settledPartCount(const CSMS& message, int first, Room&& room)
+int settledPartCount(const CSMS& message, int first, Room&& room, const PartLimit* rule = nullptr)
 {
     const auto walk = [&](int n) {
-        return countPartsWith(
-            message, [&](int& start, int& end, int k) { return message.NextPart(start, end, room(n, k)); });
+        return countPartsWith(message, [&](int& start, int& end, int k) {
+            return message.NextPart(start, end, room(n, k), rule);
+        });
     };
     struct Tried
     {

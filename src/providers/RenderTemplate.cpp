@@ -91,6 +91,29 @@ QByteArray RenderRequestTemplate(const QByteArray& tmpl, const Cellulare& recipi
     return render(tmpl, recipient, text, nParts, partNo, sender, password, login, true);
 }
 
+uchar FoldAccent(uchar b)
+{
+    // Gateways that cannot carry accents get the plain vowel; capitals are left alone.
+    switch (b) {
+    case 0xE8:
+    case 0xE9:
+        return 'e';
+    case 0xF2:
+    case 0xB0:
+        return 'o';
+    case 0xE0:
+        return 'a';
+    case 0xEC:
+        return 'i';
+    case 0xF9:
+        return 'u';
+    case 0xE7:
+        return 'c';
+    default:
+        return b;
+    }
+}
+
 QByteArray EncodeText(const CProvider& provider, const QByteArray& text)
 {
     return EncodeText(provider.charsMode, text);
@@ -103,33 +126,8 @@ QByteArray EncodeText(int charsMode, const QByteArray& text)
     out.reserve(text.size() * 3);
     for (const char ch : text) {
         auto b = uchar(ch);
-        if (charsMode == 2) {
-            // Gateways that cannot carry accents get the plain vowel; capitals are left alone.
-            switch (b) {
-            case 0xE8:
-            case 0xE9:
-                b = 'e';
-                break;
-            case 0xF2:
-            case 0xB0:
-                b = 'o';
-                break;
-            case 0xE0:
-                b = 'a';
-                break;
-            case 0xEC:
-                b = 'i';
-                break;
-            case 0xF9:
-                b = 'u';
-                break;
-            case 0xE7:
-                b = 'c';
-                break;
-            default:
-                break;
-            }
-        }
+        if (charsMode == 2)
+            b = FoldAccent(b);
         if (b >= 0x01 && b <= 0x20) {
             out += '+';
         } else if ((b >= '0' && b <= '9') || (b >= 'A' && b <= 'Z') || (b >= 'a' && b <= 'z')) {

@@ -23,3 +23,7 @@ QByteArray RenderRequestTemplate(const QByteArray& tmpl, const Cellulare& recipi
 // folded first.
 QByteArray EncodeText(const CProvider& provider, const QByteArray& text);
 QByteArray EncodeText(int charsMode, const QByteArray& text);
+
+// The letter charsMode 2 sends for a Windows-1252 byte: the Italian accented ones folded to their
+// vowel (and "°" to "o", "ç" to "c"), every other byte as it is.
+uchar FoldAccent(uchar b);

@@ -6,6 +6,7 @@
 #include "records/FileSicuro.h"
 #include "records/Prompter.h"
 #include "records/ScritturaCode.h"
+#include "records/TestiEstesi.h"
 
 #include <QDir>
 #include <QFile>
@@ -283,6 +284,15 @@ CCodaStore::Caricamento CCodaStore::CaricaCode(Prompter& prompter, bool keepCopi
                       !m_bloccatoSent;
     m_impronteFile = {pendingEsiste ? impPending : DiarioCoda::Impronta{},
                       sentEsiste ? impSent : DiarioCoda::Impronta{}};
+
+    // The characters of the texts Windows-1252 cannot hold, before anything rewrites the files.
+    {
+        QFile f;
+        if (fileSicuro::apriLettura(testiEstesiPath(), f)) {
+            CListaSMS* liste[] = {&listaInAttesa, &listaSpediti};
+            testiEstesi::applica(f.readAll(), liste);
+        }
+    }
 
     // The journal folded: the files take what it held and it goes, before anything else changes.
     // A journal read whole takes the checkpoint's record first, so that a kill between the two
@@ -719,6 +729,21 @@ bool CCodaStore::scriviFile(const QString& path, QByteArrayView bytes, bool bloc
     return false;
 }
 
+QString CCodaStore::testiEstesiPath() const
+{
+    return QDir(m_cartellaDati).filePath(testiEstesi::kNomeFile);
+}
+
+bool CCodaStore::scriviTestiEstesi(bool sincronizza, QString& errore)
+{
+    const CListaSMS* liste[] = {&listaInAttesa, &listaSpediti};
+    const QByteArray bytes = testiEstesi::serializza(liste);
+    // No text of that kind and no file: nothing to keep, and no file where none was ever needed.
+    if (bytes.size() <= 6 && fileSicuro::mancante(testiEstesiPath()))
+        return true;
+    return scriviFile(testiEstesiPath(), bytes, false, sincronizza, kImpossibilePending, errore);
+}
+
 bool CCodaStore::SalvaCode(Prompter& prompter)
 {
     bool ok;
@@ -757,7 +782,12 @@ bool CCodaStore::checkpoint(bool sincronizza, bool nuovoDiario, Prompter* prompt
             prompter->ask(errore, kErrore, Prompter::Icon::Stop, Prompter::Buttons::Ok);
         return false;
     };
-    ok = scrivi(pendingPath(), bytesPending, m_bloccatoPending, kImpossibilePending);
+    // The texts beside the files first, so that the files never name a message whose characters
+    // are not kept. Their failure is told but does not hold the files back: those hold more.
+    ok = scriviTestiEstesi(sincronizza, errore);
+    if (!ok && ogniErrore && prompter)
+        prompter->ask(errore, kErrore, Prompter::Icon::Stop, Prompter::Buttons::Ok);
+    ok = scrivi(pendingPath(), bytesPending, m_bloccatoPending, kImpossibilePending) && ok;
     ok = scrivi(sentPath(), bytesSent, m_bloccatoSent, kImpossibileSent) && ok;
     if (!ok) {
         m_dovuto = true;
@@ -917,6 +947,15 @@ bool CCodaStore::AggiungiMessaggio(CSMS& messaggio)
         nodo = listaInAttesa.insert(it, messaggio);
         Q_EMIT messaggioAggiunto(nodo);
         m_fileAllineati = false;
+        // The journal keeps the record, which holds only the Windows-1252 form: the characters are
+        // kept before anything names the message.
+        if (m_continuo && nodo->testoEstesoValido()) {
+            QString errore;
+            if (!scriviTestiEstesi(false, errore)) {
+                m_dovuto = true; // the next rewrite tries again, and says so if it fails too
+                fallimento(errore, nullptr);
+            }
+        }
         if (m_continuo) {
             DiarioCoda::Voce v;
             v.tipo = DiarioCoda::Aggiunta;

@@ -128,6 +128,7 @@ public:
     // not on disk, and a run must not deliver further messages whose outcome could be lost.
     bool salvataggioFallito() const { return m_fallito; }
     QString diarioPath() const;
+    QString testiEstesiPath() const;
 
 Q_SIGNALS:
     void messaggioAggiunto(CCodaStore::Nodo nodo);
@@ -157,6 +158,7 @@ private:
     // ogniErrore: every failed file is told (the exit's boxes); otherwise once until a success.
     bool checkpoint(bool sincronizza, bool nuovoDiario, Prompter* prompter, bool ogniErrore = false);
     void numera();
+    bool scriviTestiEstesi(bool sincronizza, QString& errore);
     // A new journal starting from the files m_impronteFile names, the parts delivered recorded
     // again. Caller holds the lock.
     bool iniziaDiario(Prompter* prompter);

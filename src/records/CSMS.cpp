@@ -1,5 +1,7 @@
 #include "records/CSMS.h"
 
+#include "records/Codec.h"
+
 #include "records/Clock.h"
 #include "records/OraLocale.h"
 
@@ -133,7 +135,7 @@ int CSMS::ScriviTesto(ArchiveWriter& out) const
     return 1;
 }
 
-int CSMS::NextPart(int& start, int& end, int overhead) const
+int CSMS::NextPart(int& start, int& end, int overhead, const PartLimit* rule) const
 {
     const qint64 len = testo.size();
     const char* t = testo.constData();
@@ -145,7 +147,9 @@ int CSMS::NextPart(int& start, int& end, int overhead) const
             ++s;
     }
     // 64 bits: a huge maximum or overhead must not wrap around.
-    const qint64 limit = qMin(s + qint64(caratteriMax) - qint64(overhead), len);
+    qint64 limit = qMin(s + qint64(caratteriMax) - qint64(overhead), len);
+    if (rule && limit > s)
+        limit = qMin(limit, rule->limit(s, limit, overhead));
     qint64 c = s;
     if (limit > s) {
         // memchr/memrchr: the page recounts on every keystroke, so this stays at memory speed.
@@ -161,4 +165,9 @@ int CSMS::NextPart(int& start, int& end, int overhead) const
     start = int(s);
     end = int(c - 1);
     return int(c - s);
+}
+
+bool CSMS::testoEstesoValido() const
+{
+    return !testoEsteso.isEmpty() && codec::toWin1252(testoEsteso) == testo;
 }

@@ -2,6 +2,7 @@
 
 #include "records/Archive.h"
 #include "records/Cellulare.h"
+#include "records/PartLimit.h"
 
 #include <QByteArray>
 
@@ -36,6 +37,14 @@ public:
     QByteArray provider;
     QByteArray nomeMittente;
     qint32 caratteriMax = 160;
+    // The text with every character, for a text that Windows-1252 cannot hold whole (testo then has
+    // "?" in their place, one per character); empty otherwise. Not part of the record: the queue
+    // keeps it beside its files.
+    QString testoEsteso;
+    // Whether testoEsteso is the text behind testo: one character per byte, the same character
+    // wherever Windows-1252 can hold it. A text changed by anything that knew only testo is then
+    // the changed testo.
+    bool testoEstesoValido() const;
 
     static constexpr quint32 kVersione = 3;
 
@@ -58,8 +67,9 @@ public:
     // Finds the next SMS of the text from start on, leaving `overhead` characters of caratteriMax for
     // the subject. start comes back where the part really begins (separators, and leading blanks when
     // eliminaSpaziIniziali, are skipped), end at its last character. Returns end - start + 1; 0 when
-    // nothing is left. A backslash forces a new SMS and is never part of one.
-    int NextPart(int& start, int& end, int overhead) const;
+    // nothing is left. A backslash forces a new SMS and is never part of one. A rule, when given, may
+    // end the part before caratteriMax does.
+    int NextPart(int& start, int& end, int overhead, const PartLimit* rule = nullptr) const;
 
     friend bool operator==(const CSMS&, const CSMS&) = default;
 

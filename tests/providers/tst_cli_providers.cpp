@@ -37,6 +37,8 @@ private Q_SLOTS:
     void subjectThatDoesNotFit();
     void oneCharacterIsCountedNotColoured();
     void numberedSubjectsCountWhatIsListed();
+    void existingFilesSendAsBefore();
+    void partsShowEncodingAndUnits();
 
 private:
     Run cli(const QStringList& args, const QByteArray& input = {});
@@ -330,6 +332,86 @@ void TestCliProviders::numberedSubjectsCountWhatIsListed()
     // The draw reaches the counts where the numbers gain digits.
     QVERIFY2(twoDigits > 100, qPrintable(QString::number(twoDigits)));
     QVERIFY2(threeDigits > 10, qPrintable(QString::number(threeDigits)));
+}
+
+// Every settings.cfg the tests and the sample hold, with texts that reach every escape: the
+// requests, subjects and cuts are byte for byte those the tool printed before the directives of
+// today's gateways existed (recorded in tests/providers/data/requests-1.4.jsonl).
+void TestCliProviders::existingFilesSendAsBefore()
+{
+    QFile f(testenv::sourcePath(QStringLiteral("tests/providers/data/requests-1.4.jsonl")));
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    int rows = 0;
+    while (!f.atEnd()) {
+        const QJsonObject row = QJsonDocument::fromJson(f.readLine()).object();
+        QVERIFY(!row.isEmpty());
+        QTemporaryDir dir;
+        const QString cfg = QDir(dir.path()).filePath(QStringLiteral("settings.cfg"));
+        if (row.contains(u"settings")) {
+            QFile out(cfg);
+            QVERIFY(out.open(QIODevice::WriteOnly));
+            out.write(row[u"settings"].toString().toLatin1());
+        } else {
+            QVERIFY(QFile::copy(testenv::sourcePath(row[u"cfg"].toString()), cfg));
+        }
+        QStringList args;
+        for (const QJsonValue& a : row[u"args"].toArray())
+            args << a.toString();
+        const Run r = runCli(dir.path(), args);
+        QCOMPARE(r.code, 0);
+        const QJsonObject before = row[u"output"].toObject();
+        const QJsonObject now = r.json();
+        const QString where = row[u"cfg"].toString() + u' ' + args.join(u' ');
+        QVERIFY2(now[u"count"] == before[u"count"] && now[u"ranges"] == before[u"ranges"], qPrintable(where));
+        const QJsonArray partsBefore = before[u"parts"].toArray();
+        const QJsonArray partsNow = now[u"parts"].toArray();
+        QCOMPARE(partsNow.size(), partsBefore.size());
+        for (qsizetype i = 0; i < partsBefore.size(); ++i) {
+            const QJsonObject b = partsBefore[i].toObject();
+            const QJsonObject n = partsNow[i].toObject();
+            for (auto it = b.begin(); it != b.end(); ++it)
+                QVERIFY2(n.value(it.key()) == it.value(), qPrintable(where + u' ' + it.key()));
+        }
+        ++rows;
+    }
+    QVERIFY(rows > 50);
+}
+
+// With #counter=gsm each part says how the network carries it and what it costs; 160 euro signs
+// (two septets each) are two full GSM-7 SMS, not one.
+void TestCliProviders::partsShowEncodingAndUnits()
+{
+    QFile cfg(QDir(m_dir->path()).filePath(QStringLiteral("settings.cfg")));
+    QVERIFY(cfg.open(QIODevice::WriteOnly));
+    cfg.write("1.4\n[Rete]\n#mode=HTTPGET\n#address=127.0.0.1\n#port=9\n#page=s\n#okstring=OK\n#chars=160\n"
+              "#counter=gsm\n#charset=utf-8\ncoding=<coding>\ntext=<testo>\n");
+    cfg.close();
+    const QString euro(160, QChar(0x20AC));
+    const Run r = cli({QStringLiteral("parts"), QStringLiteral("--provider"), QStringLiteral("Rete"),
+                       QStringLiteral("--json"), euro + QStringLiteral("\\È")});
+    QCOMPARE(r.code, 0);
+    const QJsonArray parts = r.json()[u"parts"].toArray();
+    QCOMPARE(parts.size(), 3);
+    const QString enc[] = {QStringLiteral("GSM-7"), QStringLiteral("GSM-7"), QStringLiteral("UCS-2")};
+    const int units[] = {160, 160, 1};
+    for (int i = 0; i < 3; ++i) {
+        const QJsonObject p = parts[i].toObject();
+        QCOMPARE(p[u"encoding"].toString(), enc[i]);
+        QCOMPARE(p[u"units"].toInt(), units[i]);
+    }
+    QCOMPARE(parts[0].toObject()[u"text"].toString(), QString(80, QChar(0x20AC)));
+    QVERIFY(parts[0].toObject()[u"request"].toString().contains(QStringLiteral("coding=0&text=%E2%82%AC")));
+    QVERIFY(parts[2].toObject()[u"request"].toString().endsWith(QStringLiteral("coding=2&text=%C3%88")));
+    QCOMPARE(parts[2].toObject()[u"forcing"].toString(), QStringLiteral("È"));
+
+    const QJsonObject listed = cli({QStringLiteral("providers"), QStringLiteral("--json")})
+                                   .json()[u"providers"]
+                                   .toArray()
+                                   .first()
+                                   .toObject();
+    QCOMPARE(listed[u"counter"].toString(), QStringLiteral("gsm"));
+    QCOMPARE(listed[u"charset"].toString(), QStringLiteral("utf-8"));
+    QVERIFY(!listed.contains(u"body"));
 }
 
 BREVO_TEST_MAIN(TestCliProviders)

@@ -416,6 +416,7 @@ void CComposizionePage::RefreshParts()
 {
     CSMS& modello = m_main.preferenze.modello;
     modello.testo = m_testo->testo();
+    modello.testoEsteso = m_testo->testoEsteso();
     m_main.caratteriImmessi = int(modello.testo.size());
 
     // Set anew by someone else (a provider chosen, the sheet): that value is the maximum now.
@@ -485,6 +486,7 @@ void CComposizionePage::QueueMessages()
         return;
     }
     modello.testo = testo;
+    modello.testoEsteso = m_testo->testoEsteso();
     modello.orario = qint32(orarioInvio().toSecsSinceEpoch());
 
     const auto login = [&] {

@@ -1,13 +1,17 @@
 #include "composition/widgets/CTestoEdit.h"
 
+#include "providers/CHttpProvider.h"
 #include "records/Codec.h"
 
 #include <QContextMenuEvent>
+#include <QCoreApplication>
+#include <QHelpEvent>
 #include <QMetaMethod>
 #include <QScrollBar>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QToolTip>
 
 #include <algorithm>
 #include <climits>
@@ -38,6 +42,11 @@ QByteArray CTestoEdit::testo() const
     return mappa().testo;
 }
 
+QString CTestoEdit::testoEsteso() const
+{
+    return m_unicode ? mappa().esteso : QString();
+}
+
 void CTestoEdit::impostaTesto(QByteArrayView bytes)
 {
     QString s = codec::fromWin1252(bytes);
@@ -53,13 +62,24 @@ const CTestoEdit::Mappa& CTestoEdit::mappa() const
     if (!m_mappaVecchia)
         return m_mappa;
     m_mappa.testo.clear();
+    m_mappa.esteso.clear();
     m_mappa.inizioRiga.clear();
+    bool perso = false;
     m_mappa.testo.reserve(document()->characterCount() + 2 * document()->blockCount());
     for (QTextBlock b = document()->begin(); b.isValid(); b = b.next()) {
         if (!m_mappa.inizioRiga.empty())
             m_mappa.testo.append("\r\n", 2);
         m_mappa.inizioRiga.push_back(int(m_mappa.testo.size()));
-        m_mappa.testo.append(codec::toWin1252(b.text()));
+        bool persoQui = false;
+        m_mappa.testo.append(codec::toWin1252(b.text(), &persoQui));
+        perso = perso || persoQui;
+    }
+    if (perso) {
+        for (QTextBlock b = document()->begin(); b.isValid(); b = b.next()) {
+            if (b != document()->begin())
+                m_mappa.esteso += QStringLiteral("\r\n");
+            m_mappa.esteso += b.text();
+        }
     }
     if (m_mappa.inizioRiga.empty())
         m_mappa.inizioRiga.push_back(0);
@@ -160,7 +180,8 @@ void CTestoEdit::sostituisciNonInviabili(int posizione, int aggiunti)
         const int n = ch.isHighSurrogate() && i + 1 < s.size() && s[i + 1].isLowSurrogate() ? 2 : 1;
         if (ch == QChar::LineSeparator)
             sostituzioni.push_back({posizione + int(i), 1, true});
-        else if (ch != QChar::ParagraphSeparator && b[j] == '?' && ch != QLatin1Char('?'))
+        else if (ch != QChar::ParagraphSeparator && b[j] == '?' && ch != QLatin1Char('?') &&
+                 (!m_unicode || n == 2))
             sostituzioni.push_back({posizione + int(i), n, false});
         i += n;
     }
@@ -190,6 +211,19 @@ void CTestoEdit::dopoModifica()
 
 void CTestoEdit::impostaRegole(const CProvider* provider, const CSMS& modello, bool coloriDiversi)
 {
+    const auto* http = dynamic_cast<const CHttpProvider*>(provider);
+    const bool unicode = http && (http->utf8 || http->jsonBody);
+    const bool prima = m_unicode;
+    m_unicode = unicode;
+    if (prima && !unicode && !mappa().esteso.isEmpty()) {
+        // What the new provider cannot carry becomes "?" now, as if typed for it.
+        m_unicode = false;
+        m_sostituendo = true;
+        sostituisciNonInviabili(0, document()->characterCount() - 1);
+        m_sostituendo = false;
+    }
+    m_unicode = unicode;
+    m_mappaVecchia = true;
     m_provider = provider;
     m_modello = modello;
     m_coloriDiversi = coloriDiversi;
@@ -199,6 +233,7 @@ void CTestoEdit::impostaRegole(const CProvider* provider, const CSMS& modello, b
 void CTestoEdit::aggiornaParti()
 {
     m_modello.testo = testo();
+    m_modello.testoEsteso = testoEsteso();
     m_numMessaggi = m_provider ? m_provider->CountParts(m_modello) : 0;
     m_parti.clear();
     // A text of one character is counted but never coloured: the colouring walk begins as if its
@@ -285,6 +320,52 @@ void CTestoEdit::resizeEvent(QResizeEvent* event)
 {
     QTextEdit::resizeEvent(event);
     coloraSeFuori();
+}
+
+QString CTestoEdit::descrizioneParte(int posizioneEditor) const
+{
+    const auto* http = dynamic_cast<const CHttpProvider*>(m_provider);
+    if (!http || !http->counterGsm)
+        return {};
+    CSMS m = m_modello;
+    m.testo = testo();
+    m.testoEsteso = testoEsteso();
+    const int b = posizioneByte(posizioneEditor);
+    // The colouring may be off or a keystroke behind: the parts are found again for the question.
+    const std::vector<PartRange> parti = http->AllParts(m);
+    const auto it = std::find_if(parti.begin(), parti.end(), [b](const PartRange& r) { return r.end >= b; });
+    if (it == parti.end() || it->start > b)
+        return {};
+    const int k = int(it - parti.begin()) + 1;
+    const int n = http->CountParts(m);
+    const CHttpProvider::NetworkCost c = http->networkCostOfPart(m, *it, n, k);
+    if (c.gsm7) {
+        return QCoreApplication::translate("CTestoEdit", "SMS %1 di %2: GSM-7, %3 di %4 caratteri")
+            .arg(k)
+            .arg(parti.size())
+            .arg(c.units)
+            .arg(c.capacity);
+    }
+    return QCoreApplication::translate("CTestoEdit", "SMS %1 di %2: UCS-2, %3 di %4 caratteri\nUCS-2 per: %5")
+        .arg(k)
+        .arg(parti.size())
+        .arg(c.units)
+        .arg(c.capacity)
+        .arg(c.forcing);
+}
+
+bool CTestoEdit::viewportEvent(QEvent* event)
+{
+    if (event->type() == QEvent::ToolTip) {
+        const auto* help = static_cast<QHelpEvent*>(event);
+        const QString descrizione = descrizioneParte(cursorForPosition(help->pos()).position());
+        if (descrizione.isEmpty())
+            QToolTip::hideText();
+        else
+            QToolTip::showText(help->globalPos(), descrizione, viewport());
+        return true;
+    }
+    return QTextEdit::viewportEvent(event);
 }
 
 bool CTestoEdit::gestisciComando(int id)

@@ -33,6 +33,9 @@ public:
     explicit CTestoEdit(QWidget* parent = nullptr);
 
     QByteArray testo() const;
+    // The text with every character, where the provider carries more than Windows-1252 (#charset=
+    // utf-8, #body=json) and the text holds such characters; empty otherwise. Line breaks CR LF.
+    QString testoEsteso() const;
     // Replaces the whole text; CR LF, a lone CR or a lone LF each become one line break.
     void impostaTesto(QByteArrayView bytes);
 
@@ -61,6 +64,11 @@ public:
     const std::vector<PartRange>& partiColorate() const { return m_parti; }
     static QColor colorePari() { return QColor(255, 0, 0); }
 
+    // With a provider that counts by the network (#counter=gsm): which part holds the character at
+    // that editor position, whether it goes as GSM-7 or UCS-2, what it costs and which characters
+    // forced UCS-2. Empty for any other provider or outside the text. Shown as the box's tooltip.
+    QString descrizioneParte(int posizioneEditor) const;
+
     // One of the five commands above; false for any other identifier.
     bool gestisciComando(int id);
     // Paste only while the clipboard holds text; the others always.
@@ -78,11 +86,13 @@ protected:
     void contextMenuEvent(QContextMenuEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    bool viewportEvent(QEvent* event) override;
 
 private:
     struct Mappa
     {
         QByteArray testo;
+        QString esteso;              // with every character, when some is beyond Windows-1252
         std::vector<int> inizioRiga; // byte position where each line (block) starts
     };
 
@@ -101,6 +111,9 @@ private:
     const CProvider* m_provider = nullptr;
     CSMS m_modello;
     bool m_coloriDiversi = true;
+    // The provider carries characters beyond Windows-1252: those of the basic plane stay in the box.
+    // Others (emoji) still become "?": each would be two positions of the box for one of the text.
+    bool m_unicode = false;
     int m_numMessaggi = 0;
     std::vector<PartRange> m_parti;
     bool m_partiVecchie = true;

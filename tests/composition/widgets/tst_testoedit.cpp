@@ -95,6 +95,8 @@ private Q_SLOTS:
     void incollaEAnnulla();
     void contiComeLaRigaDiComando();
     void unCarattereContatoNonColorato();
+    void codificaDellaParte();
+    void caratteriOltreWindows1252();
     void coloriAlterni_data();
     void coloriAlterni();
     void coloriDipinti();
@@ -289,6 +291,52 @@ void TestTestoEdit::contiComeLaRigaDiComando()
         mie.append(QJsonArray{p.start, p.end});
     QCOMPARE(o.value(QStringLiteral("ranges")).toArray(), mie);
     QVERIFY(e.numMessaggi() >= 4);
+}
+
+// With #counter=gsm the box tells, for the part under the mouse, GSM-7 or UCS-2, what it costs and
+// which characters forced UCS-2; with colours off too, and with a line break counted as two.
+void TestTestoEdit::codificaDellaParte()
+{
+    RecordingPrompter prompter;
+    const LoadedProviders caricati =
+        LoadProviders(QByteArray(kSettings).replace("#chars=160", "#chars=160\r\n#counter=gsm"), prompter);
+    QCOMPARE(caricati.providers.size(), size_t(1));
+    CTestoEdit e;
+    e.impostaRegole(caricati.providers.front().get(), modello(160), false);
+    e.impostaTesto(QByteArray(149, 'a') + "\r\n\x80" + QByteArray(10, 'b') + "\xC8\xC7\xC8");
+    QCOMPARE(e.numMessaggi(), 2);
+    QCOMPARE(e.descrizioneParte(0), u8("SMS 1 di 2: GSM-7, 160 di 160 caratteri"));
+    QCOMPARE(e.descrizioneParte(160), u8("SMS 2 di 2: UCS-2, 6 di 70 caratteri\nUCS-2 per: È"));
+
+    CTestoEdit semplice;
+    semplice.impostaRegole(m_provider.get(), modello(160), true);
+    semplice.impostaTesto("ciao");
+    QVERIFY(semplice.descrizioneParte(0).isEmpty());
+}
+
+// A provider that carries UTF-8 keeps the characters of the basic plane in the box and in the
+// message; emoji still become "?" (two positions of the box, one character of the text). Back to a
+// Windows-1252 provider, the box turns what it cannot carry into "?".
+void TestTestoEdit::caratteriOltreWindows1252()
+{
+    RecordingPrompter prompter;
+    const LoadedProviders caricati = LoadProviders(
+        QByteArray(kSettings).replace("#chars=160", "#chars=160\r\n#charset=utf-8\r\n#counter=gsm"),
+        prompter);
+    QCOMPARE(caricati.providers.size(), size_t(1));
+    CTestoEdit e;
+    e.impostaRegole(caricati.providers.front().get(), modello(160), true);
+    scrivi(e, u8("Привет è"));
+    QTest::keyClick(&e, Qt::Key_Return);
+    incolla(e, kEmoji + u8("Ж"));
+    QCOMPARE(e.toPlainText(), u8("Привет è\n?Ж"));
+    QCOMPARE(e.testo(), QByteArray("?????? \xE8\r\n??"));
+    QCOMPARE(e.testoEsteso(), u8("Привет è\r\n?Ж"));
+    QCOMPARE(e.descrizioneParte(0), u8("SMS 1 di 1: UCS-2, 12 di 70 caratteri\nUCS-2 per: ПриветЖ"));
+
+    e.impostaRegole(m_provider.get(), modello(160), true);
+    QCOMPARE(e.toPlainText(), u8("?????? è\n??"));
+    QVERIFY(e.testoEsteso().isEmpty());
 }
 
 void TestTestoEdit::unCarattereContatoNonColorato()

@@ -6,6 +6,7 @@ raw path, headers, body as latin-1 text) before it is answered. Listens on 127.0
 the system; the port is written to the ready file once the server accepts connections.
 """
 import argparse
+import base64
 import json
 import os
 import socket
@@ -17,6 +18,9 @@ import time
 from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
 
 SUCCESS = b"ok-sent"
+# The credentials the authenticated routes accept.
+TOKEN = "t0k3n-segreto"
+BASIC = "utente:s3greta"
 HOLD_SECONDS = 40  # every stalling behaviour gives up after this, so nothing outlives a test run
 BIG_BYTES = 100 * 1000 * 1000
 
@@ -138,6 +142,32 @@ class Handler(BaseHTTPRequestHandler):
         elif route.startswith("/status-"):
             # The success text with the status of the path: an error page that echoes the form.
             self.reply(b"<html>\nstato: " + SUCCESS + b"\n</html>", int(route[len("/status-"):]))
+        elif route == "/api/sms":
+            # A JSON gateway with a bearer token: 401 without the right one, 400 for a body that is
+            # not one JSON object, 201 with the state in a member otherwise.
+            if self.headers.get("Authorization") != "Bearer " + TOKEN:
+                self.reply(b'{"error":"unauthorized"}', 401, [("WWW-Authenticate", "Bearer")])
+                return
+            try:
+                doc = json.loads(body.decode("utf-8"))
+                assert isinstance(doc, dict)
+            except Exception:
+                self.reply(b'{"error":"bad json"}', 400)
+                return
+            if self.headers.get("Content-Type") != "application/json":
+                self.reply(b'{"error":"content type"}', 415)
+                return
+            self.reply(b'{"data":{"status":"queued","id":7}}', 201)
+        elif route == "/api/pending":
+            # Accepted, but the member says something else than what is asked for.
+            self.reply(b'{"data":{"status":"rejected"}}', 200)
+        elif route == "/basic":
+            # A form behind HTTP Basic authentication.
+            expected = "Basic " + base64.b64encode(BASIC.encode()).decode()
+            if self.headers.get("Authorization") != expected:
+                self.reply(b"Unauthorized", 401, [("WWW-Authenticate", 'Basic realm="sms"')])
+                return
+            self.reply(b"<html>\nstato: " + SUCCESS + b"\n</html>")
         elif route == "/loop":
             self.reply(b"", 302, [("Location", "/loop")])
         elif route == "/redirect-ok":
