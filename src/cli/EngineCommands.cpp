@@ -18,9 +18,13 @@
 
 #include <QCoreApplication>
 #include <QEventLoop>
+#include <QFileInfo>
+#include <QFileSystemWatcher>
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QTimer>
 
+#include <algorithm>
 #include <csignal>
 #include <mutex>
 
@@ -50,6 +54,8 @@ QString outcomeName(TentativoInvio::Esito e)
         return QStringLiteral("provider mancante");
     case TentativoInvio::Interrotto:
         return QStringLiteral("interrotto");
+    case TentativoInvio::Rinviato:
+        return QStringLiteral("rinviato");
     }
     return {};
 }
@@ -70,39 +76,37 @@ QString signalName(int sig)
 
 } // namespace
 
-// send: one delivery run over the due messages, as the program's "Invia ora!" does, with both queue
-// files written after every change and at the end.
-//
-// SIGTERM, SIGINT and SIGHUP (noted from the first moment by main) stop it in order at any point:
-// before the run nothing is sent; during the run the request or mail in flight is given up and
-// its message stays pending; the files are written and the folder released in every case. With
-// messages due left behind, the exit is 1.
-int runSend(CliContext& ctx, const QStringList& args)
+namespace {
+
+struct OpzioniSend
 {
-    SegnaliUscita segnali;
+    const QString* partTimeout = nullptr; // --part-timeout's value when given
+    bool json = false;
+    bool watch = false;
+};
+
+struct EsitoGiro
+{
+    int codice = ExitOk;
+    bool occupata = false;          // another process holds the folder: nothing was done
+    std::optional<qint32> prossimo; // when the next pending message may go
+};
+
+// One delivery run over the due messages, with the folder held from the reading of the files to
+// their last write.
+EsitoGiro unGiro(CliContext& ctx, const OpzioniSend& o)
+{
     const auto interrottoPrima = [&ctx] {
         ctx.err(QStringLiteral("send: interrotto dal segnale %1 prima dell'invio: nulla è stato spedito")
                     .arg(signalName(SegnaliUscita::ricevuto())));
-        return ExitFailed;
+        return EsitoGiro{ExitFailed, false, std::nullopt};
     };
-
-    const CliArgs a(
-        QStringLiteral("send"),
-        {{QStringLiteral("part-timeout"), QStringLiteral("S"),
-          QStringLiteral("secondi al massimo per lo scambio di una parte")},
-         {QStringLiteral("json"), QString(), QStringLiteral("gli esiti in JSON")}},
-        args, QString(),
-        QStringLiteral("Spedisce i messaggi in coda giunti al loro orario, come \"Invia ora!\"."));
-    if (const auto end = a.ended(ctx))
-        return *end;
-    if (!a.positionals().isEmpty())
-        return usage(ctx, QStringLiteral("send: argomenti in più"));
-    const bool json = a.has(QStringLiteral("--json"));
-
     BloccoCartella blocco(ctx.dir.absolutePath());
     if (!blocco.acquisisci()) {
+        if (o.watch && blocco.occupata())
+            return {ExitOk, true, std::nullopt};
         ctx.err(blocco.messaggioOccupata());
-        return ExitFailed;
+        return {ExitFailed, false, std::nullopt};
     }
     if (SegnaliUscita::ricevuto())
         return interrottoPrima();
@@ -110,17 +114,15 @@ int runSend(CliContext& ctx, const QStringList& args)
     Registry registro;
     CPreferenze preferenze;
     preferenze.Carica(CPreferenze::kChiave, registro, ctx.prompter);
-    const QString timeoutOption = a.value(QStringLiteral("--part-timeout"));
-    const std::optional<int> partTimeout =
-        partTimeoutMs(ctx, a.has(QStringLiteral("--part-timeout")) ? &timeoutOption : nullptr,
-                      preferenze.tempoMassimoParte);
+    const std::optional<int> partTimeout = partTimeoutMs(ctx, o.partTimeout, preferenze.tempoMassimoParte);
     if (!partTimeout)
-        return ExitUsage;
+        return {ExitUsage, false, std::nullopt};
 
     CCodaStore coda(ctx.dir.absolutePath());
     const auto caricamento = coda.CaricaCode(ctx.prompter);
     if (caricamento.damaged())
-        return ExitFailed; // told already; nothing is sent from a queue that could not be read whole
+        return {ExitFailed, false,
+                std::nullopt}; // told already; nothing is sent from a queue that could not be read whole
     if (SegnaliUscita::ricevuto())
         return interrottoPrima();
 
@@ -141,6 +143,7 @@ int runSend(CliContext& ctx, const QStringList& args)
         o.NoFinestreErrore = preferenze.NoFinestreErrore != 0;
         o.ModalitaDebug = preferenze.ModalitaDebug != 0;
         o.timeout = preferenze.timeout;
+        o.silenzio = preferenze.oreSilenzio();
         return o;
     });
     const SenderServices services(dispatcher.prompterUi(), *partTimeout);
@@ -150,13 +153,13 @@ int runSend(CliContext& ctx, const QStringList& args)
     QObject::connect(&dispatcher, &CDispatcher::tentativo, &dispatcher, [&](const TentativoInvio& t) {
         if (t.esito != TentativoInvio::Spedito)
             ++failures;
-        if (json) {
-            QJsonObject o{{QStringLiteral("destinatario"), contactJson(t.messaggio.destinatario)},
+        if (o.json) {
+            QJsonObject j{{QStringLiteral("destinatario"), contactJson(t.messaggio.destinatario)},
                           {QStringLiteral("provider"), text(t.messaggio.provider)},
                           {QStringLiteral("esito"), outcomeName(t.esito)}};
             if (!t.motivo.isEmpty())
-                o.insert(QStringLiteral("motivo"), t.motivo);
-            results.append(o);
+                j.insert(QStringLiteral("motivo"), t.motivo);
+            results.append(j);
         } else {
             QStringList line{recipient(t.messaggio.destinatario), shown(t.messaggio.provider),
                              outcomeName(t.esito)};
@@ -168,6 +171,7 @@ int runSend(CliContext& ctx, const QStringList& args)
     QObject::connect(&dispatcher, &CDispatcher::consegnato, &dispatcher, [&preferenze] { ++preferenze.hm; });
 
     // A signal gives up the message in flight at once and ends the run; the files are written below.
+    SegnaliUscita segnali;
     QObject::connect(&segnali, &SegnaliUscita::uscitaRichiesta, &dispatcher,
                      [&dispatcher] { dispatcher.interrompi(); });
 
@@ -181,8 +185,10 @@ int runSend(CliContext& ctx, const QStringList& args)
 
     const bool saved = coda.SalvaCode(ctx.prompter);
     preferenze.SalvaContatori(CPreferenze::kChiave, registro);
-    if (json)
+    if (o.json)
         ctx.outJson(results);
+    EsitoGiro esito;
+    esito.prossimo = dispatcher.prossimoInvio();
 
     if (const int sig = SegnaliUscita::ricevuto()) {
         int left = 0;
@@ -196,10 +202,112 @@ int runSend(CliContext& ctx, const QStringList& args)
             ctx.err(QStringLiteral("send: interrotto dal segnale %1: %2 messaggi da spedire restano in coda")
                         .arg(signalName(sig))
                         .arg(left));
-            return ExitFailed;
+            esito.codice = ExitFailed;
+            return esito;
         }
     }
-    return failures == 0 && saved && !dispatcher.fermatoPerSalvataggio() ? ExitOk : ExitFailed;
+    esito.codice = failures == 0 && saved && !dispatcher.fermatoPerSalvataggio() ? ExitOk : ExitFailed;
+    return esito;
+}
+
+// How long a watch may sleep in one go: a suspended machine or a clock set by hand is noticed
+// within this.
+constexpr int kSonnoMassimoMs = 5 * 60 * 1000;
+
+// Sleeps until ms have passed, the queue files or settings change, or a signal comes.
+void dormi(CliContext& ctx, int ms)
+{
+    QEventLoop loop;
+    QTimer sveglia;
+    sveglia.setSingleShot(true);
+    QObject::connect(&sveglia, &QTimer::timeout, &loop, &QEventLoop::quit);
+    // Several writes come together (a file, its journal, the lock): one wake-up for all of them.
+    QTimer calma;
+    calma.setSingleShot(true);
+    calma.setInterval(200);
+    QObject::connect(&calma, &QTimer::timeout, &loop, &QEventLoop::quit);
+    // Made after the run, so that its own writes do not wake it.
+    QFileSystemWatcher osservatore;
+    osservatore.addPath(ctx.dir.absolutePath());
+    for (const QString& f : {CCodaStore::kFilePending, QStringLiteral("settings.cfg")}) {
+        if (QFileInfo::exists(ctx.path(f)))
+            osservatore.addPath(ctx.path(f));
+    }
+    const auto cambio = [&calma] {
+        if (!calma.isActive())
+            calma.start();
+    };
+    QObject::connect(&osservatore, &QFileSystemWatcher::directoryChanged, &loop, cambio);
+    QObject::connect(&osservatore, &QFileSystemWatcher::fileChanged, &loop, cambio);
+    SegnaliUscita segnali;
+    QObject::connect(&segnali, &SegnaliUscita::uscitaRichiesta, &loop, &QEventLoop::quit);
+    if (SegnaliUscita::ricevuto())
+        return;
+    sveglia.start(std::clamp(ms, 0, kSonnoMassimoMs));
+    loop.exec();
+}
+
+} // namespace
+
+// send: one delivery run over the due messages, as the program's "Invia ora!" does, with both queue
+// files written after every change and at the end. With --watch, run after run: each message when
+// it may go, the folder held only while a run delivers, so that the program and the other commands
+// can work in between; while another holds it, the watch waits.
+//
+// SIGTERM, SIGINT and SIGHUP (noted from the first moment by main) stop it in order at any point:
+// before the run nothing is sent; during the run the request or mail in flight is given up and
+// its message stays pending; the files are written and the folder released in every case. With
+// messages due left behind, the exit is 1; a watch stopped while it waits ends with 0.
+int runSend(CliContext& ctx, const QStringList& args)
+{
+    const CliArgs a(
+        QStringLiteral("send"),
+        {{QStringLiteral("part-timeout"), QStringLiteral("S"),
+          QStringLiteral("secondi al massimo per lo scambio di una parte")},
+         {QStringLiteral("json"), QString(), QStringLiteral("gli esiti in JSON")},
+         {QStringLiteral("watch"), QString(),
+          QStringLiteral("resta in esecuzione e spedisce ogni messaggio al suo orario")}},
+        args, QString(),
+        QStringLiteral("Spedisce i messaggi in coda giunti al loro orario, come \"Invia ora!\".\n"
+                       "Con --watch resta attivo: dorme fino al prossimo orario o a una modifica della "
+                       "coda,\ntiene la cartella solo mentre spedisce e aspetta quando il programma la "
+                       "tiene."));
+    if (const auto end = a.ended(ctx))
+        return *end;
+    if (!a.positionals().isEmpty())
+        return usage(ctx, QStringLiteral("send: argomenti in più"));
+    OpzioniSend o;
+    const QString timeoutOption = a.value(QStringLiteral("--part-timeout"));
+    o.partTimeout = a.has(QStringLiteral("--part-timeout")) ? &timeoutOption : nullptr;
+    o.json = a.has(QStringLiteral("--json"));
+    o.watch = a.has(QStringLiteral("--watch"));
+    if (!o.watch)
+        return unGiro(ctx, o).codice;
+
+    bool dettoOccupata = false;
+    while (!SegnaliUscita::ricevuto()) {
+        const EsitoGiro g = unGiro(ctx, o);
+        if (g.codice == ExitUsage)
+            return ExitUsage;
+        if (SegnaliUscita::ricevuto())
+            return g.codice;
+        int attesaMs = kSonnoMassimoMs;
+        if (g.occupata) {
+            // The holder delivers; once it lets go, the files tell what is left.
+            if (!dettoOccupata)
+                ctx.err(QStringLiteral("send --watch: la cartella è in uso da un altro processo, attendo"));
+            dettoOccupata = true;
+            attesaMs = 2000;
+        } else {
+            dettoOccupata = false;
+            const qint32 now = Clock::current().now();
+            // A message left due (its gateway missing, the files not writable) waits for a change.
+            if (g.prossimo && *g.prossimo > now)
+                attesaMs = int(qMin<qint64>(qint64(*g.prossimo - now) * 1000, kSonnoMassimoMs));
+        }
+        dormi(ctx, attesaMs);
+    }
+    return ExitOk;
 }
 
 // credentials: the stored logins and sealed passwords of the providers.

@@ -53,6 +53,19 @@ int toInt(const QByteArray& s)
     return int(qBound(qint64(INT_MIN), v, qint64(INT_MAX)));
 }
 
+// The limits and patience any gateway may have; a negative value is none.
+bool limitLine(const QByteArray& key, const QByteArray& value, CProvider& p)
+{
+    int* field = equalsNoCase(key, "#maxperminute") ? &p.maxPerMinuto
+                 : equalsNoCase(key, "#maxperday")  ? &p.maxAlGiorno
+                 : equalsNoCase(key, "#retry")      ? &p.riprova
+                                                    : nullptr;
+    if (!field)
+        return false;
+    *field = qMax(0, toInt(value));
+    return true;
+}
+
 class Reader
 {
 public:
@@ -229,7 +242,7 @@ bool Reader::httpLine(const QByteArray& l, int number)
         p.delay = toInt(value);
     else if (equalsNoCase(key, "#charsmode"))
         p.charsMode = toInt(value);
-    else
+    else if (!limitLine(key, value, p))
         incoherent(number); // the one mistake that does not stop the file: the line is left out
     return true;
 }
@@ -250,7 +263,7 @@ bool Reader::mailLine(const QByteArray& l, int number)
         p.subject = value;
     else if (equalsNoCase(key, "#countsubjectlenght")) // the key is spelt so in settings.cfg
         p.countSubjectLength = value != "0";
-    else
+    else if (!limitLine(key, value, p))
         return fatal(number);
     return true;
 }
