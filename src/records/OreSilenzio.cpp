@@ -7,14 +7,18 @@
 
 namespace {
 
-// The moment `minuti` into a local day; one that the clock skips (the hour lost in spring) is the
-// first one after it.
+// The moment `minuti` into a local day. One that the clock skips (the hour lost in spring) is
+// passed when the clock jumps over it: the first moment after the gap.
 qint64 alle(const QDate& giorno, int minuti)
 {
-    QDateTime dt(giorno, QTime(minuti / 60, minuti % 60));
-    for (int i = 0; !dt.isValid() && i < 4; ++i)
-        dt = QDateTime(giorno, QTime(minuti / 60, minuti % 60)).addSecs(3600 * (i + 1));
-    return dt.toSecsSinceEpoch();
+    const QTime voluto(minuti / 60, minuti % 60);
+    for (int k = 0; k <= 180; ++k) {
+        const QTime t = voluto.addSecs(k * 60);
+        const QDateTime dt(giorno, t);
+        if (dt.isValid() && dt.time() == t && dt.date() == giorno)
+            return dt.toSecsSinceEpoch();
+    }
+    return QDateTime(giorno, voluto).toSecsSinceEpoch();
 }
 
 } // namespace
