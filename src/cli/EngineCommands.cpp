@@ -17,6 +17,7 @@
 #include "shell/CPreferenze.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QEventLoop>
 #include <QFileInfo>
 #include <QFileSystemWatcher>
@@ -233,8 +234,21 @@ void dormi(CliContext& ctx, int ms)
         if (QFileInfo::exists(ctx.path(f)))
             osservatore.addPath(ctx.path(f));
     }
-    const auto cambio = [&calma] {
-        if (!calma.isActive())
+    // The folder changes for other reasons too (the lock file of whoever takes it, temporary
+    // files): only a change of what a run reads wakes it.
+    const auto impronta = [&ctx] {
+        QList<qint64> out;
+        for (const QString& f : {CCodaStore::kFilePending, CCodaStore::kFileSent, DiarioCoda::kNomeFile,
+                                 QStringLiteral("settings.cfg")}) {
+            const QFileInfo fi(ctx.path(f));
+            out << fi.exists() << fi.size() << fi.lastModified().toMSecsSinceEpoch()
+                << fi.metadataChangeTime().toMSecsSinceEpoch();
+        }
+        return out;
+    };
+    const QList<qint64> prima = impronta();
+    const auto cambio = [&calma, &impronta, &prima] {
+        if (!calma.isActive() && impronta() != prima)
             calma.start();
     };
     QObject::connect(&osservatore, &QFileSystemWatcher::directoryChanged, &loop, cambio);
@@ -286,6 +300,7 @@ int runSend(CliContext& ctx, const QStringList& args)
 
     bool dettoOccupata = false;
     while (!SegnaliUscita::ricevuto()) {
+        const qint32 inizio = Clock::current().now();
         const EsitoGiro g = unGiro(ctx, o);
         if (g.codice == ExitUsage)
             return ExitUsage;
@@ -300,10 +315,13 @@ int runSend(CliContext& ctx, const QStringList& args)
             attesaMs = 2000;
         } else {
             dettoOccupata = false;
-            const qint32 now = Clock::current().now();
-            // A message left due (its gateway missing, the files not writable) waits for a change.
-            if (g.prossimo && *g.prossimo > now)
-                attesaMs = int(qMin<qint64>(qint64(*g.prossimo - now) * 1000, kSonnoMassimoMs));
+            // A message that was due before the run and is still (its gateway missing, the files
+            // not writable) waits for a change; any other from the start of its second on, which
+            // the files' whole seconds may put just behind the run.
+            if (g.prossimo && *g.prossimo >= inizio) {
+                const qint64 ms = qint64(*g.prossimo) * 1000 - QDateTime::currentMSecsSinceEpoch();
+                attesaMs = int(std::clamp<qint64>(ms + 20, 20, kSonnoMassimoMs));
+            }
         }
         dormi(ctx, attesaMs);
     }

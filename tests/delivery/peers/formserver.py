@@ -21,6 +21,7 @@ HOLD_SECONDS = 40  # every stalling behaviour gives up after this, so nothing ou
 BIG_BYTES = 100 * 1000 * 1000
 
 log_lock = threading.Lock()
+flaky_counts = {}  # requests seen so far by each /flaky-... route
 
 
 class Handler(BaseHTTPRequestHandler):
@@ -84,6 +85,22 @@ class Handler(BaseHTTPRequestHandler):
             self.wfile.flush()
             time.sleep(HOLD_SECONDS)
             self.wfile.write(b"riga 11\n")
+        elif route.startswith("/flaky-"):
+            # /flaky-2-3: the 2nd and 3rd requests to this route are reset, every other succeeds.
+            with log_lock:
+                flaky_counts[route] = flaky_counts.get(route, 0) + 1
+                number = flaky_counts[route]
+            if str(number) in route[len("/flaky-"):].split("-"):
+                # Part of a reply first: a connection that dies before any byte is one the client
+                # may quietly open again and resend on.
+                self.head()
+                self.wfile.write(b"partial line\n")
+                self.wfile.flush()
+                self.connection.setsockopt(socket.SOL_SOCKET, socket.SO_LINGER, struct.pack("ii", 1, 0))
+                self.connection.close()
+                self.close_connection = True
+            else:
+                self.reply(b"stato: " + SUCCESS + b"\n")
         elif route == "/reset":
             self.head()
             self.wfile.write(b"partial line\n")
