@@ -194,39 +194,37 @@ private Q_SLOTS:
         auto q = watch(dir);
         QVERIFY(q->waitForStarted());
         const bool failed = poll([&] { return states(dir) == QList<int>{CSMS::Fallito}; }, 30'000);
+        QVERIFY2(failed, qPrintable(QStringLiteral("states %1 tries %2, %3")
+                                        .arg(states(dir).value(0))
+                                        .arg(texts(QStringLiteral("reset")).size())
+                                        .arg(QString::fromUtf8(q->readAllStandardError() +
+                                                               q->readAllStandardOutput()))));
+        QVERIFY(stop(*q));
+        QCOMPARE(texts(QStringLiteral("reset")).size(), 3);
+        QCOMPARE(sent(dir), 0);
     }
-    QVERIFY2(failed,
-             qPrintable(QStringLiteral("states %1 tries %2, %3")
-                            .arg(states(dir).value(0))
-                            .arg(texts(QStringLiteral("reset")).size())
-                            .arg(QString::fromUtf8(q->readAllStandardError() + q->readAllStandardOutput()))));
-    QVERIFY(stop(*q));
-    QCOMPARE(texts(QStringLiteral("reset")).size(), 3);
-    QCOMPARE(sent(dir), 0);
-}
 
     // While the program holds the folder the watch delivers nothing; once it lets go, the watch
     // takes what is left, and nothing goes twice.
     void waitsWhileTheProgramHoldsTheFolder()
-{
-    const QString dir = folder(formCfg("ok", 0));
-    QCOMPARE(queueAdd(dir, QStringLiteral("Prova"), QStringLiteral("attesa")).code, 0);
-    auto lock = std::make_unique<BloccoCartella>(dir);
-    QVERIFY(lock->acquisisci());
-    auto p = watch(dir);
-    QVERIFY(p->waitForStarted());
-    QThread::msleep(1500);
-    QVERIFY(texts(QStringLiteral("ok")).isEmpty());
-    lock.reset();
-    QVERIFY(poll([&] { return sent(dir) == 1; }));
-    // The folder is free again between runs: the program (or any command) can take it.
-    QVERIFY(poll([&] { return BloccoCartella(dir).acquisisci(); }, 5000));
-    QVERIFY(stop(*p));
-    QCOMPARE(p->exitCode(), 0);
-    QCOMPARE(texts(QStringLiteral("ok")).join(u'|'), QStringLiteral("attesa"));
-}
-}
-;
+    {
+        const QString dir = folder(formCfg("ok", 0));
+        QCOMPARE(queueAdd(dir, QStringLiteral("Prova"), QStringLiteral("attesa")).code, 0);
+        auto lock = std::make_unique<BloccoCartella>(dir);
+        QVERIFY(lock->acquisisci());
+        auto p = watch(dir);
+        QVERIFY(p->waitForStarted());
+        QThread::msleep(1500);
+        QVERIFY(texts(QStringLiteral("ok")).isEmpty());
+        lock.reset();
+        QVERIFY(poll([&] { return sent(dir) == 1; }));
+        // The folder is free again between runs: the program (or any command) can take it.
+        QVERIFY(poll([&] { return BloccoCartella(dir).acquisisci(); }, 5000));
+        QVERIFY(stop(*p));
+        QCOMPARE(p->exitCode(), 0);
+        QCOMPARE(texts(QStringLiteral("ok")).join(u'|'), QStringLiteral("attesa"));
+    }
+};
 
 BREVO_TEST_MAIN(TestWatchCli)
 #include "tst_watch_cli.moc"
