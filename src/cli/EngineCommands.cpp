@@ -12,6 +12,7 @@
 #include "records/CCodaStore.h"
 #include "records/Clock.h"
 #include "records/Codec.h"
+#include "records/OreSilenzio.h"
 #include "records/Registry.h"
 #include "records/SegnaliUscita.h"
 #include "shell/CPreferenze.h"
@@ -412,20 +413,97 @@ int runCredentials(CliContext& ctx, const QStringList& args)
     return usage(ctx, QStringLiteral("credentials: comando sconosciuto %1").arg(sub));
 }
 
-// prefs show: the preferences record as the program loads it.
+// prefs show / get / set: the preferences record as the program loads it; set changes one of those
+// a script may change, with the checks of the preferences sheet.
 int runPrefs(CliContext& ctx, const QStringList& args)
 {
-    if (args.isEmpty() || args.first() != QLatin1String("show"))
-        return usage(ctx, QStringLiteral("prefs: indicare show"));
-    const CliArgs a(QStringLiteral("prefs show"),
-                    {{QStringLiteral("json"), QString(), QStringLiteral("le preferenze in JSON")}},
-                    args.mid(1), QString(),
-                    QStringLiteral("Mostra le preferenze come il programma le legge."));
+    const QString sub = args.isEmpty() ? QString() : args.first();
+    if (sub != QLatin1String("show") && sub != QLatin1String("get") && sub != QLatin1String("set"))
+        return usage(ctx, QStringLiteral("prefs: indicare show, get o set"));
+    QList<CliOption> options;
+    QString synopsis, description;
+    if (sub == QLatin1String("show")) {
+        options = {{QStringLiteral("json"), QString(), QStringLiteral("le preferenze in JSON")}};
+        description = QStringLiteral("Mostra le preferenze come il programma le legge.");
+    } else if (sub == QLatin1String("get")) {
+        synopsis = QStringLiteral("NOME");
+        description = QStringLiteral("Mostra il valore di una preferenza (i nomi di prefs show).");
+    } else {
+        synopsis = QStringLiteral("NOME VALORE");
+        description = QStringLiteral(
+            "Cambia una preferenza: le opzioni 0 o 1 (InviaCopiaMittente, SpedisciSecondoOrario, ...),\n"
+            "timeout in secondi, OreSilenzioAttive 0 o 1, OreSilenzioDa e OreSilenzioA come HH:MM.");
+    }
+    const CliArgs a(QStringLiteral("prefs ") + sub, options, args.mid(1), synopsis, description);
     if (const auto end = a.ended(ctx))
         return *end;
+    const QStringList pos = a.positionals();
+    if (pos.size() != (sub == QLatin1String("show") ? 0 : sub == QLatin1String("get") ? 1 : 2))
+        return usage(ctx, QStringLiteral("prefs %1: argomenti errati").arg(sub));
+
+    // The program keeps its preferences in memory and writes them whole: not behind its back.
+    std::unique_ptr<BloccoCartella> blocco;
+    if (sub == QLatin1String("set") && !(blocco = lockDataFolder(ctx)))
+        return ExitFailed;
+
     Registry registro;
     CPreferenze p;
     const bool loaded = p.Carica(CPreferenze::kChiave, registro, ctx.prompter);
+
+    if (sub == QLatin1String("set")) {
+        const QString name = pos[0];
+        const QString value = pos[1].trimmed();
+        qint32* const flags[] = {&p.InviaCopiaMittente,    &p.EliminaTestoAccodato, &p.SpezzaSuSpazi,
+                                 &p.ColoriDiversi,         &p.EliminaSpaziIniziali, &p.DisconnettiAuto,
+                                 &p.SpedisciSecondoOrario, &p.NoFinestreErrore,     &p.ModalitaDebug,
+                                 &p.InviaAppenaConnesso,   &p.ChiudiDopoInvio,      &p.NoControlloVersioni,
+                                 &p.ConfermaEliminazione,  &p.OreSilenzioAttive};
+        const char* const flagNames[] = {
+            "InviaCopiaMittente",   "EliminaTestoAccodato", "SpezzaSuSpazi",         "ColoriDiversi",
+            "EliminaSpaziIniziali", "DisconnettiAuto",      "SpedisciSecondoOrario", "NoFinestreErrore",
+            "ModalitaDebug",        "InviaAppenaConnesso",  "ChiudiDopoInvio",       "NoControlloVersioni",
+            "ConfermaEliminazione", "OreSilenzioAttive"};
+        bool known = false;
+        for (size_t i = 0; i < std::size(flags); ++i) {
+            if (name != QLatin1String(flagNames[i]))
+                continue;
+            known = true;
+            if (value != QLatin1String("0") && value != QLatin1String("1")) {
+                ctx.err(QStringLiteral("prefs set: %1 vale 0 o 1").arg(name));
+                return ExitUsage;
+            }
+            *flags[i] = value == QLatin1String("1");
+        }
+        if (name == QLatin1String("timeout")) {
+            known = true;
+            bool ok = !value.isEmpty() && value.front().isDigit();
+            const uint v = ok ? value.toUInt(&ok) : 0;
+            if (!ok) {
+                ctx.err(QStringLiteral("prefs set: Digitare un numero intero positivo."));
+                return ExitUsage;
+            }
+            p.timeout = v;
+        }
+        if (name == QLatin1String("OreSilenzioDa") || name == QLatin1String("OreSilenzioA")) {
+            known = true;
+            const std::optional<int> m = OreSilenzio::minuti(value);
+            if (!m) {
+                ctx.err(QStringLiteral("prefs set: Digitare un orario nella forma HH:MM."));
+                return ExitUsage;
+            }
+            (name == QLatin1String("OreSilenzioDa") ? p.OreSilenzioDa : p.OreSilenzioA) = quint32(*m);
+        }
+        if (!known) {
+            ctx.err(
+                QStringLiteral("prefs set: %1 non è una preferenza che si può cambiare da qui").arg(name));
+            return ExitUsage;
+        }
+        if (!loaded || !p.Salva(CPreferenze::kChiave, registro, ctx.prompter)) {
+            ctx.err(QStringLiteral("prefs set: preferenze non salvate"));
+            return ExitFailed;
+        }
+        return ExitOk;
+    }
 
     const QList<std::pair<const char*, QJsonValue>> fields{
         {"mittente.nome", text(p.mittente.nome)},
@@ -463,7 +541,20 @@ int runPrefs(CliContext& ctx, const QStringList& args)
         {"CurVer", text(p.CurVer)},
         {"EnhancedSend", p.EnhancedSend},
         {"tempoMassimoParte", qint64(p.tempoMassimoParte)},
+        {"OreSilenzioAttive", p.OreSilenzioAttive},
+        {"OreSilenzioDa", OreSilenzio::testo(int(p.OreSilenzioDa))},
+        {"OreSilenzioA", OreSilenzio::testo(int(p.OreSilenzioA))},
     };
+    if (sub == QLatin1String("get")) {
+        for (const auto& [name, value] : fields) {
+            if (pos[0] == QLatin1String(name)) {
+                ctx.out(shown(value.toVariant().toString()));
+                return loaded ? ExitOk : ExitFailed;
+            }
+        }
+        ctx.err(QStringLiteral("prefs get: preferenza sconosciuta: %1").arg(pos[0]));
+        return ExitUsage;
+    }
     if (a.has(QStringLiteral("--json"))) {
         QJsonObject o;
         for (const auto& [name, value] : fields)

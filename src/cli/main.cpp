@@ -46,7 +46,7 @@ const CommandGroup kGroups[] = {
      "credentials set PROVIDER --login L [--password-stdin] | credentials list [--json]\n"
      "  credentials delete PROVIDER",
      runCredentials},
-    {"prefs", true, "prefs show [--json]", runPrefs},
+    {"prefs", true, "prefs show [--json] | prefs get NOME | prefs set NOME VALORE", runPrefs},
 };
 
 void printHelp(std::FILE* to)
