@@ -28,6 +28,7 @@
 
 #include <algorithm>
 #include <csignal>
+#include <cstdio>
 #include <mutex>
 
 namespace {
@@ -169,6 +170,10 @@ EsitoGiro unGiro(CliContext& ctx, const OpzioniSend& o)
                 line << QString(t.motivo).replace(u'\t', u' ').replace(u'\n', u' ');
             ctx.out(line.join(u'\t'));
         }
+        // A watch's lines go to a log (the journal of the user service) as they happen, not when
+        // a buffer fills.
+        if (o.watch)
+            std::fflush(stdout);
     });
     QObject::connect(&dispatcher, &CDispatcher::consegnato, &dispatcher, [&preferenze] { ++preferenze.hm; });
 
@@ -189,6 +194,7 @@ EsitoGiro unGiro(CliContext& ctx, const OpzioniSend& o)
     preferenze.SalvaContatori(CPreferenze::kChiave, registro);
     if (o.json)
         ctx.outJson(results);
+    std::fflush(stdout);
     EsitoGiro esito;
     esito.prossimo = dispatcher.prossimoInvio();
 
