@@ -228,6 +228,8 @@ void dormi(CliContext& ctx, int ms)
     QEventLoop loop;
     QTimer sveglia;
     sveglia.setSingleShot(true);
+    // A coarse timer may fire a twentieth early: a run before the time would find nothing to do.
+    sveglia.setTimerType(Qt::PreciseTimer);
     QObject::connect(&sveglia, &QTimer::timeout, &loop, &QEventLoop::quit);
     // Several writes come together (a file, its journal, the lock): one wake-up for all of them.
     QTimer calma;

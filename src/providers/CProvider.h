@@ -92,6 +92,9 @@ public:
     bool DeliversWholeText(const CSMS& message) const;
 
 protected:
+    // Asks primaDellaParte about the next part; when the part must wait, the failure is set
+    // (which: the part's name in the sentence, as "Parte 2 di 3: ") and true comes back.
+    bool parteTrattenuta(const QString& which);
     // Why a text that still has characters to send from `from` on yields no part `parte`, whose
     // subject takes `overhead` characters: a message is never called delivered while any of its
     // text stayed behind.

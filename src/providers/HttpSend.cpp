@@ -187,14 +187,8 @@ int CHttpProvider::Send(CSMS& message, bool silent, bool debug)
         const DeliveryPart& part = parts[i];
         const QString which =
             parts.size() > 1 ? QStringLiteral("Parte %1 di %2: ").arg(i + 1).arg(parts.size()) : QString();
-        if (primaDellaParte) {
-            QString limite;
-            if (!primaDellaParte(limite)) {
-                motivoFallimento = which + limite;
-                tipoFallimento = TipoFallimento::Limite;
-                return 0;
-            }
-        }
+        if (parteTrattenuta(which))
+            return 0;
         bool delivered = false;
         std::optional<DebugDump> dump;
         if (debug)

@@ -76,14 +76,8 @@ int CMailProvider::Send(CSMS& message, bool, bool)
         const DeliveryPart& part = parts[i];
         const QString which =
             parts.size() > 1 ? QStringLiteral("Mail %1 di %2: ").arg(i + 1).arg(parts.size()) : QString();
-        if (primaDellaParte) {
-            QString limite;
-            if (!primaDellaParte(limite)) {
-                motivoFallimento = which + limite;
-                tipoFallimento = TipoFallimento::Limite;
-                return 0;
-            }
-        }
+        if (parteTrattenuta(which))
+            return 0;
         // A refused mail ends the message; the mails already handed over stay sent.
         if (const MailTransport::Result refused = transport->send({part.to, part.subject, part.body})) {
             motivoFallimento = which + *refused;

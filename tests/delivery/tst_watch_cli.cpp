@@ -77,23 +77,10 @@ class TestWatchCli : public QObject
         }
         return done();
     }
-    static QList<int> states(const QString& dir, int* sent = nullptr)
-    {
-        RecordingPrompter prompter;
-        CCodaStore store(dir);
-        if (store.CaricaCode(prompter, false).damaged())
-            return {-1};
-        QList<int> out;
-        for (const CSMS& m : store.listaInAttesa)
-            out << m.stato;
-        if (sent)
-            *sent = int(store.listaSpediti.size());
-        return out;
-    }
     static int sent(const QString& dir)
     {
         int n = 0;
-        states(dir, &n);
+        peers::pendingStates(dir, &n);
         return n;
     }
     // The texts the form server was sent on a page, in order.
@@ -153,7 +140,7 @@ private Q_SLOTS:
         QCOMPARE(p->exitStatus(), QProcess::NormalExit);
         QCOMPARE(p->exitCode(), 0);
         QCOMPARE(m_kannel.received().size(), before + 2);
-        QCOMPARE(states(dir), QList<int>{});
+        QCOMPARE(peers::pendingStates(dir), QList<int>{});
         QVERIFY(!QFile::exists(dir + QStringLiteral("/") + BloccoCartella::kNomeFile) ||
                 BloccoCartella(dir).acquisisci());
     }
@@ -193,9 +180,10 @@ private Q_SLOTS:
         QCOMPARE(tries, 1);
         auto q = watch(dir);
         QVERIFY(q->waitForStarted());
-        const bool failed = poll([&] { return states(dir) == QList<int>{CSMS::Fallito}; }, 30'000);
+        const bool failed =
+            poll([&] { return peers::pendingStates(dir) == QList<int>{CSMS::Fallito}; }, 30'000);
         QVERIFY2(failed, qPrintable(QStringLiteral("states %1 tries %2, %3")
-                                        .arg(states(dir).value(0))
+                                        .arg(peers::pendingStates(dir).value(0))
                                         .arg(texts(QStringLiteral("reset")).size())
                                         .arg(QString::fromUtf8(q->readAllStandardError() +
                                                                q->readAllStandardOutput()))));

@@ -58,6 +58,17 @@ class Handler(BaseHTTPRequestHandler):
         self.end_headers()
         self.wfile.flush()
 
+    def reset(self):
+        # Part of a reply first: a connection that dies before any byte is one a client may
+        # quietly open again and resend on.
+        self.head()
+        self.wfile.write(b"partial line\n")
+        self.wfile.flush()
+        # SO_LINGER 0: close sends RST instead of FIN.
+        self.connection.setsockopt(socket.SOL_SOCKET, socket.SO_LINGER, struct.pack("ii", 1, 0))
+        self.connection.close()
+        self.close_connection = True
+
     def reply(self, body, code=200, extra=()):
         self.head(code, len(body), extra)
         self.wfile.write(body)
@@ -91,24 +102,11 @@ class Handler(BaseHTTPRequestHandler):
                 flaky_counts[route] = flaky_counts.get(route, 0) + 1
                 number = flaky_counts[route]
             if str(number) in route[len("/flaky-"):].split("-"):
-                # Part of a reply first: a connection that dies before any byte is one the client
-                # may quietly open again and resend on.
-                self.head()
-                self.wfile.write(b"partial line\n")
-                self.wfile.flush()
-                self.connection.setsockopt(socket.SOL_SOCKET, socket.SO_LINGER, struct.pack("ii", 1, 0))
-                self.connection.close()
-                self.close_connection = True
+                self.reset()
             else:
                 self.reply(b"stato: " + SUCCESS + b"\n")
         elif route == "/reset":
-            self.head()
-            self.wfile.write(b"partial line\n")
-            self.wfile.flush()
-            # SO_LINGER 0: close sends RST instead of FIN.
-            self.connection.setsockopt(socket.SOL_SOCKET, socket.SO_LINGER, struct.pack("ii", 1, 0))
-            self.connection.close()
-            self.close_connection = True
+            self.reset()
         elif route == "/silent":
             self.head()
             time.sleep(HOLD_SECONDS)
