@@ -12,16 +12,23 @@
 #include "records/CCodaStore.h"
 #include "records/Clock.h"
 #include "records/Codec.h"
+#include "records/OreSilenzio.h"
 #include "records/Registry.h"
 #include "records/SegnaliUscita.h"
 #include "shell/CPreferenze.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QEventLoop>
+#include <QFileInfo>
+#include <QFileSystemWatcher>
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QTimer>
 
+#include <algorithm>
 #include <csignal>
+#include <cstdio>
 #include <mutex>
 
 namespace {
@@ -50,6 +57,8 @@ QString outcomeName(TentativoInvio::Esito e)
         return QStringLiteral("provider mancante");
     case TentativoInvio::Interrotto:
         return QStringLiteral("interrotto");
+    case TentativoInvio::Rinviato:
+        return QStringLiteral("rinviato");
     }
     return {};
 }
@@ -70,39 +79,37 @@ QString signalName(int sig)
 
 } // namespace
 
-// send: one delivery run over the due messages, as the program's "Invia ora!" does, with both queue
-// files written after every change and at the end.
-//
-// SIGTERM, SIGINT and SIGHUP (noted from the first moment by main) stop it in order at any point:
-// before the run nothing is sent; during the run the request or mail in flight is given up and
-// its message stays pending; the files are written and the folder released in every case. With
-// messages due left behind, the exit is 1.
-int runSend(CliContext& ctx, const QStringList& args)
+namespace {
+
+struct OpzioniSend
 {
-    SegnaliUscita segnali;
+    const QString* partTimeout = nullptr; // --part-timeout's value when given
+    bool json = false;
+    bool watch = false;
+};
+
+struct EsitoGiro
+{
+    int codice = ExitOk;
+    bool occupata = false;          // another process holds the folder: nothing was done
+    std::optional<qint32> prossimo; // when the next pending message may go
+};
+
+// One delivery run over the due messages, with the folder held from the reading of the files to
+// their last write.
+EsitoGiro unGiro(CliContext& ctx, const OpzioniSend& o)
+{
     const auto interrottoPrima = [&ctx] {
         ctx.err(QStringLiteral("send: interrotto dal segnale %1 prima dell'invio: nulla è stato spedito")
                     .arg(signalName(SegnaliUscita::ricevuto())));
-        return ExitFailed;
+        return EsitoGiro{ExitFailed, false, std::nullopt};
     };
-
-    const CliArgs a(
-        QStringLiteral("send"),
-        {{QStringLiteral("part-timeout"), QStringLiteral("S"),
-          QStringLiteral("secondi al massimo per lo scambio di una parte")},
-         {QStringLiteral("json"), QString(), QStringLiteral("gli esiti in JSON")}},
-        args, QString(),
-        QStringLiteral("Spedisce i messaggi in coda giunti al loro orario, come \"Invia ora!\"."));
-    if (const auto end = a.ended(ctx))
-        return *end;
-    if (!a.positionals().isEmpty())
-        return usage(ctx, QStringLiteral("send: argomenti in più"));
-    const bool json = a.has(QStringLiteral("--json"));
-
     BloccoCartella blocco(ctx.dir.absolutePath());
     if (!blocco.acquisisci()) {
+        if (o.watch && blocco.occupata())
+            return {ExitOk, true, std::nullopt};
         ctx.err(blocco.messaggioOccupata());
-        return ExitFailed;
+        return {ExitFailed, false, std::nullopt};
     }
     if (SegnaliUscita::ricevuto())
         return interrottoPrima();
@@ -110,17 +117,15 @@ int runSend(CliContext& ctx, const QStringList& args)
     Registry registro;
     CPreferenze preferenze;
     preferenze.Carica(CPreferenze::kChiave, registro, ctx.prompter);
-    const QString timeoutOption = a.value(QStringLiteral("--part-timeout"));
-    const std::optional<int> partTimeout =
-        partTimeoutMs(ctx, a.has(QStringLiteral("--part-timeout")) ? &timeoutOption : nullptr,
-                      preferenze.tempoMassimoParte);
+    const std::optional<int> partTimeout = partTimeoutMs(ctx, o.partTimeout, preferenze.tempoMassimoParte);
     if (!partTimeout)
-        return ExitUsage;
+        return {ExitUsage, false, std::nullopt};
 
     CCodaStore coda(ctx.dir.absolutePath());
     const auto caricamento = coda.CaricaCode(ctx.prompter);
     if (caricamento.damaged())
-        return ExitFailed; // told already; nothing is sent from a queue that could not be read whole
+        return {ExitFailed, false,
+                std::nullopt}; // told already; nothing is sent from a queue that could not be read whole
     if (SegnaliUscita::ricevuto())
         return interrottoPrima();
 
@@ -142,6 +147,7 @@ int runSend(CliContext& ctx, const QStringList& args)
         o.NoFinestreErrore = preferenze.NoFinestreErrore != 0;
         o.ModalitaDebug = preferenze.ModalitaDebug != 0;
         o.timeout = preferenze.timeout;
+        o.silenzio = preferenze.oreSilenzio();
         return o;
     });
     const SenderServices services(dispatcher.prompterUi(), *partTimeout);
@@ -151,13 +157,13 @@ int runSend(CliContext& ctx, const QStringList& args)
     QObject::connect(&dispatcher, &CDispatcher::tentativo, &dispatcher, [&](const TentativoInvio& t) {
         if (t.esito != TentativoInvio::Spedito)
             ++failures;
-        if (json) {
-            QJsonObject o{{QStringLiteral("destinatario"), contactJson(t.messaggio.destinatario)},
+        if (o.json) {
+            QJsonObject j{{QStringLiteral("destinatario"), contactJson(t.messaggio.destinatario)},
                           {QStringLiteral("provider"), text(t.messaggio.provider)},
                           {QStringLiteral("esito"), outcomeName(t.esito)}};
             if (!t.motivo.isEmpty())
-                o.insert(QStringLiteral("motivo"), t.motivo);
-            results.append(o);
+                j.insert(QStringLiteral("motivo"), t.motivo);
+            results.append(j);
         } else {
             QStringList line{recipient(t.messaggio.destinatario), shown(t.messaggio.provider),
                              outcomeName(t.esito)};
@@ -165,10 +171,15 @@ int runSend(CliContext& ctx, const QStringList& args)
                 line << QString(t.motivo).replace(u'\t', u' ').replace(u'\n', u' ');
             ctx.out(line.join(u'\t'));
         }
+        // A watch's lines go to a log (the journal of the user service) as they happen, not when
+        // a buffer fills.
+        if (o.watch)
+            std::fflush(stdout);
     });
     QObject::connect(&dispatcher, &CDispatcher::consegnato, &dispatcher, [&preferenze] { ++preferenze.hm; });
 
     // A signal gives up the message in flight at once and ends the run; the files are written below.
+    SegnaliUscita segnali;
     QObject::connect(&segnali, &SegnaliUscita::uscitaRichiesta, &dispatcher,
                      [&dispatcher] { dispatcher.interrompi(); });
 
@@ -182,8 +193,11 @@ int runSend(CliContext& ctx, const QStringList& args)
 
     const bool saved = coda.SalvaCode(ctx.prompter);
     preferenze.SalvaContatori(CPreferenze::kChiave, registro);
-    if (json)
+    if (o.json)
         ctx.outJson(results);
+    std::fflush(stdout);
+    EsitoGiro esito;
+    esito.prossimo = dispatcher.prossimoInvio();
 
     if (const int sig = SegnaliUscita::ricevuto()) {
         int left = 0;
@@ -197,10 +211,131 @@ int runSend(CliContext& ctx, const QStringList& args)
             ctx.err(QStringLiteral("send: interrotto dal segnale %1: %2 messaggi da spedire restano in coda")
                         .arg(signalName(sig))
                         .arg(left));
-            return ExitFailed;
+            esito.codice = ExitFailed;
+            return esito;
         }
     }
-    return failures == 0 && saved && !dispatcher.fermatoPerSalvataggio() ? ExitOk : ExitFailed;
+    esito.codice = failures == 0 && saved && !dispatcher.fermatoPerSalvataggio() ? ExitOk : ExitFailed;
+    return esito;
+}
+
+// How long a watch may sleep in one go: a suspended machine or a clock set by hand is noticed
+// within this.
+constexpr int kSonnoMassimoMs = 5 * 60 * 1000;
+
+// Sleeps until ms have passed, the queue files or settings change, or a signal comes.
+void dormi(CliContext& ctx, int ms)
+{
+    QEventLoop loop;
+    QTimer sveglia;
+    sveglia.setSingleShot(true);
+    // A coarse timer may fire a twentieth early: a run before the time would find nothing to do.
+    sveglia.setTimerType(Qt::PreciseTimer);
+    QObject::connect(&sveglia, &QTimer::timeout, &loop, &QEventLoop::quit);
+    // Several writes come together (a file, its journal, the lock): one wake-up for all of them.
+    QTimer calma;
+    calma.setSingleShot(true);
+    calma.setInterval(200);
+    QObject::connect(&calma, &QTimer::timeout, &loop, &QEventLoop::quit);
+    // Made after the run, so that its own writes do not wake it.
+    QFileSystemWatcher osservatore;
+    osservatore.addPath(ctx.dir.absolutePath());
+    for (const QString& f : {CCodaStore::kFilePending, QStringLiteral("settings.cfg")}) {
+        if (QFileInfo::exists(ctx.path(f)))
+            osservatore.addPath(ctx.path(f));
+    }
+    // The folder changes for other reasons too (the lock file of whoever takes it, temporary
+    // files): only a change of what a run reads wakes it.
+    const auto impronta = [&ctx] {
+        QList<qint64> out;
+        for (const QString& f : {CCodaStore::kFilePending, CCodaStore::kFileSent, DiarioCoda::kNomeFile,
+                                 QStringLiteral("settings.cfg")}) {
+            const QFileInfo fi(ctx.path(f));
+            out << fi.exists() << fi.size() << fi.lastModified().toMSecsSinceEpoch()
+                << fi.metadataChangeTime().toMSecsSinceEpoch();
+        }
+        return out;
+    };
+    const QList<qint64> prima = impronta();
+    const auto cambio = [&calma, &impronta, &prima] {
+        if (!calma.isActive() && impronta() != prima)
+            calma.start();
+    };
+    QObject::connect(&osservatore, &QFileSystemWatcher::directoryChanged, &loop, cambio);
+    QObject::connect(&osservatore, &QFileSystemWatcher::fileChanged, &loop, cambio);
+    SegnaliUscita segnali;
+    QObject::connect(&segnali, &SegnaliUscita::uscitaRichiesta, &loop, &QEventLoop::quit);
+    if (SegnaliUscita::ricevuto())
+        return;
+    sveglia.start(std::clamp(ms, 0, kSonnoMassimoMs));
+    loop.exec();
+}
+
+} // namespace
+
+// send: one delivery run over the due messages, as the program's "Invia ora!" does, with both queue
+// files written after every change and at the end. With --watch, run after run: each message when
+// it may go, the folder held only while a run delivers, so that the program and the other commands
+// can work in between; while another holds it, the watch waits.
+//
+// SIGTERM, SIGINT and SIGHUP (noted from the first moment by main) stop it in order at any point:
+// before the run nothing is sent; during the run the request or mail in flight is given up and
+// its message stays pending; the files are written and the folder released in every case. With
+// messages due left behind, the exit is 1; a watch stopped while it waits ends with 0.
+int runSend(CliContext& ctx, const QStringList& args)
+{
+    const CliArgs a(
+        QStringLiteral("send"),
+        {{QStringLiteral("part-timeout"), QStringLiteral("S"),
+          QStringLiteral("secondi al massimo per lo scambio di una parte")},
+         {QStringLiteral("json"), QString(), QStringLiteral("gli esiti in JSON")},
+         {QStringLiteral("watch"), QString(),
+          QStringLiteral("resta in esecuzione e spedisce ogni messaggio al suo orario")}},
+        args, QString(),
+        QStringLiteral("Spedisce i messaggi in coda giunti al loro orario, come \"Invia ora!\".\n"
+                       "Con --watch resta attivo: dorme fino al prossimo orario o a una modifica della "
+                       "coda,\ntiene la cartella solo mentre spedisce e aspetta quando il programma la "
+                       "tiene."));
+    if (const auto end = a.ended(ctx))
+        return *end;
+    if (!a.positionals().isEmpty())
+        return usage(ctx, QStringLiteral("send: argomenti in più"));
+    OpzioniSend o;
+    const QString timeoutOption = a.value(QStringLiteral("--part-timeout"));
+    o.partTimeout = a.has(QStringLiteral("--part-timeout")) ? &timeoutOption : nullptr;
+    o.json = a.has(QStringLiteral("--json"));
+    o.watch = a.has(QStringLiteral("--watch"));
+    if (!o.watch)
+        return unGiro(ctx, o).codice;
+
+    bool dettoOccupata = false;
+    while (!SegnaliUscita::ricevuto()) {
+        const qint32 inizio = Clock::current().now();
+        const EsitoGiro g = unGiro(ctx, o);
+        if (g.codice == ExitUsage)
+            return ExitUsage;
+        if (SegnaliUscita::ricevuto())
+            return g.codice;
+        int attesaMs = kSonnoMassimoMs;
+        if (g.occupata) {
+            // The holder delivers; once it lets go, the files tell what is left.
+            if (!dettoOccupata)
+                ctx.err(QStringLiteral("send --watch: la cartella è in uso da un altro processo, attendo"));
+            dettoOccupata = true;
+            attesaMs = 2000;
+        } else {
+            dettoOccupata = false;
+            // A message that was due before the run and is still (its gateway missing, the files
+            // not writable) waits for a change; any other from the start of its second on, which
+            // the files' whole seconds may put just behind the run.
+            if (g.prossimo && *g.prossimo >= inizio) {
+                const qint64 ms = qint64(*g.prossimo) * 1000 - QDateTime::currentMSecsSinceEpoch();
+                attesaMs = int(std::clamp<qint64>(ms + 20, 20, kSonnoMassimoMs));
+            }
+        }
+        dormi(ctx, attesaMs);
+    }
+    return ExitOk;
 }
 
 // credentials: the stored logins and sealed passwords of the providers.
@@ -306,20 +441,97 @@ int runCredentials(CliContext& ctx, const QStringList& args)
     return usage(ctx, QStringLiteral("credentials: comando sconosciuto %1").arg(sub));
 }
 
-// prefs show: the preferences record as the program loads it.
+// prefs show / get / set: the preferences record as the program loads it; set changes one of those
+// a script may change, with the checks of the preferences sheet.
 int runPrefs(CliContext& ctx, const QStringList& args)
 {
-    if (args.isEmpty() || args.first() != QLatin1String("show"))
-        return usage(ctx, QStringLiteral("prefs: indicare show"));
-    const CliArgs a(QStringLiteral("prefs show"),
-                    {{QStringLiteral("json"), QString(), QStringLiteral("le preferenze in JSON")}},
-                    args.mid(1), QString(),
-                    QStringLiteral("Mostra le preferenze come il programma le legge."));
+    const QString sub = args.isEmpty() ? QString() : args.first();
+    if (sub != QLatin1String("show") && sub != QLatin1String("get") && sub != QLatin1String("set"))
+        return usage(ctx, QStringLiteral("prefs: indicare show, get o set"));
+    QList<CliOption> options;
+    QString synopsis, description;
+    if (sub == QLatin1String("show")) {
+        options = {{QStringLiteral("json"), QString(), QStringLiteral("le preferenze in JSON")}};
+        description = QStringLiteral("Mostra le preferenze come il programma le legge.");
+    } else if (sub == QLatin1String("get")) {
+        synopsis = QStringLiteral("NOME");
+        description = QStringLiteral("Mostra il valore di una preferenza (i nomi di prefs show).");
+    } else {
+        synopsis = QStringLiteral("NOME VALORE");
+        description = QStringLiteral(
+            "Cambia una preferenza: le opzioni 0 o 1 (InviaCopiaMittente, SpedisciSecondoOrario, ...),\n"
+            "timeout in secondi, OreSilenzioAttive 0 o 1, OreSilenzioDa e OreSilenzioA come HH:MM.");
+    }
+    const CliArgs a(QStringLiteral("prefs ") + sub, options, args.mid(1), synopsis, description);
     if (const auto end = a.ended(ctx))
         return *end;
+    const QStringList pos = a.positionals();
+    if (pos.size() != (sub == QLatin1String("show") ? 0 : sub == QLatin1String("get") ? 1 : 2))
+        return usage(ctx, QStringLiteral("prefs %1: argomenti errati").arg(sub));
+
+    // The program keeps its preferences in memory and writes them whole: not behind its back.
+    std::unique_ptr<BloccoCartella> blocco;
+    if (sub == QLatin1String("set") && !(blocco = lockDataFolder(ctx)))
+        return ExitFailed;
+
     Registry registro;
     CPreferenze p;
     const bool loaded = p.Carica(CPreferenze::kChiave, registro, ctx.prompter);
+
+    if (sub == QLatin1String("set")) {
+        const QString name = pos[0];
+        const QString value = pos[1].trimmed();
+        qint32* const flags[] = {&p.InviaCopiaMittente,    &p.EliminaTestoAccodato, &p.SpezzaSuSpazi,
+                                 &p.ColoriDiversi,         &p.EliminaSpaziIniziali, &p.DisconnettiAuto,
+                                 &p.SpedisciSecondoOrario, &p.NoFinestreErrore,     &p.ModalitaDebug,
+                                 &p.InviaAppenaConnesso,   &p.ChiudiDopoInvio,      &p.NoControlloVersioni,
+                                 &p.ConfermaEliminazione,  &p.OreSilenzioAttive};
+        const char* const flagNames[] = {
+            "InviaCopiaMittente",   "EliminaTestoAccodato", "SpezzaSuSpazi",         "ColoriDiversi",
+            "EliminaSpaziIniziali", "DisconnettiAuto",      "SpedisciSecondoOrario", "NoFinestreErrore",
+            "ModalitaDebug",        "InviaAppenaConnesso",  "ChiudiDopoInvio",       "NoControlloVersioni",
+            "ConfermaEliminazione", "OreSilenzioAttive"};
+        bool known = false;
+        for (size_t i = 0; i < std::size(flags); ++i) {
+            if (name != QLatin1String(flagNames[i]))
+                continue;
+            known = true;
+            if (value != QLatin1String("0") && value != QLatin1String("1")) {
+                ctx.err(QStringLiteral("prefs set: %1 vale 0 o 1").arg(name));
+                return ExitUsage;
+            }
+            *flags[i] = value == QLatin1String("1");
+        }
+        if (name == QLatin1String("timeout")) {
+            known = true;
+            bool ok = !value.isEmpty() && value.front().isDigit();
+            const uint v = ok ? value.toUInt(&ok) : 0;
+            if (!ok) {
+                ctx.err(QStringLiteral("prefs set: Digitare un numero intero positivo."));
+                return ExitUsage;
+            }
+            p.timeout = v;
+        }
+        if (name == QLatin1String("OreSilenzioDa") || name == QLatin1String("OreSilenzioA")) {
+            known = true;
+            const std::optional<int> m = OreSilenzio::minuti(value);
+            if (!m) {
+                ctx.err(QStringLiteral("prefs set: Digitare un orario nella forma HH:MM."));
+                return ExitUsage;
+            }
+            (name == QLatin1String("OreSilenzioDa") ? p.OreSilenzioDa : p.OreSilenzioA) = quint32(*m);
+        }
+        if (!known) {
+            ctx.err(
+                QStringLiteral("prefs set: %1 non è una preferenza che si può cambiare da qui").arg(name));
+            return ExitUsage;
+        }
+        if (!loaded || !p.Salva(CPreferenze::kChiave, registro, ctx.prompter)) {
+            ctx.err(QStringLiteral("prefs set: preferenze non salvate"));
+            return ExitFailed;
+        }
+        return ExitOk;
+    }
 
     const QList<std::pair<const char*, QJsonValue>> fields{
         {"mittente.nome", text(p.mittente.nome)},
@@ -357,7 +569,20 @@ int runPrefs(CliContext& ctx, const QStringList& args)
         {"CurVer", text(p.CurVer)},
         {"EnhancedSend", p.EnhancedSend},
         {"tempoMassimoParte", qint64(p.tempoMassimoParte)},
+        {"OreSilenzioAttive", p.OreSilenzioAttive},
+        {"OreSilenzioDa", OreSilenzio::testo(int(p.OreSilenzioDa))},
+        {"OreSilenzioA", OreSilenzio::testo(int(p.OreSilenzioA))},
     };
+    if (sub == QLatin1String("get")) {
+        for (const auto& [name, value] : fields) {
+            if (pos[0] == QLatin1String(name)) {
+                ctx.out(shown(value.toVariant().toString()));
+                return loaded ? ExitOk : ExitFailed;
+            }
+        }
+        ctx.err(QStringLiteral("prefs get: preferenza sconosciuta: %1").arg(pos[0]));
+        return ExitUsage;
+    }
     if (a.has(QStringLiteral("--json"))) {
         QJsonObject o;
         for (const auto& [name, value] : fields)

@@ -1,13 +1,17 @@
 #include "cli/CliArgs.h"
 #include "cli/CliContext.h"
 #include "cli/MessageOptions.h"
+#include "delivery/RegoleInvio.h"
+#include "providers/LoadProviders.h"
 #include "records/BloccoCartella.h"
 #include "records/CCodaStore.h"
 #include "records/Clock.h"
 #include "records/Codec.h"
 #include "records/FileSicuro.h"
 #include "records/OraLocale.h"
+#include "records/Registry.h"
 #include "records/ScritturaCode.h"
+#include "shell/CPreferenze.h"
 #include "shell/CanaleIstanza.h"
 
 #include <QCryptographicHash>
@@ -74,6 +78,41 @@ QString stateName(quint8 s)
     return s < 5 ? QString::fromLatin1(names[s]) : QString::number(s);
 }
 
+// Boxes nobody is to see: a listing says nothing about a settings.cfg it only peeks into.
+class QuietPrompter : public Prompter
+{
+public:
+    Answer ask(const QString&, const QString&, Icon, Buttons buttons) override
+    {
+        return buttons == Buttons::Ok ? Answer::Ok : Answer::No;
+    }
+    std::optional<QString> chooseFile(const FileRequest&) override { return std::nullopt; }
+};
+
+// When each pending message may really go, for those that wait past their planned time: the
+// quiet hours, a gateway's limit, the pause before a new try; by the pending list's nodes.
+std::map<const CSMS*, StatoInvii::Attesa> attese(CliContext& ctx, const CListaSMS& pending)
+{
+    QuietPrompter quiet;
+    Registry registro;
+    CPreferenze preferenze;
+    preferenze.Carica(CPreferenze::kChiave, registro, quiet);
+    const LoadedProviders providers = LoadProvidersFile(ctx.path(QStringLiteral("settings.cfg")), quiet);
+    StatoInvii stato(ctx.dir.absolutePath());
+    stato.carica();
+    const qint32 now = Clock::current().now();
+    std::map<const CSMS*, StatoInvii::Attesa> out;
+    for (const CSMS& m : pending) {
+        if (m.stato != CSMS::InAttesa)
+            continue;
+        const StatoInvii::Attesa a = stato.orarioEffettivo(m, FindProvider(providers.providers, m.provider),
+                                                           preferenze.oreSilenzio(), now);
+        if (a.orario != m.orario && a.orario > now)
+            out.emplace(&m, a);
+    }
+    return out;
+}
+
 int list(CliContext& ctx, const CliArgs& a)
 {
     noticeNewerData(ctx);
@@ -84,20 +123,34 @@ int list(CliContext& ctx, const CliArgs& a)
     const OraLocale ora; // the time zone once, not once per line
     const std::vector<QString> ids = messageIds(lista, sent ? 'S' : 'P');
     auto id = ids.begin();
+    const auto held = sent ? std::map<const CSMS*, StatoInvii::Attesa>{} : attese(ctx, lista);
     if (a.has(QStringLiteral("--json"))) {
         QJsonArray out;
-        for (const CSMS& m : lista)
-            out.append(messageJson(m, *id++));
+        for (const CSMS& m : lista) {
+            QJsonObject o = messageJson(m, *id++);
+            if (const auto it = held.find(&m); it != held.end()) {
+                o.insert(QStringLiteral("orarioEffettivo"), qint64(it->second.orario));
+                o.insert(QStringLiteral("motivoAttesa"), it->second.motivo);
+            }
+            out.append(o);
+        }
         ctx.outJson(out);
     } else {
         for (const CSMS& m : lista) {
-            ctx.out(QStringList{*id++, ora.at(m.orario).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")),
-                                stateName(m.stato), shown(m.destinatario.nome),
-                                QStringLiteral("+%1-%2-%3")
-                                    .arg(shown(m.destinatario.prefissoInt), shown(m.destinatario.prefissoOp),
-                                         shown(m.destinatario.numero)),
-                                shown(m.provider), shown(m.testo)}
-                        .join(u'\t'));
+            QStringList line{*id++,
+                             ora.at(m.orario).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")),
+                             stateName(m.stato),
+                             shown(m.destinatario.nome),
+                             QStringLiteral("+%1-%2-%3")
+                                 .arg(shown(m.destinatario.prefissoInt), shown(m.destinatario.prefissoOp),
+                                      shown(m.destinatario.numero)),
+                             shown(m.provider),
+                             shown(m.testo)};
+            // Held back past its time: when it goes, and why, after the columns scripts know.
+            if (const auto it = held.find(&m); it != held.end())
+                line << ora.at(it->second.orario).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))
+                     << it->second.motivo;
+            ctx.out(line.join(u'	'));
         }
     }
     // A journal that could not be folded whole leaves either list in doubt.

@@ -1,3 +1,4 @@
+#include "app/CartellaDati.h"
 #include "cli/CliArgs.h"
 #include "cli/CliContext.h"
 #include "records/SegnaliUscita.h"
@@ -41,20 +42,21 @@ const CommandGroup kGroups[] = {
      "          [--login L] [--password-stdin] [--no-space-break] [--keep-leading-spaces] [--silent]\n"
      "          [--debug] [--part-timeout S] [--strict] TEXT",
      runDeliver},
-    {"send", false, "send [--part-timeout S] [--json]", runSend},
+    {"send", false, "send [--part-timeout S] [--json] [--watch]", runSend},
     {"credentials", true,
      "credentials set PROVIDER --login L [--password-stdin] | credentials list [--json]\n"
      "  credentials delete PROVIDER",
      runCredentials},
-    {"prefs", true, "prefs show [--json]", runPrefs},
+    {"prefs", true, "prefs show [--json] | prefs get NOME | prefs set NOME VALORE", runPrefs},
 };
 
 void printHelp(std::FILE* to)
 {
     QByteArray help =
-        "Uso: brevomatrix-cli [--dir DIR] COMANDO ...\n\n"
-        "Lavora sui file della cartella DIR (la cartella corrente se non indicata), gli stessi\n"
-        "del programma. Testi in UTF-8; \"-\" come TESTO legge lo standard input (senza l'ultimo a\n"
+        "Uso: brevomatrix-cli [--dir DIR | --user-dir] COMANDO ...\n\n"
+        "Lavora sui file della cartella DIR (la cartella corrente se non indicata; con --user-dir\n"
+        "quella del programma, $XDG_DATA_HOME/brevomatrix), gli stessi del programma. Testi in UTF-8; \"-\" "
+        "come TESTO legge lo standard input (senza l'ultimo a\n"
         "capo). Un carattere che il gestore non può portare diventa \"?\", detto su stderr\n"
         "(con --strict è un errore). Senza --login, un gestore che vuole login e password usa\n"
         "quelli memorizzati con credentials set.\n"
@@ -96,6 +98,17 @@ int main(int argc, char** argv)
         if (a == QLatin1String("--version")) {
             std::printf("brevomatrix-cli %s\n", BREVO_VERSION);
             return ExitOk;
+        }
+        if (a == QLatin1String("--user-dir")) {
+            // The program's own folder, as its menu entry chooses it: the user service runs here.
+            const QString dir = cartellaDati::predefinita();
+            QString errore;
+            if (!cartellaDati::prepara(dir, &errore)) {
+                ctx.err(QStringLiteral("cartella %1: %2").arg(dir, errore));
+                return ExitFailed;
+            }
+            ctx.dir = QDir(dir);
+            continue;
         }
         if (a == QLatin1String("--dir") && !args.isEmpty()) {
             const QString dir = args.takeFirst();

@@ -7,11 +7,13 @@
 #include "records/Clock.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QDeadlineTimer>
 #include <QEventLoop>
 #include <QMetaMethod>
 #include <QSemaphore>
 #include <QThread>
+#include <QtDebug>
 
 #include <algorithm>
 #include <map>
@@ -40,7 +42,7 @@ QString rasSenzaFunzioni()
 } // namespace
 
 CDispatcher::CDispatcher(CCodaStore& coda, Prompter& prompter, const Clock& clock, QObject* parent)
-    : QObject(parent), m_coda(coda), m_prompter(prompter), m_clock(clock)
+    : QObject(parent), m_coda(coda), m_prompter(prompter), m_clock(clock), m_stato(coda.cartellaDati())
 {
     qRegisterMetaType<TentativoInvio>();
     qRegisterMetaType<CCodaStore::Nodo>();
@@ -189,7 +191,24 @@ void CDispatcher::CicloInvio()
         std::lock_guard lock(m_coda.mutexCoda());
         m_rimossi.clear();
         m_visitati.clear();
+        // Another process may have delivered since the last run: its counts are the ones on disk.
+        std::lock_guard slock(m_statoMutex);
+        m_silenzio = opzioni.silenzio;
+        QString why;
+        if (!m_stato.carica(&why))
+            qWarning().noquote() << StatoInvii::kNomeFile << why;
+        m_stato.pota(m_coda.listaInAttesa, m_clock.now());
     }
+    const auto salvaStato = [this] {
+        // Called with m_statoMutex held. What cannot be written is only a count lost for a restart.
+        QString why;
+        if (!m_stato.salva(&why))
+            qWarning().noquote() << StatoInvii::kNomeFile << why;
+    };
+    const auto rinvia = [&fine](qint32 t) {
+        if (fine.prossimoRinviato == 0 || t < fine.prossimoRinviato)
+            fine.prossimoRinviato = t;
+    };
     // The walk goes in planned-time order, as the queue shows the messages; a message added during
     // the run that is due by the time the walk reaches the end is taken in a further pass.
     for (bool primo = true;; primo = false) {
@@ -228,6 +247,7 @@ void CDispatcher::CicloInvio()
             }
             CSMS copia;
             std::unique_ptr<CProvider> provider;
+            StatoInvii::Attesa attesa;
             {
                 std::lock_guard lock(m_coda.mutexCoda());
                 if (rimosso(&*n))
@@ -242,12 +262,26 @@ void CDispatcher::CicloInvio()
                 m_visitati.insert(&*n);
                 if (n->stato != CSMS::InAttesa)
                     continue; // disabled, failed, in delivery
-                ++fine.tentativi;
                 {
                     std::lock_guard plock(m_providerMutex);
                     if (const CProvider* def = FindProvider(m_provider, n->provider))
                         provider = def->Clone();
                 }
+                {
+                    std::lock_guard slock(m_statoMutex);
+                    attesa = m_stato.orarioEffettivo(*n, provider.get(), opzioni.silenzio, now);
+                }
+                if (attesa.orario > now) {
+                    // Quiet hours are the user's own schedule: nothing to report, as for a message
+                    // not yet due. A limit or a pause is, every time it holds a message back.
+                    rinvia(attesa.orario);
+                    if (attesa.perche != StatoInvii::Attesa::Silenzio)
+                        post([this, copia = *n, attesa] {
+                            Q_EMIT tentativo({copia, TentativoInvio::Rinviato, attesa.motivo});
+                        });
+                    continue;
+                }
+                ++fine.tentativi;
                 if (provider)
                     n->stato = CSMS::InInvio;
                 copia = *n;
@@ -299,20 +333,66 @@ void CDispatcher::CicloInvio()
                         provider->partiAttese = fatte->second;
                     }
                 }
-                provider->parteConsegnata = [this, n](int k, int tot) {
-                    std::lock_guard lock(m_coda.mutexCoda());
-                    if (!rimosso(&*n))
-                        m_coda.ParteConsegnata(n, k, tot, &m_prompterUi);
+                provider->parteConsegnata = [this, n, &salvaStato, nome = provider->name](int k, int tot) {
+                    {
+                        std::lock_guard lock(m_coda.mutexCoda());
+                        if (!rimosso(&*n))
+                            m_coda.ParteConsegnata(n, k, tot, &m_prompterUi);
+                    }
+                    std::lock_guard slock(m_statoMutex);
+                    m_stato.parteSpedita(nome, m_clock.now());
+                    salvaStato();
                 };
+                if (provider->maxPerMinuto > 0 || provider->maxAlGiorno > 0) {
+                    provider->primaDellaParte = [this, def = provider.get(), &rinvia](QString& motivo) {
+                        std::lock_guard slock(m_statoMutex);
+                        const qint32 now = m_clock.now();
+                        const qint32 libero = m_stato.liberoDa(*def, now, &motivo);
+                        if (libero <= now)
+                            return true;
+                        rinvia(m_silenzio.fine(libero));
+                        return false;
+                    };
+                }
                 provider->Connect();
                 ok = provider->Send(copia, opzioni.NoFinestreErrore, opzioni.ModalitaDebug) != 0;
                 if (!ok)
                     motivo = provider->motivoFallimento;
             }
-            provider.reset();
             // Given up because the run was asked to stop: pending again, as if the program had been
             // killed at that moment; the next run sends it from its first part.
             const bool interrotto = !ok && senzaPassword.isEmpty() && m_interrompi;
+            // Held back by a limit, or failed in transport with tries left: pending, with the parts
+            // that went through kept, until the limit lifts or the pause is over.
+            bool rinviato = false;
+            if (!interrotto && senzaPassword.isEmpty()) {
+                std::lock_guard slock(m_statoMutex);
+                if (!ok && provider->tipoFallimento == CProvider::TipoFallimento::Limite) {
+                    rinviato = true;
+                } else if (!ok && provider->tipoFallimento == CProvider::TipoFallimento::Trasporto &&
+                           provider->riprova > 0) {
+                    StatoInvii::Riprova r = m_stato.riprova(copia);
+                    ++r.falliti;
+                    if (r.falliti <= provider->riprova) {
+                        r.prossimo = m_clock.now() + pausaRiprova(r.falliti, m_pausaRiprova);
+                        m_stato.impostaRiprova(copia, r);
+                        rinvia(r.prossimo);
+                        rinviato = true;
+                        motivo = QStringLiteral("nuovo tentativo (%1 di %2) il %3: ")
+                                     .arg(r.falliti)
+                                     .arg(provider->riprova)
+                                     .arg(QDateTime::fromSecsSinceEpoch(r.prossimo)
+                                              .toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))) +
+                                 motivo;
+                    } else {
+                        m_stato.dimentica(copia);
+                    }
+                } else {
+                    m_stato.dimentica(copia);
+                }
+                salvaStato();
+            }
+            provider.reset();
 
             {
                 std::lock_guard lock(m_coda.mutexCoda());
@@ -321,20 +401,23 @@ void CDispatcher::CicloInvio()
                     // keep a message in delivery): the user hears of it.
                     m_coda.SpostaInSpediti(rimosso(&*n) ? std::nullopt : std::optional(n), m_prompterUi);
                 } else if (!rimosso(&*n)) {
-                    n->stato = interrotto ? CSMS::InAttesa : CSMS::Fallito;
+                    n->stato = interrotto || rinviato ? CSMS::InAttesa : CSMS::Fallito;
                     // An outcome: on disk before the next message goes out.
                     m_coda.ModificatoMessaggio(n, &m_prompterUi);
                 }
             }
             const TentativoInvio::Esito esito = ok           ? TentativoInvio::Spedito
                                                 : interrotto ? TentativoInvio::Interrotto
+                                                : rinviato   ? TentativoInvio::Rinviato
                                                              : TentativoInvio::Fallito;
             post([this, n, copia, esito, motivo] {
                 if (esito == TentativoInvio::Spedito)
                     Q_EMIT consegnato();
                 else
-                    Q_EMIT immagineMessaggio(n, esito == TentativoInvio::Interrotto ? kImmagineInAttesa
-                                                                                    : kImmagineFallito);
+                    Q_EMIT immagineMessaggio(n, esito == TentativoInvio::Interrotto ||
+                                                        esito == TentativoInvio::Rinviato
+                                                    ? kImmagineInAttesa
+                                                    : kImmagineFallito);
                 Q_EMIT tentativo({copia, esito, esito == TentativoInvio::Spedito ? QString() : motivo});
             });
         }
@@ -355,8 +438,12 @@ void CDispatcher::fineCiclo(Fine fine)
     const qint64 now = m_clock.now();
     const qint64 attesa = qint64(fine.orarioNonScaduto) - now;
 
-    if (fine.fermatoANonScaduto && opzioni.SpedisciSecondoOrario)
-        armaTimer(attesa);
+    if (opzioni.SpedisciSecondoOrario && (fine.fermatoANonScaduto || fine.prossimoRinviato != 0)) {
+        qint64 quando = fine.fermatoANonScaduto ? fine.orarioNonScaduto : fine.prossimoRinviato;
+        if (fine.prossimoRinviato != 0)
+            quando = qMin<qint64>(quando, fine.prossimoRinviato);
+        armaTimer(qMax<qint64>(quando - now, 1));
+    }
     if (!opzioni.SpedisciSecondoOrario) {
         if (fine.tentativi > 0)
             Q_EMIT beep();
@@ -463,6 +550,24 @@ bool CDispatcher::esitoDisconnessione(LineaCommutata::Esito esito)
         break;
     }
     return true;
+}
+
+std::optional<qint32> CDispatcher::prossimoInvio() const
+{
+    std::optional<qint32> prima;
+    const qint32 now = m_clock.now();
+    std::lock_guard lock(m_coda.mutexCoda());
+    std::lock_guard plock(m_providerMutex);
+    std::lock_guard slock(m_statoMutex);
+    for (const CSMS& m : m_coda.listaInAttesa) {
+        if (m.stato != CSMS::InAttesa)
+            continue;
+        const qint32 t =
+            m_stato.orarioEffettivo(m, FindProvider(m_provider, m.provider), m_silenzio, now).orario;
+        if (!prima || t < *prima)
+            prima = t;
+    }
+    return prima;
 }
 
 bool CDispatcher::attendiFine(int timeoutMs)

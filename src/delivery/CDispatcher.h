@@ -1,6 +1,7 @@
 #pragma once
 
 #include "delivery/LineaCommutata.h"
+#include "delivery/RegoleInvio.h"
 #include "delivery/Sottofondo.h"
 #include "providers/CProviderRef.h"
 #include "records/CCodaStore.h"
@@ -28,6 +29,7 @@ struct OpzioniInvio
     bool ModalitaDebug = false;
     bool ChiudiDopoInvio = false;
     quint32 timeout = 600; // seconds a dial-up line may idle before the next message
+    OreSilenzio silenzio;
 };
 
 // What happened to one message of a run.
@@ -38,7 +40,8 @@ struct TentativoInvio
         Spedito,
         Fallito,
         ProviderMancante,
-        Interrotto // the run was asked to stop while it was out: pending again, as after a kill
+        Interrotto, // the run was asked to stop while it was out: pending again, as after a kill
+        Rinviato,   // pending, to be tried again later: a gateway's limit, or a pause before a new try
     };
     CSMS messaggio;
     Esito esito = Fallito;
@@ -109,6 +112,11 @@ public:
     bool interrotto() const { return m_interrompi.load(); }
     // The last run stopped because the queue files could not be written while it ran.
     bool fermatoPerSalvataggio() const { return m_fermatoPerSalvataggio; }
+    // When the next pending message may go, by the rules of the last run (its quiet hours, the
+    // gateways' limits, the pauses before new tries); nothing when none is waiting to go.
+    std::optional<qint32> prossimoInvio() const;
+    // The base of the pauses between tries, in seconds (30 unless the environment says otherwise).
+    void impostaPausaRiprova(qint32 secondi) { m_pausaRiprova = secondi; }
 
 Q_SIGNALS:
     void invioOraAbilitato(bool abilitato); // the "Invia ora!" button
@@ -129,6 +137,7 @@ private:
         int tentativi = 0;
         bool fermatoANonScaduto = false;
         qint32 orarioNonScaduto = 0;
+        qint32 prossimoRinviato = 0; // the earliest message held back by a rule; 0: none
     };
     class UiPrompter : public Prompter
     {
@@ -159,6 +168,12 @@ private:
 
     mutable std::mutex m_providerMutex;
     ProviderList m_provider;
+
+    // Taken after the queue lock when both are held.
+    mutable std::mutex m_statoMutex;
+    StatoInvii m_stato;
+    OreSilenzio m_silenzio; // of the last run
+    qint32 m_pausaRiprova = pausaBaseRiprova();
 
     QTimer m_timerCoda;
     std::atomic<bool> m_invioInCorso{false};

@@ -77,3 +77,13 @@ QString CProvider::motivoSenzaParte(const CSMS& message, int from, int parte, in
         .arg(overhead)
         .arg(message.caratteriMax);
 }
+
+bool CProvider::parteTrattenuta(const QString& which)
+{
+    QString limite;
+    if (!primaDellaParte || primaDellaParte(limite))
+        return false;
+    motivoFallimento = which + limite;
+    tipoFallimento = TipoFallimento::Limite;
+    return true;
+}

@@ -36,6 +36,23 @@ public:
     // Why the last Send of this copy failed, a sentence for the user; empty after a success. The
     // dispatcher hands it on with the outcome, so that "failed" never comes without a reason.
     QString motivoFallimento;
+    // What kind of failure that was: only a transport fault (the gateway could not be reached, the
+    // connection broke, no answer in time, a 5xx status) may go better on a later try; a gateway
+    // that answered and refused the part would refuse it again.
+    enum class TipoFallimento
+    {
+        Nessuno,
+        Trasporto,
+        Rifiuto,
+        Limite, // primaDellaParte held the part back: nothing was sent for it
+    };
+    TipoFallimento tipoFallimento = TipoFallimento::Nessuno;
+
+    // The gateway's own limits and patience (#maxperminute, #maxperday, #retry; 0 = none): parts a
+    // minute and a day, and how many times a message that failed in transport is tried again.
+    int maxPerMinuto = 0;
+    int maxAlGiorno = 0;
+    int riprova = 0;
 
     // A message taken up again after the program was killed in the middle of it: the parts before
     // primaParte went through then and are not sent again, as long as the message still cuts into
@@ -44,6 +61,9 @@ public:
     int partiAttese = 0;
     // Told after each part that went through (k of n), before the next one is tried.
     std::function<void(int k, int n)> parteConsegnata;
+    // Asked before each part goes out; false holds it back (a limit of the gateway is reached) and
+    // ends the message there, as not sent, with the reason it gives.
+    std::function<bool(QString& motivo)> primaDellaParte;
 
     // Part k (1-based) of the message from start on; start and end as CSMS::NextPart leaves them.
     // Returns the part's length, 0 when there is none.
@@ -72,6 +92,9 @@ public:
     bool DeliversWholeText(const CSMS& message) const;
 
 protected:
+    // Asks primaDellaParte about the next part; when the part must wait, the failure is set
+    // (which: the part's name in the sentence, as "Parte 2 di 3: ") and true comes back.
+    bool parteTrattenuta(const QString& which);
     // Why a text that still has characters to send from `from` on yields no part `parte`, whose
     // subject takes `overhead` characters: a message is never called delivered while any of its
     // text stayed behind.

@@ -160,6 +160,7 @@ bool pausa(const HttpClient& client, int ms)
 int CHttpProvider::Send(CSMS& message, bool silent, bool debug)
 {
     motivoFallimento.clear();
+    tipoFallimento = TipoFallimento::Rifiuto;
     if (mode != 1 && mode != 3) {
         motivoFallimento = QStringLiteral("Il gestore ha una modalità di invio sconosciuta (%1).").arg(mode);
         return 0;
@@ -186,6 +187,8 @@ int CHttpProvider::Send(CSMS& message, bool silent, bool debug)
         const DeliveryPart& part = parts[i];
         const QString which =
             parts.size() > 1 ? QStringLiteral("Parte %1 di %2: ").arg(i + 1).arg(parts.size()) : QString();
+        if (parteTrattenuta(which))
+            return 0;
         std::optional<DebugDump> dump;
         if (debug)
             dump.emplace(message.provider);
@@ -238,6 +241,8 @@ int CHttpProvider::Send(CSMS& message, bool silent, bool debug)
             }
             motivoFallimento =
                 which + (failed->interrupted ? QStringLiteral("Invio interrotto.") : failed->text);
+            if (!failed->interrupted)
+                tipoFallimento = TipoFallimento::Trasporto;
             return 0;
         }
         if (dump)
@@ -248,6 +253,9 @@ int CHttpProvider::Send(CSMS& message, bool silent, bool debug)
         if (!statusAccepted(status)) {
             motivoFallimento =
                 which + QStringLiteral("Il gestore ha risposto con lo stato HTTP %1.").arg(status);
+            // A server error is the gateway's trouble of the moment; a 4xx is its answer.
+            if (status >= 500)
+                tipoFallimento = TipoFallimento::Trasporto;
             return 0;
         }
         if (!textFound) {
@@ -277,5 +285,6 @@ int CHttpProvider::Send(CSMS& message, bool silent, bool debug)
             return 0;
         }
     }
+    tipoFallimento = TipoFallimento::Nessuno;
     return 1;
 }

@@ -126,6 +126,19 @@ std::optional<bool> todaysDirective(CHttpProvider& p, const QByteArray& key, con
     return true;
 }
 
+// The limits and patience any gateway may have; a negative value is none.
+bool limitLine(const QByteArray& key, const QByteArray& value, CProvider& p)
+{
+    int* field = equalsNoCase(key, "#maxperminute") ? &p.maxPerMinuto
+                 : equalsNoCase(key, "#maxperday")  ? &p.maxAlGiorno
+                 : equalsNoCase(key, "#retry")      ? &p.riprova
+                                                    : nullptr;
+    if (!field)
+        return false;
+    *field = qMax(0, toInt(value));
+    return true;
+}
+
 class Reader
 {
 public:
@@ -305,7 +318,7 @@ bool Reader::httpLine(const QByteArray& l, int number)
     else if (const std::optional<bool> known = todaysDirective(p, key, value)) {
         if (!*known)
             incoherent(number);
-    } else
+    } else if (!limitLine(key, value, p))
         incoherent(number); // the one mistake that does not stop the file: the line is left out
     return true;
 }
@@ -326,7 +339,7 @@ bool Reader::mailLine(const QByteArray& l, int number)
         p.subject = value;
     else if (equalsNoCase(key, "#countsubjectlenght")) // the key is spelt so in settings.cfg
         p.countSubjectLength = value != "0";
-    else
+    else if (!limitLine(key, value, p))
         return fatal(number);
     return true;
 }

@@ -44,6 +44,8 @@ int CMailProvider::Disconnect()
 int CMailProvider::Send(CSMS& message, bool, bool)
 {
     motivoFallimento.clear();
+    // The mail program takes the mail or refuses it: nothing a later try would change.
+    tipoFallimento = TipoFallimento::Rifiuto;
     const std::shared_ptr<MailTransport> transport = mailTransport();
     if (!transport) {
         motivoFallimento = QStringLiteral("Nessun programma di posta è disponibile.");
@@ -72,16 +74,18 @@ int CMailProvider::Send(CSMS& message, bool, bool)
     const size_t prima = primaParte > 1 && partiAttese == int(parts.size()) ? size_t(primaParte - 1) : 0;
     for (size_t i = prima; i < parts.size(); ++i) {
         const DeliveryPart& part = parts[i];
+        const QString which =
+            parts.size() > 1 ? QStringLiteral("Mail %1 di %2: ").arg(i + 1).arg(parts.size()) : QString();
+        if (parteTrattenuta(which))
+            return 0;
         // A refused mail ends the message; the mails already handed over stay sent.
         if (const MailTransport::Result refused = transport->send({part.to, part.subject, part.body})) {
-            motivoFallimento =
-                (parts.size() > 1 ? QStringLiteral("Mail %1 di %2: ").arg(i + 1).arg(parts.size())
-                                  : QString()) +
-                *refused;
+            motivoFallimento = which + *refused;
             return 0;
         }
         if (parteConsegnata)
             parteConsegnata(int(i + 1), int(parts.size()));
     }
+    tipoFallimento = TipoFallimento::Nessuno;
     return 1;
 }

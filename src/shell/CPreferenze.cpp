@@ -105,6 +105,12 @@ bool CPreferenze::Carica(const QByteArray& chiave, Registry& registro, Prompter&
     if (auto v = registro.readDword(chiave, "EnhancedSend"))
         EnhancedSend = qint32(*v);
     tempoMassimoParte = LeggiTempoMassimoParte(chiave, registro);
+    if (auto v = registro.readDword(chiave, "OreSilenzioAttive"))
+        OreSilenzioAttive = *v != 0;
+    if (auto v = registro.readDword(chiave, "OreSilenzioDa"); v && *v < kMinutiGiorno)
+        OreSilenzioDa = *v;
+    if (auto v = registro.readDword(chiave, "OreSilenzioA"); v && *v < kMinutiGiorno)
+        OreSilenzioA = *v;
 
     if (!IconaTaskBar && !IconaTrayBar)
         IconaTrayBar = 1; // a program with neither icon could not be found again
@@ -136,6 +142,9 @@ bool CPreferenze::Salva(const QByteArray& chiave, Registry& registro, Prompter& 
     keep(registro.setString(chiave, "argomento", modello.argomento));
     keep(registro.setDword(chiave, "timeout", timeout));
     keep(registro.setDword(chiave, "hm", hm));
+    keep(registro.setDword(chiave, "OreSilenzioAttive", quint32(OreSilenzioAttive != 0)));
+    keep(registro.setDword(chiave, "OreSilenzioDa", OreSilenzioDa));
+    keep(registro.setDword(chiave, "OreSilenzioA", OreSilenzioA));
     return ok;
 }
 

@@ -2,6 +2,7 @@
 
 #include "records/CSMS.h"
 #include "records/Cellulare.h"
+#include "records/OreSilenzio.h"
 
 #include <QByteArray>
 
@@ -60,6 +61,16 @@ public:
     static constexpr quint32 kTempoMassimoParte = 180;
     static constexpr quint32 kTempoMassimoParteLimite = 3600;
     quint32 tempoMassimoParte = kTempoMassimoParte;
+    // Quiet hours: nothing goes out from OreSilenzioDa to OreSilenzioA (minutes of the local day,
+    // across midnight when the end comes first); off unless the user turns them on.
+    qint32 OreSilenzioAttive = 0;
+    quint32 OreSilenzioDa = 22 * 60;
+    quint32 OreSilenzioA = 7 * 60;
+    static constexpr quint32 kMinutiGiorno = 24 * 60;
+    OreSilenzio oreSilenzio() const
+    {
+        return {OreSilenzioAttive != 0, int(OreSilenzioDa), int(OreSilenzioA)};
+    }
     // The same value alone, read without touching anything else (for a command that needs no
     // other preference).
     static quint32 LeggiTempoMassimoParte(const QByteArray& chiave, const Registry& registro);

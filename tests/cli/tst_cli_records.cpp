@@ -8,6 +8,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 
 #include <ctime>
@@ -45,6 +46,9 @@ private Q_SLOTS:
     void localTimes();
     void storedTextsShownEscaped_data();
     void storedTextsShownEscaped();
+    void prefsSet_data();
+    void prefsSet();
+    void queueListShowsWhenAHeldMessageGoes();
 
 private:
     Run cli(const QStringList& args, const QByteArray& input = {});
@@ -559,6 +563,92 @@ void TestCliRecords::storedTextsShownEscaped()
     const QString got = first.contains(QStringLiteral("testo")) ? first[QStringLiteral("testo")].toString()
                                                                 : first[QStringLiteral("name")].toString();
     QCOMPARE(got, jsonText);
+}
+
+void TestCliRecords::prefsSet_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<int>("code");
+    QTest::addColumn<QString>("after"); // prefs get NAME afterwards
+    QTest::newRow("flag on") << "SpedisciSecondoOrario"
+                             << "1" << 0 << "1";
+    QTest::newRow("flag off") << "SpedisciSecondoOrario"
+                              << "0" << 0 << "0";
+    QTest::newRow("flag not 0 or 1") << "ConfermaEliminazione"
+                                     << "si" << 2 << "1";
+    QTest::newRow("timeout") << "timeout"
+                             << "900" << 0 << "900";
+    QTest::newRow("timeout negative") << "timeout"
+                                      << "-5" << 2 << "900";
+    QTest::newRow("timeout not a number") << "timeout"
+                                          << "dieci" << 2 << "900";
+    QTest::newRow("quiet hours from") << "OreSilenzioDa"
+                                      << "21:30" << 0 << "21:30";
+    QTest::newRow("quiet hours to, one digit hour") << "OreSilenzioA"
+                                                    << "6:45" << 0 << "06:45";
+    QTest::newRow("no such hour") << "OreSilenzioA"
+                                  << "24:00" << 2 << "06:45";
+    QTest::newRow("minutes cut") << "OreSilenzioA"
+                                 << "6:5" << 2 << "06:45";
+    QTest::newRow("not for scripts") << "hm"
+                                     << "0" << 2 << "";
+    QTest::newRow("no such preference") << "Colore"
+                                        << "1" << 2 << "";
+}
+
+void TestCliRecords::prefsSet()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, value);
+    QFETCH(int, code);
+    QFETCH(QString, after);
+    const Run r = cli({QStringLiteral("prefs"), QStringLiteral("set"), name, value});
+    QCOMPARE(r.code, code);
+    QCOMPARE(r.err.isEmpty(), code == 0);
+    if (!after.isEmpty())
+        QCOMPARE(cli({QStringLiteral("prefs"), QStringLiteral("get"), name}).out.trimmed(), after);
+}
+
+void TestCliRecords::queueListShowsWhenAHeldMessageGoes()
+{
+    // Quiet hours all day long but the last minute: a message queued now waits for 23:59.
+    QCOMPARE(cli({QStringLiteral("prefs"), QStringLiteral("set"), QStringLiteral("OreSilenzioDa"),
+                  QStringLiteral("00:00")})
+                 .code,
+             0);
+    QCOMPARE(cli({QStringLiteral("prefs"), QStringLiteral("set"), QStringLiteral("OreSilenzioA"),
+                  QStringLiteral("23:59")})
+                 .code,
+             0);
+    QCOMPARE(cli({QStringLiteral("prefs"), QStringLiteral("set"), QStringLiteral("OreSilenzioAttive"),
+                  QStringLiteral("1")})
+                 .code,
+             0);
+    const auto off = qScopeGuard([this] {
+        cli({QStringLiteral("prefs"), QStringLiteral("set"), QStringLiteral("OreSilenzioAttive"),
+             QStringLiteral("0")});
+    });
+    QCOMPARE(cli({QStringLiteral("queue"), QStringLiteral("add"), QStringLiteral("--provider=Blu"),
+                  QStringLiteral("--to=A,39,347,1234567"), QStringLiteral("ciao")})
+                 .code,
+             0);
+    const QDateTime now = QDateTime::currentDateTime();
+    if (now.time() >= QTime(23, 58))
+        QSKIP("too close to the end of the quiet hours");
+    const QStringList columns =
+        cli({QStringLiteral("queue"), QStringLiteral("list")}).out.trimmed().split(u'\t');
+    QCOMPARE(columns.size(), 8);
+    QCOMPARE(columns[6], now.date().toString(QStringLiteral("yyyy-MM-dd")) + QStringLiteral(" 23:59:00"));
+    QCOMPARE(columns[7], QStringLiteral("ore di silenzio fino alle 23:59"));
+    const QJsonObject o =
+        QJsonDocument::fromJson(
+            cli({QStringLiteral("queue"), QStringLiteral("list"), QStringLiteral("--json")}).out.toUtf8())
+            .array()
+            .first()
+            .toObject();
+    QCOMPARE(o.value(QLatin1String("orarioEffettivo")).toInteger(),
+             QDateTime(now.date(), QTime(23, 59)).toSecsSinceEpoch());
 }
 
 BREVO_TEST_MAIN(TestCliRecords)

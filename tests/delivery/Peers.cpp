@@ -1,5 +1,8 @@
 #include "Peers.h"
 
+#include "common/RecordingPrompter.h"
+#include "records/CCodaStore.h"
+
 #include "common/TestEnvironment.h"
 
 #include <QDeadlineTimer>
@@ -160,6 +163,20 @@ void Peer::stop()
         }
     }
     m_process.reset();
+}
+
+QList<int> pendingStates(const QString& dir, int* sent)
+{
+    RecordingPrompter prompter;
+    CCodaStore store(dir);
+    if (store.CaricaCode(prompter, false).damaged())
+        return {-1};
+    QList<int> out;
+    for (const CSMS& m : store.listaInAttesa)
+        out << m.stato;
+    if (sent)
+        *sent = int(store.listaSpediti.size());
+    return out;
 }
 
 QByteArray waitForFile(const QString& path, int timeoutMs)

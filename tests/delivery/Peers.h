@@ -52,6 +52,10 @@ private:
 // Waits (bounded) until the file exists and is not empty; returns its content.
 QByteArray waitForFile(const QString& path, int timeoutMs = 10'000);
 
+// The pending list of a data folder as the next start reads it: the states of its messages ({-1}
+// when the files are damaged); sent, when given, gets the length of the sent list.
+QList<int> pendingStates(const QString& dir, int* sent = nullptr);
+
 // Whether a process of that pid is still there and not merely a zombie waiting to be reaped.
 bool processAlive(qint64 pid);
 

@@ -70,21 +70,6 @@ class TestSendSignals : public QObject
         return p;
     }
 
-    // The pending list as the next start reads it: the states of its messages.
-    static QList<int> pendingStates(const QString& dir, int* sent = nullptr)
-    {
-        RecordingPrompter prompter;
-        CCodaStore store(dir);
-        if (store.CaricaCode(prompter, false).damaged())
-            return {-1};
-        QList<int> out;
-        for (const CSMS& m : store.listaInAttesa)
-            out << m.stato;
-        if (sent)
-            *sent = int(store.listaSpediti.size());
-        return out;
-    }
-
     // Whether the process holds sig back or catches it (the tool's own handler, set before it opens
     // any file): from then on the signal can no longer end it outright.
     static bool heldOrCaught(qint64 pid, int sig)
@@ -157,7 +142,7 @@ private Q_SLOTS:
                      err.contains("1 messaggi da spedire restano in coda"),
                  err.constData());
         int sent = -1;
-        QCOMPARE(pendingStates(f.dir, &sent), QList<int>{CSMS::InAttesa});
+        QCOMPARE(peers::pendingStates(f.dir, &sent), QList<int>{CSMS::InAttesa});
         QCOMPARE(sent, 0);
         QVERIFY(!QFile::exists(f.dir + u'/' + BloccoCartella::kNomeFile));
         if (provider == "Posta") {
@@ -204,7 +189,7 @@ private Q_SLOTS:
         QVERIFY2(ms >= 1500 && ms < 6000, qPrintable(QString::number(ms)));
         const QByteArray out = p->readAllStandardOutput();
         QVERIFY2(out.contains("\t" + provider + "\tfallito\t") && out.contains(reason), out.constData());
-        QCOMPARE(pendingStates(f.dir), QList<int>{CSMS::Fallito});
+        QCOMPARE(peers::pendingStates(f.dir), QList<int>{CSMS::Fallito});
     }
 
     // A bound that is not a number of seconds is a usage error, before anything is sent.
@@ -217,7 +202,7 @@ private Q_SLOTS:
         QCOMPARE(p->exitCode(), 2);
         QVERIFY(p->readAllStandardError().contains("--part-timeout"));
         QCOMPARE(m_form.requests().size(), before);
-        QCOMPARE(pendingStates(f.dir), QList<int>{CSMS::InAttesa});
+        QCOMPARE(peers::pendingStates(f.dir), QList<int>{CSMS::InAttesa});
     }
 
     // Signals in the first moments, from the instant the tool catches them (the first thing its main
@@ -248,7 +233,7 @@ private Q_SLOTS:
             QCOMPARE(p->exitStatus(), QProcess::NormalExit);
             QCOMPARE(p->exitCode(), 1);
             QVERIFY(!QFile::exists(f.dir + u'/' + BloccoCartella::kNomeFile));
-            QCOMPARE(pendingStates(f.dir), QList<int>{CSMS::InAttesa});
+            QCOMPARE(peers::pendingStates(f.dir), QList<int>{CSMS::InAttesa});
         }
         qInfo("signals caught at most %lld us after the start; exit at most %lld ms after the signal",
               longestToHeld, longestToExit);

@@ -178,13 +178,21 @@ void TestPreferenze::salvaWritesTypedValuesAndKeepsEnhancedSend()
     }
     QCOMPARE(r->readDword(kKey, "EnhancedSend"), std::optional<quint32>(1));
 
-    const QList<std::pair<QByteArray, Registry::Type>> kinds{
-        {"opzioni", Registry::Type::Dword},      {"StripOpz", Registry::Type::Dword},
-        {"provider", Registry::Type::Sz},        {"nome", Registry::Type::Sz},
-        {"mittente_nome", Registry::Type::Sz},   {"mittente_intpref", Registry::Type::Sz},
-        {"mittente_oppref", Registry::Type::Sz}, {"mittente_numero", Registry::Type::Sz},
-        {"argomento", Registry::Type::Sz},       {"timeout", Registry::Type::Dword},
-        {"hm", Registry::Type::Dword},           {"CurVer", Registry::Type::Sz}};
+    const QList<std::pair<QByteArray, Registry::Type>> kinds{{"opzioni", Registry::Type::Dword},
+                                                             {"StripOpz", Registry::Type::Dword},
+                                                             {"provider", Registry::Type::Sz},
+                                                             {"nome", Registry::Type::Sz},
+                                                             {"mittente_nome", Registry::Type::Sz},
+                                                             {"mittente_intpref", Registry::Type::Sz},
+                                                             {"mittente_oppref", Registry::Type::Sz},
+                                                             {"mittente_numero", Registry::Type::Sz},
+                                                             {"argomento", Registry::Type::Sz},
+                                                             {"timeout", Registry::Type::Dword},
+                                                             {"hm", Registry::Type::Dword},
+                                                             {"CurVer", Registry::Type::Sz},
+                                                             {"OreSilenzioAttive", Registry::Type::Dword},
+                                                             {"OreSilenzioDa", Registry::Type::Dword},
+                                                             {"OreSilenzioA", Registry::Type::Dword}};
     for (const auto& [name, type] : kinds) {
         const auto v = r->queryValue(kKey, name, 256);
         QVERIFY2(v, name.constData());

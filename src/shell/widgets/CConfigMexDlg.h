@@ -3,6 +3,7 @@
 #include "shell/widgets/PaginaConfig.h"
 
 class QCheckBox;
+class QLineEdit;
 
 // "Messaggio": how texts are cut and what happens after queuing.
 class CConfigMexDlg : public PaginaConfig
@@ -13,6 +14,9 @@ public:
 
     bool SpezzaSuSpazi = false, ColoriDiversi = false, EliminaSpaziIniziali = false,
          EliminaTestoAccodato = false, InviaCopiaMittente = false;
+    // Quiet hours: minutes of the local day.
+    bool OreSilenzioAttive = false;
+    int OreSilenzioDa = 22 * 60, OreSilenzioA = 7 * 60;
 
     void toControls() override;
     bool fromControls() override;
@@ -23,4 +27,7 @@ private:
     QCheckBox* m_spazi;
     QCheckBox* m_elimina;
     QCheckBox* m_copia;
+    QCheckBox* m_silenzio;
+    QLineEdit* m_silenzioDa;
+    QLineEdit* m_silenzioA;
 };

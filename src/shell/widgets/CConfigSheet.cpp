@@ -93,6 +93,9 @@ void CConfigSheet::daPreferenze(const CPreferenze& p)
     m_mex->EliminaSpaziIniziali = p.EliminaSpaziIniziali;
     m_mex->EliminaTestoAccodato = p.EliminaTestoAccodato;
     m_mex->InviaCopiaMittente = p.InviaCopiaMittente;
+    m_mex->OreSilenzioAttive = p.OreSilenzioAttive != 0;
+    m_mex->OreSilenzioDa = int(p.OreSilenzioDa);
+    m_mex->OreSilenzioA = int(p.OreSilenzioA);
     m_gestore->lunghezza = quint32(p.modello.caratteriMax);
     m_connessione->SpedisciSecondoOrario = p.SpedisciSecondoOrario;
     m_connessione->DisconnettiAuto = p.DisconnettiAuto;
@@ -126,6 +129,9 @@ void CConfigSheet::inPreferenze(CPreferenze& p) const
     p.EliminaSpaziIniziali = m_mex->EliminaSpaziIniziali;
     p.EliminaTestoAccodato = m_mex->EliminaTestoAccodato;
     p.InviaCopiaMittente = m_mex->InviaCopiaMittente;
+    p.OreSilenzioAttive = m_mex->OreSilenzioAttive;
+    p.OreSilenzioDa = quint32(m_mex->OreSilenzioDa);
+    p.OreSilenzioA = quint32(m_mex->OreSilenzioA);
     p.modello.spezzaSuSpazi = p.SpezzaSuSpazi != 0;
     p.modello.eliminaSpaziIniziali = p.EliminaSpaziIniziali != 0;
     p.modello.caratteriMax = qint32(m_gestore->lunghezza);

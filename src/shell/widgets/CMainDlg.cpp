@@ -424,6 +424,7 @@ OpzioniInvio CMainDlg::opzioniInvio() const
     o.ModalitaDebug = preferenze.ModalitaDebug != 0;
     o.ChiudiDopoInvio = preferenze.ChiudiDopoInvio != 0;
     o.timeout = preferenze.timeout;
+    o.silenzio = preferenze.oreSilenzio();
     return o;
 }
 

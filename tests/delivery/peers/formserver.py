@@ -25,6 +25,7 @@ HOLD_SECONDS = 40  # every stalling behaviour gives up after this, so nothing ou
 BIG_BYTES = 100 * 1000 * 1000
 
 log_lock = threading.Lock()
+flaky_counts = {}  # requests seen so far by each /flaky-... route
 
 
 class Handler(BaseHTTPRequestHandler):
@@ -61,6 +62,17 @@ class Handler(BaseHTTPRequestHandler):
         self.end_headers()
         self.wfile.flush()
 
+    def reset(self):
+        # Part of a reply first: a connection that dies before any byte is one a client may
+        # quietly open again and resend on.
+        self.head()
+        self.wfile.write(b"partial line\n")
+        self.wfile.flush()
+        # SO_LINGER 0: close sends RST instead of FIN.
+        self.connection.setsockopt(socket.SOL_SOCKET, socket.SO_LINGER, struct.pack("ii", 1, 0))
+        self.connection.close()
+        self.close_connection = True
+
     def reply(self, body, code=200, extra=()):
         self.head(code, len(body), extra)
         self.wfile.write(body)
@@ -88,14 +100,17 @@ class Handler(BaseHTTPRequestHandler):
             self.wfile.flush()
             time.sleep(HOLD_SECONDS)
             self.wfile.write(b"riga 11\n")
+        elif route.startswith("/flaky-"):
+            # /flaky-2-3: the 2nd and 3rd requests to this route are reset, every other succeeds.
+            with log_lock:
+                flaky_counts[route] = flaky_counts.get(route, 0) + 1
+                number = flaky_counts[route]
+            if str(number) in route[len("/flaky-"):].split("-"):
+                self.reset()
+            else:
+                self.reply(b"stato: " + SUCCESS + b"\n")
         elif route == "/reset":
-            self.head()
-            self.wfile.write(b"partial line\n")
-            self.wfile.flush()
-            # SO_LINGER 0: close sends RST instead of FIN.
-            self.connection.setsockopt(socket.SOL_SOCKET, socket.SO_LINGER, struct.pack("ii", 1, 0))
-            self.connection.close()
-            self.close_connection = True
+            self.reset()
         elif route == "/silent":
             self.head()
             time.sleep(HOLD_SECONDS)

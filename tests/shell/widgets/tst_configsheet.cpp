@@ -195,6 +195,54 @@ private Q_SLOTS:
         }
     }
 
+    // The quiet hours' pair of fields: checked only when the box is on, then kept in the record.
+    void quietHours_data()
+    {
+        QTest::addColumn<bool>("on");
+        QTest::addColumn<QString>("from");
+        QTest::addColumn<QString>("to");
+        QTest::addColumn<bool>("accepted");
+        QTest::newRow("across midnight") << true << QStringLiteral("22:30") << QStringLiteral("6:15") << true;
+        QTest::newRow("no such hour") << true << QStringLiteral("25:00") << QStringLiteral("07:00") << false;
+        QTest::newRow("end not a time")
+            << true << QStringLiteral("22:00") << QStringLiteral("sette") << false;
+        QTest::newRow("off: not checked") << false << QStringLiteral("x") << QStringLiteral("y") << true;
+    }
+    void quietHours()
+    {
+        QFETCH(bool, on);
+        QFETCH(QString, from);
+        QFETCH(QString, to);
+        QFETCH(bool, accepted);
+        CPreferenze p;
+        CConfigSheet s(m_prompter);
+        s.daPreferenze(p);
+        mostra(s);
+        auto* box = s.findChild<QCheckBox*>(QStringLiteral("OreSilenzioAttive"));
+        auto* da = s.findChild<QLineEdit*>(QStringLiteral("OreSilenzioDa"));
+        auto* a = s.findChild<QLineEdit*>(QStringLiteral("OreSilenzioA"));
+        QVERIFY(box && da && a);
+        QCOMPARE(da->text(), QStringLiteral("22:00")); // off by default, the night shown
+        QVERIFY(!da->isEnabled());
+        s.schede()->setCurrentWidget(box->parentWidget());
+        if (on)
+            clic(box);
+        QCOMPARE(da->isEnabled(), on);
+        da->setText(from);
+        a->setText(to);
+        s.accept();
+        QCOMPARE(s.result() == QDialog::Accepted, accepted);
+        QCOMPARE(m_prompter.texts(),
+                 accepted ? QStringList{}
+                          : QStringList{QStringLiteral("Digitare un orario nella forma HH:MM.")});
+        if (accepted) {
+            s.inPreferenze(p);
+            QCOMPARE(p.OreSilenzioAttive, on ? 1 : 0);
+            QCOMPARE(p.OreSilenzioDa, on ? 22u * 60 + 30 : 22u * 60);
+            QCOMPARE(p.OreSilenzioA, on ? 6u * 60 + 15 : 7u * 60);
+        }
+    }
+
     void timeoutFollowsAutoDisconnect()
     {
         CConfigSheet s(m_prompter);
