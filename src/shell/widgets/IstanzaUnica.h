@@ -14,11 +14,12 @@ class QLocalSocket;
 
 // One program per data folder. The folder lock decides who runs; this is how a second start
 // reaches the one that runs: a local socket named after the folder, over which it asks for
-// PortaInPrimoPiano, and the command-line tool hands over messages to queue (canaleIstanza). A second start that was given an activation token passes it on in the line
+// PortaInPrimoPiano, and the command-line tool hands over messages to queue (canaleIstanza). A
+// second start that was given an activation token passes it on in the line
 // "Attiva XDG_ACTIVATION_TOKEN=... DESKTOP_STARTUP_ID=..." (either field may be missing): a
-// Wayland compositor, or an X11 window manager that guards against stolen focus, lets a window come
-// forward only with the token of the launch the user asked for. A program that does not know the
-// line does not answer it, and is then asked the plain way.
+// Wayland compositor, or an X11 window manager that guards against stolen focus, lets a window
+// come forward only with the token of the launch the user asked for. A program that does not know
+// the line does not answer it, and is then asked the plain way.
 class IstanzaUnica : public QObject
 {
     Q_OBJECT
