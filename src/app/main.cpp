@@ -1,5 +1,5 @@
 // The program: the one place that builds the real services and hands them to the windows.
-#include "app/CartellaDati.h"
+#include "shell/CartellaDati.h"
 #include "app/RigaDiComando.h"
 #include "app/SessioneControllo.h"
 #include "app/TraduzioniQt.h"

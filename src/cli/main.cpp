@@ -1,4 +1,4 @@
-#include "app/CartellaDati.h"
+#include "shell/CartellaDati.h"
 #include "cli/CliArgs.h"
 #include "cli/CliContext.h"
 #include "records/SegnaliUscita.h"

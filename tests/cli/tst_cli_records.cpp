@@ -638,9 +638,9 @@ void TestCliRecords::queueListShowsWhenAHeldMessageGoes()
         QSKIP("too close to the end of the quiet hours");
     const QStringList columns =
         cli({QStringLiteral("queue"), QStringLiteral("list")}).out.trimmed().split(u'\t');
-    QCOMPARE(columns.size(), 8);
-    QCOMPARE(columns[6], now.date().toString(QStringLiteral("yyyy-MM-dd")) + QStringLiteral(" 23:59:00"));
-    QCOMPARE(columns[7], QStringLiteral("ore di silenzio fino alle 23:59"));
+    QCOMPARE(columns.size(), 9);
+    QCOMPARE(columns[7], now.date().toString(QStringLiteral("yyyy-MM-dd")) + QStringLiteral(" 23:59:00"));
+    QCOMPARE(columns[8], QStringLiteral("ore di silenzio fino alle 23:59"));
     const QJsonObject o =
         QJsonDocument::fromJson(
             cli({QStringLiteral("queue"), QStringLiteral("list"), QStringLiteral("--json")}).out.toUtf8())

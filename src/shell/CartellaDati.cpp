@@ -1,4 +1,4 @@
-#include "app/CartellaDati.h"
+#include "shell/CartellaDati.h"
 
 #include <QCoreApplication>
 #include <QDir>
