@@ -1,5 +1,4 @@
 // The program: the one place that builds the real services and hands them to the windows.
-#include "shell/CartellaDati.h"
 #include "app/RigaDiComando.h"
 #include "app/SessioneControllo.h"
 #include "app/TraduzioniQt.h"
@@ -21,6 +20,7 @@
 #include "records/Registry.h"
 #include "records/SegnaliUscita.h"
 #include "records/SenzaCoreDump.h"
+#include "shell/CartellaDati.h"
 #include "shell/ControlloVersione.h"
 #include "shell/widgets/CLoginDlg.h"
 #include "shell/widgets/CMainApp.h"

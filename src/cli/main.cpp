@@ -1,8 +1,8 @@
-#include "shell/CartellaDati.h"
 #include "cli/CliArgs.h"
 #include "cli/CliContext.h"
 #include "records/SegnaliUscita.h"
 #include "records/SenzaCoreDump.h"
+#include "shell/CartellaDati.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>

@@ -1,5 +1,5 @@
-#include "shell/CartellaDati.h"
 #include "common/TestEnvironment.h"
+#include "shell/CartellaDati.h"
 
 #include <QDir>
 #include <QFile>
