@@ -570,6 +570,16 @@ std::optional<qint32> CDispatcher::prossimoInvio() const
     return prima;
 }
 
+std::optional<StatoInvii::Attesa> CDispatcher::attesaSenzaAttendere(const CSMS& m) const
+{
+    std::unique_lock plock(m_providerMutex, std::try_to_lock);
+    std::unique_lock slock(m_statoMutex, std::try_to_lock);
+    if (!plock.owns_lock() || !slock.owns_lock())
+        return std::nullopt;
+    return m_stato.orarioEffettivo(m, FindProvider(m_provider, m.provider), m_opzioni().silenzio,
+                                   m_clock.now());
+}
+
 bool CDispatcher::attendiFine(int timeoutMs)
 {
     QDeadlineTimer deadline(timeoutMs);

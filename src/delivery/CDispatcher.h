@@ -115,6 +115,11 @@ public:
     // When the next pending message may go, by the rules of the last run (its quiet hours, the
     // gateways' limits, the pauses before new tries); nothing when none is waiting to go.
     std::optional<qint32> prossimoInvio() const;
+    // Why a pending message would be held back past its time if a run came now: the quiet hours
+    // in force, and the limits and pauses the last run knew. For the queue's view, which calls it
+    // while painting: it never waits for a run, and says nothing while one holds what it needs.
+    // The caller holds the queue's lock.
+    std::optional<StatoInvii::Attesa> attesaSenzaAttendere(const CSMS& m) const;
     // The base of the pauses between tries, in seconds (30 unless the environment says otherwise).
     void impostaPausaRiprova(qint32 secondi) { m_pausaRiprova = secondi; }
 

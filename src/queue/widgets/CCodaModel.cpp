@@ -378,6 +378,20 @@ const std::array<QString, CCodaModel::kDettagli>* CCodaModel::dettagli(const Voc
     return v->dettagli.get();
 }
 
+QString CCodaModel::testoAttesa(const Voce* v) const
+{
+    if (!attesa || v->radice != InAttesa)
+        return {};
+    std::unique_lock lock(m_coda.mutexCoda(), std::try_to_lock);
+    if (!lock.owns_lock() || !v->viva || v->nodo->stato != CSMS::InAttesa)
+        return {};
+    const std::optional<StatoInvii::Attesa> a = attesa(*v->nodo);
+    if (!a || a->perche == StatoInvii::Attesa::Nessuna)
+        return {};
+    return tr("parte alle %1 (%2)")
+        .arg(m_ora.at(a->orario).toString(QStringLiteral("hh:mm dd-MM-yyyy")), a->motivo);
+}
+
 QVariant CCodaModel::data(const QModelIndex& index, int role) const
 {
     const Elemento e = elemento(index);
@@ -389,8 +403,12 @@ QVariant CCodaModel::data(const QModelIndex& index, int role) const
             return kRadici[e.radice];
         if (e.eMessaggio())
             return e.voce->nome;
-        if (const auto* d = dettagli(e.voce))
+        if (const auto* d = dettagli(e.voce)) {
+            if (e.dettaglio == 0)
+                if (const QString a = testoAttesa(e.voce); !a.isEmpty())
+                    return tr("%1, %2").arg((*d)[0], a);
             return (*d)[size_t(e.dettaglio)];
+        }
         return QString();
     case Qt::DecorationRole: {
         const int i = immagine(e);
@@ -409,6 +427,10 @@ QVariant CCodaModel::data(const QModelIndex& index, int role) const
             t.replace(QLatin1Char('\n'), QLatin1String("<br>"));
             t.replace(QLatin1Char('\r'), QLatin1String("<br>"));
             return QStringLiteral("<qt>%1</qt>").arg(t);
+        }
+        if (e.eMessaggio()) {
+            const QString a = testoAttesa(e.voce);
+            return a.isEmpty() ? QVariant() : QVariant(a);
         }
         return {};
     case RuoloImmagine:

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "delivery/RegoleInvio.h"
 #include "records/CCodaStore.h"
 #include "records/OraLocale.h"
 
@@ -8,7 +9,9 @@
 #include <QVector>
 
 #include <array>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <unordered_map>
 #include <unordered_set>
 #include <utility>
@@ -123,6 +126,11 @@ public:
 
     static QString testoDettaglio(const CSMS& m, int riga, const OraLocale& ora);
 
+    // Why a pending message would wait past its time (quiet hours, a gateway's limit, a pause
+    // before a new try): its time line and its tooltip say when it goes instead. Asked while
+    // painting, under the queue's lock; nothing when it cannot tell without waiting.
+    std::function<std::optional<StatoInvii::Attesa>(const CSMS&)> attesa;
+
 Q_SIGNALS:
     // Something shown changed without a row signal (pictures, texts that could not be read yet).
     void daRidisegnare();
@@ -142,6 +150,9 @@ private:
     void togliMorte();
     int rigaDi(const Voce* v) const;
     const std::array<QString, kDettagli>* dettagli(const Voce* v) const;
+    // "… parte alle …" for a pending message held back now; empty when it is not, or when that
+    // cannot be told without waiting.
+    QString testoAttesa(const Voce* v) const;
 
     CCodaStore& m_coda;
     std::vector<Voce*> m_righe[2];

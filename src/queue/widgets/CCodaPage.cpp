@@ -20,6 +20,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <QWindow>
 
@@ -104,6 +105,19 @@ CCodaPage::CCodaPage(CMainDlg& main) : m_main(main)
     connect(m_dispatcher.get(), &CDispatcher::ridisegna, m_albero->viewport(), qOverload<>(&QWidget::update));
     connect(m_dispatcher.get(), &CDispatcher::ChiudiDopoInvio, this, [&main] { main.accept(); });
 
+    // A held message shows when it goes instead. Quiet hours begin and end, limits lift, pauses
+    // end with no event of ours: the view asks again every half minute, and after every run.
+    m_modello->attesa = [d = m_dispatcher.get()](const CSMS& m) { return d->attesaSenzaAttendere(m); };
+    connect(m_dispatcher.get(), &CDispatcher::cicloTerminato, m_albero->viewport(),
+            qOverload<>(&QWidget::update));
+    auto* orologio = new QTimer(this);
+    orologio->setInterval(30'000);
+    connect(orologio, &QTimer::timeout, this, [this] {
+        if (isVisible())
+            m_albero->viewport()->update();
+    });
+    orologio->start();
+
     // The rule of "Spedisci secondo orario" as the box itself applies it, then once more.
     toControls();
     m_dispatcher->OnSpedisciSecondoOrario();
@@ -116,6 +130,7 @@ CCodaPage::~CCodaPage()
     chiudi();
     // The run is over and the files are written; the tree goes before the rows it shows, and the
     // rows before the lists they mirror.
+    m_modello->attesa = nullptr;
     m_dispatcher.reset();
     delete m_albero;
     m_albero = nullptr;

@@ -187,6 +187,8 @@ private Q_SLOTS:
     void runAgainstKannelMovesTheMessageToSent();
     void treeFollowsChangesFromAnotherThread();
     void textLineTooltipHoldsTheWholeText();
+    void heldMessageSaysWhenItGoes_data();
+    void heldMessageSaysWhenItGoes();
 };
 
 // The text's detail line is cut to the tree's width; its tooltip holds the whole text, its line
@@ -207,6 +209,45 @@ void TestCodaPage::textLineTooltipHoldsTheWholeText()
     // The other lines are short and whole: no tooltip.
     QVERIFY(m->data(m->indice(dettaglio(0, 0, 1)), Qt::ToolTipRole).isNull());
     QVERIFY(m->data(m->indice(msg(0, 0)), Qt::ToolTipRole).isNull());
+}
+
+// A message that quiet hours hold back shows on its time line and in its tooltip when it goes
+// instead; the view follows a change of the preference without a run.
+void TestCodaPage::heldMessageSaysWhenItGoes_data()
+{
+    QTest::addColumn<bool>("attive");
+    QTest::addColumn<int>("da");
+    QTest::addColumn<int>("a");
+    QTest::addColumn<QString>("riga");
+    // kOra is 23:14 on 14 November 2023 in Rome; the message is due then.
+    QTest::newRow("off") << false << 22 * 60 << 7 * 60 << QStringLiteral("23:14 14-11-2023");
+    QTest::newRow("inside, across midnight")
+        << true << 22 * 60 << 7 * 60
+        << QStringLiteral("23:14 14-11-2023, parte alle 07:00 15-11-2023 (ore di silenzio fino alle 07:00)");
+    QTest::newRow("outside") << true << 1 * 60 << 7 * 60 << QStringLiteral("23:14 14-11-2023");
+}
+
+void TestCodaPage::heldMessageSaysWhenItGoes()
+{
+    QFETCH(bool, attive);
+    QFETCH(int, da);
+    QFETCH(int, a);
+    QFETCH(QString, riga);
+    apri({messaggio("Anna", kOra)}, {messaggio("Ugo", kOra - 500)});
+    m_main->preferenze.OreSilenzioAttive = attive;
+    m_main->preferenze.OreSilenzioDa = quint32(da);
+    m_main->preferenze.OreSilenzioA = quint32(a);
+    CCodaModel* m = modello();
+    QCOMPARE(m->data(m->indice(dettaglio(0, 0, 0))).toString(), riga);
+    const QString suggerimento = m->data(m->indice(msg(0, 0)), Qt::ToolTipRole).toString();
+    QCOMPARE(suggerimento.isEmpty(), !riga.contains(u','));
+    if (!suggerimento.isEmpty())
+        QVERIFY(riga.endsWith(suggerimento));
+    // A sent message is never held.
+    QCOMPARE(m->data(m->indice(dettaglio(1, 0, 0))).toString(), QStringLiteral("23:05 14-11-2023"));
+    // A disabled one neither.
+    pagina().AbilitaTutti(false);
+    QCOMPARE(m->data(m->indice(dettaglio(0, 0, 0))).toString(), QStringLiteral("23:14 14-11-2023"));
 }
 
 void TestCodaPage::treeShowsBothListsInOrder()
