@@ -3,50 +3,35 @@
 #include "records/OreSilenzio.h"
 #include "records/Prompter.h"
 
-#include <QCheckBox>
-#include <QHBoxLayout>
-#include <QLabel>
-#include <QLineEdit>
-#include <QVBoxLayout>
+#include "ui_CConfigMexDlg.h"
 
-CConfigMexDlg::CConfigMexDlg(Prompter& prompter, QWidget* parent) : PaginaConfig(prompter, parent)
+#include <QCheckBox>
+#include <QLineEdit>
+
+CConfigMexDlg::CConfigMexDlg(Prompter& prompter, QWidget* parent)
+    : PaginaConfig(prompter, parent), m_ui(std::make_unique<Ui::CConfigMexDlg>())
 {
-    auto* l = new QVBoxLayout(this);
-    const auto box = [this, l](const char* testo, const char* nome) { return casella(l, testo, nome); };
-    m_spezza = box("Spezza messaggio solo su spazi", "SpezzaSuSpazi");
-    m_colori = box("Utilizza colori diversi per ogni messaggio", "ColoriDiversi");
-    m_spazi = box("Elimina spazi all'inizio del messaggio", "EliminaSpaziIniziali");
-    m_elimina = box("Elimina testo dopo aver accodato ogni messaggio", "EliminaTestoAccodato");
-    m_copia = box("Invia una copia del messaggio al mittente", "InviaCopiaMittente");
+    m_ui->setupUi(this);
+    m_spezza = m_ui->SpezzaSuSpazi;
+    m_colori = m_ui->ColoriDiversi;
+    m_spazi = m_ui->EliminaSpaziIniziali;
+    m_elimina = m_ui->EliminaTestoAccodato;
+    m_copia = m_ui->InviaCopiaMittente;
 
     // A message due in the user's night waits for its end.
-    auto* riga = new QHBoxLayout;
-    m_silenzio = new QCheckBox(tr("&Ore di silenzio: non spedire dalle"), this);
-    m_silenzio->setObjectName(QStringLiteral("OreSilenzioAttive"));
-    const auto orario = [this](const char* nome) {
-        auto* e = new QLineEdit(this);
-        e->setObjectName(QString::fromLatin1(nome));
-        e->setMaxLength(5);
+    m_silenzio = m_ui->OreSilenzioAttive;
+    m_silenzioDa = m_ui->OreSilenzioDa;
+    m_silenzioA = m_ui->OreSilenzioA;
+    for (QLineEdit* e : {m_silenzioDa, m_silenzioA})
         e->setMaximumWidth(e->fontMetrics().horizontalAdvance(QStringLiteral("000000")) + 12);
-        return e;
-    };
-    m_silenzioDa = orario("OreSilenzioDa");
-    m_silenzioA = orario("OreSilenzioA");
-    auto* alle = new QLabel(tr("alle"), this);
-    alle->setBuddy(m_silenzioA);
-    riga->addWidget(m_silenzio);
-    riga->addWidget(m_silenzioDa);
-    riga->addWidget(alle);
-    riga->addWidget(m_silenzioA);
-    riga->addStretch(1);
-    l->addLayout(riga);
     const auto abilita = [this](bool on) {
         m_silenzioDa->setEnabled(on);
         m_silenzioA->setEnabled(on);
     };
     connect(m_silenzio, &QCheckBox::toggled, this, abilita);
-    l->addStretch(1);
 }
+
+CConfigMexDlg::~CConfigMexDlg() = default;
 
 void CConfigMexDlg::toControls()
 {

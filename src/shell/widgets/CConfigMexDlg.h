@@ -2,8 +2,13 @@
 
 #include "shell/widgets/PaginaConfig.h"
 
+#include <memory>
+
 class QCheckBox;
 class QLineEdit;
+namespace Ui {
+class CConfigMexDlg;
+}
 
 // "Messaggio": how texts are cut and what happens after queuing.
 class CConfigMexDlg : public PaginaConfig
@@ -11,6 +16,7 @@ class CConfigMexDlg : public PaginaConfig
     Q_OBJECT
 public:
     explicit CConfigMexDlg(Prompter& prompter, QWidget* parent = nullptr);
+    ~CConfigMexDlg() override;
 
     bool SpezzaSuSpazi = false, ColoriDiversi = false, EliminaSpaziIniziali = false,
          EliminaTestoAccodato = false, InviaCopiaMittente = false;
@@ -22,6 +28,7 @@ public:
     bool fromControls() override;
 
 private:
+    std::unique_ptr<Ui::CConfigMexDlg> m_ui;
     QCheckBox* m_spezza;
     QCheckBox* m_colori;
     QCheckBox* m_spazi;

@@ -2,28 +2,26 @@
 
 #include "records/Prompter.h"
 
+#include "ui_CConfigVariDlg.h"
+
 #include <QCheckBox>
 #include <QLabel>
-#include <QVBoxLayout>
 
-CConfigVariDlg::CConfigVariDlg(Prompter& prompter, QWidget* parent) : PaginaConfig(prompter, parent)
+CConfigVariDlg::CConfigVariDlg(Prompter& prompter, QWidget* parent)
+    : PaginaConfig(prompter, parent), m_ui(std::make_unique<Ui::CConfigVariDlg>())
 {
-    auto* l = new QVBoxLayout(this);
-    const auto box = [this, l](const char* testo, const char* nome) { return casella(l, testo, nome); };
-    m_chiudi = box("Chiudi il programma al termine dell'invio dei messaggi", "ChiudiDopoInvio");
-    m_versioni = box("Controlla se sono state rilasciate nuove versioni di Brevomatrix", "ControllaVersioni");
-    m_conferma = box("Chiedi conferma prima di eliminare un messaggio", "ConfermaEliminazione");
-    m_taskBar = box("Visualizza icona nella TaskBar", "IconaTaskBar");
-    m_trayBar = box("Visualizza icona nella TrayBar", "IconaTrayBar");
-    m_senzaTray = new QLabel(this);
-    m_senzaTray->setObjectName(QStringLiteral("senzaTray"));
-    m_senzaTray->setWordWrap(true);
-    m_senzaTray->hide();
-    l->addWidget(m_senzaTray);
-    l->addStretch(1);
+    m_ui->setupUi(this);
+    m_chiudi = m_ui->ChiudiDopoInvio;
+    m_versioni = m_ui->ControllaVersioni;
+    m_conferma = m_ui->ConfermaEliminazione;
+    m_taskBar = m_ui->IconaTaskBar;
+    m_trayBar = m_ui->IconaTrayBar;
+    m_senzaTray = m_ui->senzaTray;
     connect(m_taskBar, &QCheckBox::clicked, this, &CConfigVariDlg::iconaCliccata);
     connect(m_trayBar, &QCheckBox::clicked, this, &CConfigVariDlg::iconaCliccata);
 }
+
+CConfigVariDlg::~CConfigVariDlg() = default;
 
 void CConfigVariDlg::iconaCliccata()
 {

@@ -2,8 +2,13 @@
 
 #include "shell/widgets/PaginaConfig.h"
 
+#include <memory>
+
 class QCheckBox;
 class QLabel;
+namespace Ui {
+class CConfigVariDlg;
+}
 
 // "Vari": closing after a run, the version check, confirmations and where the window is reached.
 class CConfigVariDlg : public PaginaConfig
@@ -14,6 +19,7 @@ public:
         QStringLiteral("Impossibile non visualizzare l'icona ne' nella TrayBar ne' nella Taskbar");
 
     explicit CConfigVariDlg(Prompter& prompter, QWidget* parent = nullptr);
+    ~CConfigVariDlg() override;
 
     bool ChiudiDopoInvio = false, ControllaVersioni = true, ConfermaEliminazione = true, IconaTaskBar = false,
          IconaTrayBar = true;
@@ -36,6 +42,7 @@ public:
 private:
     void iconaCliccata();
 
+    std::unique_ptr<Ui::CConfigVariDlg> m_ui;
     QCheckBox* m_chiudi;
     QCheckBox* m_versioni;
     QCheckBox* m_conferma;

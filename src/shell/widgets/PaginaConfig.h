@@ -1,7 +1,5 @@
 #pragma once
 
-#include <QBoxLayout>
-#include <QCheckBox>
 #include <QWidget>
 
 class Prompter;
@@ -24,14 +22,5 @@ public:
     virtual void attivata() { toControls(); }
 
 protected:
-    // A check box with its text, named after the field it holds, added to layout.
-    QCheckBox* casella(QBoxLayout* layout, const char* testo, const char* nome)
-    {
-        auto* c = new QCheckBox(QString::fromUtf8(testo), this);
-        c->setObjectName(QString::fromLatin1(nome));
-        layout->addWidget(c);
-        return c;
-    }
-
     Prompter& m_prompter;
 };
