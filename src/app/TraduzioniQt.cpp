@@ -4,5 +4,5 @@
 
 bool caricaTraduzioniQt(QCoreApplication& app)
 {
-    return lingua::installa(app);
+    return lingua::installa(app, lingua::TestiQt::Si);
 }

@@ -104,7 +104,7 @@ int main(int argc, char** argv)
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("brevomatrix-cli"));
     QCoreApplication::setApplicationVersion(QStringLiteral(BREVO_VERSION));
-    lingua::installa(app);
+    lingua::installa(app, lingua::TestiQt::No);
 
     QStringList args = app.arguments().mid(1);
     CliContext ctx;

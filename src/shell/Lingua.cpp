@@ -48,7 +48,7 @@ QLocale scegli(const QLocale& sistema, const QStringList& tradotte)
     return italiano();
 }
 
-bool installa(QCoreApplication& app)
+bool installa(QCoreApplication& app, TestiQt testiQt)
 {
     const QLocale scelta = scegli(QLocale::system(), tradotte());
     QLocale::setDefault(scelta);
@@ -60,7 +60,7 @@ bool installa(QCoreApplication& app)
             delete nostra;
     }
     // Qt's texts are English at the source: for English there is nothing to load.
-    if (scelta.language() == QLocale::English)
+    if (testiQt == TestiQt::No || scelta.language() == QLocale::English)
         return true;
     auto* qt = new QTranslator(&app);
     // qt_XX loads qtbase_XX and the other modules' files beside it.

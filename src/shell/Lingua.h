@@ -18,10 +18,17 @@ QStringList tradotte();
 // ignores it), so the program stays Italian: scripts and tests that pin LC_ALL=C keep its texts.
 QLocale scegli(const QLocale& sistema, const QStringList& tradotte);
 
-// Installs the translators for scegli(QLocale::system(), tradotte()): ours (embedded) and Qt's own
-// texts (file dialogs, edit menus, standard buttons) in the same language, and makes it the
-// default locale, so that dates and month names follow the interface too. False when Qt's own
-// translation for that language is missing (Debian: qt6-translations-l10n); ours is still used.
-bool installa(QCoreApplication& app);
+// Installs the translators for scegli(QLocale::system(), tradotte()): ours (embedded) and, with
+// testiQt, Qt's own texts (file dialogs, edit menus, standard buttons) in the same language, and
+// makes it the default locale, so that dates and month names follow the interface too. False when
+// Qt's own translation for that language is missing (Debian: qt6-translations-l10n); ours is
+// still used. The command line tool leaves Qt's texts alone: the system's error texts it passes
+// on (qt_error_string) are what scripts and its users search for, as they always were.
+enum class TestiQt
+{
+    Si,
+    No
+};
+bool installa(QCoreApplication& app, TestiQt testiQt);
 
 } // namespace lingua
