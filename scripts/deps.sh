@@ -6,6 +6,7 @@ set -euo pipefail
 # qt6-translations-l10n: Qt's own texts (file dialogs, edit menus) in Italian, as the program loads them.
 build=(cmake ninja-build g++ pkg-config qt6-base-dev libcurl4-openssl-dev libsodium-dev tzdata ca-certificates
        qt6-translations-l10n
+       qt6-l10n-tools qt6-tools-dev # lupdate/lrelease and CMake's Qt6LinguistTools: translations/*.ts become .qm files
        qtkeychain-qt6-dev) # passwords in the desktop keyring (Secret Service, KWallet)
 test=(clang-14 libclang-rt-14-dev clang-16 libclang-rt-16-dev clang-format-14 kannel kannel-extras python3-aiosmtpd msmtp
       python3-dbusmock dbus xvfb openbox trayer xdotool x11-utils x11-xserver-utils wmctrl imagemagick openssl

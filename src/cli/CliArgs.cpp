@@ -7,6 +7,14 @@
 #include <algorithm>
 
 namespace {
+// This file's texts, one context of the translations.
+struct Testi
+{
+    Q_DECLARE_TR_FUNCTIONS(CliArgs)
+};
+} // namespace
+
+namespace {
 
 QString bare(const QString& name)
 {
@@ -49,13 +57,13 @@ CliArgs::CliArgs(const QString& command, const QList<CliOption>& options, const 
             const QString name = a.mid(2, eq < 0 ? -1 : eq - 2);
             const CliOption* o = find(name);
             if (o && o->valueName.isEmpty() && eq >= 0) {
-                m_error = cliTr("l'opzione --%1 non vuole un valore").arg(name);
+                m_error = Testi::tr("l'opzione --%1 non vuole un valore").arg(name);
                 return;
             }
             opts << a;
             if (o && !o->valueName.isEmpty() && eq < 0) {
                 if (i + 1 >= args.size()) {
-                    m_error = QStringLiteral("l'opzione --%1 vuole un valore").arg(name);
+                    m_error = Testi::tr("l'opzione --%1 vuole un valore").arg(name);
                     return;
                 }
                 opts << args[++i];
@@ -74,7 +82,7 @@ CliArgs::CliArgs(const QString& command, const QList<CliOption>& options, const 
         const QStringList unknown = m_parser->unknownOptionNames();
         m_error = unknown.isEmpty()
                       ? m_parser->errorText()
-                      : cliTr("opzione sconosciuta: %1%2")
+                      : Testi::tr("opzione sconosciuta: %1%2")
                             .arg(unknown.first().size() == 1 ? QStringLiteral("-") : QStringLiteral("--"),
                                  unknown.first());
         return;
@@ -83,7 +91,7 @@ CliArgs::CliArgs(const QString& command, const QList<CliOption>& options, const 
     m_positionals = m_parser->positionalArguments();
     for (const CliOption& o : m_options) {
         if (!o.repeatable && !o.valueName.isEmpty() && m_parser->values(o.name).size() > 1) {
-            m_error = cliTr("l'opzione --%1 va indicata una volta sola").arg(o.name);
+            m_error = Testi::tr("l'opzione --%1 va indicata una volta sola").arg(o.name);
             return;
         }
     }
@@ -123,7 +131,7 @@ QList<std::pair<QString, QString>> CliArgs::inOrder(const QStringList& names) co
 
 QString CliArgs::helpText() const
 {
-    QString out = cliTr("Uso: brevomatrix-cli [--dir DIR] %1 [opzioni]").arg(m_command);
+    QString out = Testi::tr("Uso: brevomatrix-cli [--dir DIR] %1 [opzioni]").arg(m_command);
     if (!m_synopsis.isEmpty())
         out += u' ' + m_synopsis;
     out += u'\n';
@@ -138,11 +146,11 @@ QString CliArgs::helpText() const
             left += QStringLiteral(" ...");
         rows.append({left, o.description});
     }
-    rows.append({QStringLiteral("-h, --help"), cliTr("mostra questo aiuto")});
+    rows.append({QStringLiteral("-h, --help"), Testi::tr("mostra questo aiuto")});
     qsizetype width = 0;
     for (const auto& r : rows)
         width = std::max(width, r.first.size());
-    out += cliTr("\nOpzioni:\n");
+    out += Testi::tr("\nOpzioni:\n");
     const QString indent(width + 4, u' ');
     for (const auto& [left, description] : rows) {
         QString d = description;
@@ -156,7 +164,7 @@ std::optional<int> CliArgs::ended(CliContext& ctx) const
 {
     if (!ok()) {
         ctx.err(m_command + QStringLiteral(": ") + m_error);
-        ctx.err(cliTr("vedi brevomatrix-cli %1 --help").arg(m_command));
+        ctx.err(Testi::tr("vedi brevomatrix-cli %1 --help").arg(m_command));
         return ExitUsage;
     }
     if (m_help) {

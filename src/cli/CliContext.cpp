@@ -10,6 +10,7 @@
 #include "records/Cellulare.h"
 #include "records/Codec.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QFile>
 #include <QJsonArray>
@@ -20,6 +21,14 @@
 #include <cstdio>
 #include <iostream>
 #include <string>
+
+namespace {
+// This file's texts, one context of the translations.
+struct Testi
+{
+    Q_DECLARE_TR_FUNCTIONS(CliContext)
+};
+} // namespace
 
 void CliContext::usaPortachiavi(Credenziali& credenziali)
 {
@@ -100,7 +109,8 @@ QByteArray textArgument(const QString& arg, bool crlf, QStringList* unsendable, 
             (void)codec::toWin1252(QStringView(s).mid(i, n), &lost);
             if (lost) {
                 const char32_t code = n == 2 ? QChar::surrogateToUcs4(s[i], s[i + 1]) : s[i].unicode();
-                *unsendable << cliTr("carattere non inviabile «%1» (U+%2) alla posizione %3: diventa \"?\"")
+                *unsendable << Testi::tr(
+                                   "carattere non inviabile «%1» (U+%2) alla posizione %3: diventa \"?\"")
                                    .arg(s.mid(i, n))
                                    .arg(QString::number(uint(code), 16).toUpper().rightJustified(4, u'0'))
                                    .arg(position);
@@ -157,12 +167,12 @@ std::expected<Cellulare, QString> splitE164(const QString& digits)
         QStringLiteral("93"), QStringLiteral("94"), QStringLiteral("95"), QStringLiteral("98")};
     if (digits.isEmpty() ||
         std::any_of(digits.begin(), digits.end(), [](QChar c) { return c < u'0' || c > u'9'; }))
-        return std::unexpected(cliTr("un numero E.164 ha solo cifre dopo + o 00"));
+        return std::unexpected(Testi::tr("un numero E.164 ha solo cifre dopo + o 00"));
     if (digits.size() > 15)
         return std::unexpected(
-            cliTr("un numero E.164 ha al massimo 15 cifre, +%1 ne ha %2").arg(digits).arg(digits.size()));
+            Testi::tr("un numero E.164 ha al massimo 15 cifre, +%1 ne ha %2").arg(digits).arg(digits.size()));
     if (digits.startsWith(u'0'))
-        return std::unexpected(cliTr("+%1: nessun prefisso internazionale comincia con 0").arg(digits));
+        return std::unexpected(Testi::tr("+%1: nessun prefisso internazionale comincia con 0").arg(digits));
     const qsizetype cc = digits.startsWith(u'1') || digits.startsWith(u'7') ? 1
                          : kTwoDigits.contains(digits.left(2))              ? 2
                                                                             : 3;
@@ -174,11 +184,11 @@ std::expected<Cellulare, QString> splitE164(const QString& digits)
         rest = rest.mid(kMaxPrefix);
     }
     if (rest.isEmpty())
-        return std::unexpected(cliTr("+%1: manca il numero dopo i prefissi").arg(digits));
+        return std::unexpected(Testi::tr("+%1: manca il numero dopo i prefissi").arg(digits));
     if (rest.size() > kMaxNumber)
         return std::unexpected(
-            cliTr("+%1: dopo i prefissi +%2 %3 restano %4 cifre, e il numero del destinatario ne "
-                  "contiene al massimo %5: non viene tagliato")
+            Testi::tr("+%1: dopo i prefissi +%2 %3 restano %4 cifre, e il numero del destinatario ne "
+                      "contiene al massimo %5: non viene tagliato")
                 .arg(digits, QString::fromLatin1(c.prefissoInt), QString::fromLatin1(c.prefissoOp))
                 .arg(rest.size())
                 .arg(kMaxNumber));
@@ -191,7 +201,7 @@ std::expected<Cellulare, QString> recipientArgument(const QString& arg)
     if (arg.contains(u',')) {
         if (const auto c = contactArgument(arg))
             return *c;
-        return std::unexpected(cliTr("--to vuole NOME,PREFINT,PREFOP,NUMERO oppure [NOME=]+NUMERO"));
+        return std::unexpected(Testi::tr("--to vuole NOME,PREFINT,PREFOP,NUMERO oppure [NOME=]+NUMERO"));
     }
     const qsizetype eq = arg.indexOf(u'=');
     QString number = eq < 0 ? arg : arg.mid(eq + 1);
@@ -202,8 +212,8 @@ std::expected<Cellulare, QString> recipientArgument(const QString& arg)
     else if (number.startsWith(QLatin1String("00")))
         digits = number.mid(2);
     else
-        return std::unexpected(cliTr("--to vuole NOME,PREFINT,PREFOP,NUMERO oppure [NOME=]+NUMERO "
-                                     "(E.164, anche 00NUMERO), non \"%1\"")
+        return std::unexpected(Testi::tr("--to vuole NOME,PREFINT,PREFOP,NUMERO oppure [NOME=]+NUMERO "
+                                         "(E.164, anche 00NUMERO), non \"%1\"")
                                    .arg(arg));
     auto c = splitE164(digits);
     if (!c)
@@ -284,11 +294,12 @@ void noticeNewerData(CliContext& ctx)
     const auto pid = BloccoCartella::detentore(ctx.dir.absolutePath());
     if (!pid)
         return;
-    ctx.err(*pid > 0
-                ? cliTr("Nota: Brevomatrix (processo %1) tiene aperta la cartella dei dati e può avere dati "
+    ctx.err(
+        *pid > 0
+            ? Testi::tr("Nota: Brevomatrix (processo %1) tiene aperta la cartella dei dati e può avere dati "
                         "più recenti di quelli letti dai file.")
-                      .arg(*pid)
-                : cliTr("Nota: Brevomatrix tiene aperta la cartella dei dati e può avere dati più recenti di "
+                  .arg(*pid)
+            : Testi::tr("Nota: Brevomatrix tiene aperta la cartella dei dati e può avere dati più recenti di "
                         "quelli letti dai file."));
 }
 
@@ -308,7 +319,7 @@ std::optional<int> partTimeoutMs(CliContext& ctx, const QString* optionValue, qu
     bool ok = false;
     const double seconds = given.toDouble(&ok);
     if (!ok || !(seconds >= 0.1 && seconds <= 3600)) {
-        ctx.err(QStringLiteral("%1 vuole un numero di secondi tra 0.1 e 3600, non \"%2\"").arg(from, given));
+        ctx.err(Testi::tr("%1 vuole un numero di secondi tra 0.1 e 3600, non \"%2\"").arg(from, given));
         return std::nullopt;
     }
     return int(seconds * 1000);

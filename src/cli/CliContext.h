@@ -18,12 +18,6 @@ class Cellulare;
 class Credenziali;
 class Portachiavi;
 
-// The tool's own sentences, through the translator like the windows' texts.
-inline QString cliTr(const char* text)
-{
-    return QCoreApplication::translate("brevomatrix-cli", text);
-}
-
 // Boxes of the logic become lines on stderr: "caption: text". Questions get the answer the
 // command chose beforehand (No unless told).
 class StderrPrompter : public Prompter

@@ -13,23 +13,32 @@
 #include "records/Registry.h"
 #include "shell/CPreferenze.h"
 
+#include <QCoreApplication>
+
+namespace {
+// This file's texts, one context of the translations.
+struct Testi
+{
+    Q_DECLARE_TR_FUNCTIONS(DeliverCommands)
+};
+} // namespace
+
 // deliver: one message, built as the composition page would build it, handed to its provider once,
 // without the queue.
 int runDeliver(CliContext& ctx, const QStringList& args)
 {
-    const CliArgs a(
-        QStringLiteral("deliver"),
-        messageOptions::options(messageOptions::Use::Deliver) +
-            QList<CliOption>{{QStringLiteral("silent"), QString(),
-                              QStringLiteral("nessuna finestra di errore del gestore")},
-                             {QStringLiteral("debug"), QString(),
-                              QStringLiteral("scrive ogni risposta del gestore in un file")},
-                             {QStringLiteral("part-timeout"), QStringLiteral("S"),
-                              QStringLiteral("secondi al massimo per lo scambio di una parte")}},
-        args, QStringLiteral("TESTO"),
-        QStringLiteral("Spedisce subito un messaggio, costruito come la pagina di composizione lo "
-                       "accoderebbe,\nsenza passare dalla coda. \"-\" come TESTO legge lo "
-                       "standard input."));
+    const CliArgs a(QStringLiteral("deliver"),
+                    messageOptions::options(messageOptions::Use::Deliver) +
+                        QList<CliOption>{{QStringLiteral("silent"), QString(),
+                                          Testi::tr("nessuna finestra di errore del gestore")},
+                                         {QStringLiteral("debug"), QString(),
+                                          Testi::tr("scrive ogni risposta del gestore in un file")},
+                                         {QStringLiteral("part-timeout"), QStringLiteral("S"),
+                                          Testi::tr("secondi al massimo per lo scambio di una parte")}},
+                    args, Testi::tr("TESTO"),
+                    Testi::tr("Spedisce subito un messaggio, costruito come la pagina di composizione lo "
+                              "accoderebbe,\nsenza passare dalla coda. \"-\" come TESTO legge lo "
+                              "standard input."));
     if (const auto end = a.ended(ctx))
         return *end;
     messageOptions::Built built;
@@ -54,13 +63,16 @@ int runDeliver(CliContext& ctx, const QStringList& args)
         provider->Connect();
         if (!provider->Send(m, a.has(QStringLiteral("--silent")), a.has(QStringLiteral("--debug")))) {
             ++failed;
-            const QString who = built.messages.size() > 1
-                                    ? QStringLiteral(" a %1").arg(shown(m.destinatario.nome))
-                                    : QString();
-            ctx.err(provider->motivoFallimento.isEmpty()
-                        ? QStringLiteral("deliver: messaggio%1 non consegnato").arg(who)
-                        : QStringLiteral("deliver: messaggio%1 non consegnato: ").arg(who) +
-                              provider->motivoFallimento);
+            const QString& why = provider->motivoFallimento;
+            if (built.messages.size() <= 1)
+                ctx.err(why.isEmpty() ? Testi::tr("deliver: messaggio non consegnato")
+                                      : Testi::tr("deliver: messaggio non consegnato: %1").arg(why));
+            else
+                ctx.err(
+                    why.isEmpty()
+                        ? Testi::tr("deliver: messaggio a %1 non consegnato").arg(shown(m.destinatario.nome))
+                        : Testi::tr("deliver: messaggio a %1 non consegnato: %2")
+                              .arg(shown(m.destinatario.nome), why));
         }
     }
     return failed == 0 ? ExitOk : ExitFailed;

@@ -32,11 +32,19 @@
 #include <mutex>
 
 namespace {
+// This file's texts, one context of the translations.
+struct Testi
+{
+    Q_DECLARE_TR_FUNCTIONS(EngineCommands)
+};
+} // namespace
+
+namespace {
 
 int usage(CliContext& ctx, const QString& why)
 {
     ctx.err(why);
-    ctx.err(QStringLiteral("vedi brevomatrix-cli --help"));
+    ctx.err(Testi::tr("vedi brevomatrix-cli --help"));
     return ExitUsage;
 }
 
@@ -100,7 +108,7 @@ struct EsitoGiro
 EsitoGiro unGiro(CliContext& ctx, const OpzioniSend& o)
 {
     const auto interrottoPrima = [&ctx] {
-        ctx.err(QStringLiteral("send: interrotto dal segnale %1 prima dell'invio: nulla è stato spedito")
+        ctx.err(Testi::tr("send: interrotto dal segnale %1 prima dell'invio: nulla è stato spedito")
                     .arg(signalName(SegnaliUscita::ricevuto())));
         return EsitoGiro{ExitFailed, false, std::nullopt};
     };
@@ -208,9 +216,9 @@ EsitoGiro unGiro(CliContext& ctx, const OpzioniSend& o)
                 left += m.stato == CSMS::InAttesa && m.orario <= now ? 1 : 0;
         }
         if (left > 0) {
-            ctx.err(QStringLiteral("send: interrotto dal segnale %1: %2 messaggi da spedire restano in coda")
-                        .arg(signalName(sig))
-                        .arg(left));
+            ctx.err(Testi::tr("send: interrotto dal segnale %1: %n messaggi da spedire restano in coda",
+                              nullptr, int(left))
+                        .arg(signalName(sig)));
             esito.codice = ExitFailed;
             return esito;
         }
@@ -287,19 +295,19 @@ int runSend(CliContext& ctx, const QStringList& args)
     const CliArgs a(
         QStringLiteral("send"),
         {{QStringLiteral("part-timeout"), QStringLiteral("S"),
-          QStringLiteral("secondi al massimo per lo scambio di una parte")},
-         {QStringLiteral("json"), QString(), QStringLiteral("gli esiti in JSON")},
+          Testi::tr("secondi al massimo per lo scambio di una parte")},
+         {QStringLiteral("json"), QString(), Testi::tr("gli esiti in JSON")},
          {QStringLiteral("watch"), QString(),
-          QStringLiteral("resta in esecuzione e spedisce ogni messaggio al suo orario")}},
+          Testi::tr("resta in esecuzione e spedisce ogni messaggio al suo orario")}},
         args, QString(),
-        QStringLiteral("Spedisce i messaggi in coda giunti al loro orario, come \"Invia ora!\".\n"
-                       "Con --watch resta attivo: dorme fino al prossimo orario o a una modifica della "
-                       "coda,\ntiene la cartella solo mentre spedisce e aspetta quando il programma la "
-                       "tiene."));
+        Testi::tr("Spedisce i messaggi in coda giunti al loro orario, come \"Invia ora!\".\n"
+                  "Con --watch resta attivo: dorme fino al prossimo orario o a una modifica della "
+                  "coda,\ntiene la cartella solo mentre spedisce e aspetta quando il programma la "
+                  "tiene."));
     if (const auto end = a.ended(ctx))
         return *end;
     if (!a.positionals().isEmpty())
-        return usage(ctx, QStringLiteral("send: argomenti in più"));
+        return usage(ctx, Testi::tr("send: argomenti in più"));
     OpzioniSend o;
     const QString timeoutOption = a.value(QStringLiteral("--part-timeout"));
     o.partTimeout = a.has(QStringLiteral("--part-timeout")) ? &timeoutOption : nullptr;
@@ -320,7 +328,7 @@ int runSend(CliContext& ctx, const QStringList& args)
         if (g.occupata) {
             // The holder delivers; once it lets go, the files tell what is left.
             if (!dettoOccupata)
-                ctx.err(QStringLiteral("send --watch: la cartella è in uso da un altro processo, attendo"));
+                ctx.err(Testi::tr("send --watch: la cartella è in uso da un altro processo, attendo"));
             dettoOccupata = true;
             attesaMs = 2000;
         } else {
@@ -342,29 +350,28 @@ int runSend(CliContext& ctx, const QStringList& args)
 int runCredentials(CliContext& ctx, const QStringList& args)
 {
     if (args.isEmpty())
-        return usage(ctx, QStringLiteral("credentials: indicare set, list o delete"));
+        return usage(ctx, Testi::tr("credentials: indicare set, list o delete"));
     const QString sub = args.first();
     QList<CliOption> options;
     QString synopsis = QStringLiteral("PROVIDER");
     QString description;
     if (sub == QLatin1String("set")) {
-        options = {
-            {QStringLiteral("login"), QStringLiteral("LOGIN"), QStringLiteral("il login da memorizzare")},
-            {QStringLiteral("password-stdin"), QString(),
-             QStringLiteral("la password dalla prima riga dello standard input")}};
-        description = QStringLiteral("Memorizza login e password del gestore PROVIDER, come la finestra di "
-                                     "login;\nqueue add, deliver e parts li usano quando manca --login.");
+        options = {{QStringLiteral("login"), QStringLiteral("LOGIN"), Testi::tr("il login da memorizzare")},
+                   {QStringLiteral("password-stdin"), QString(),
+                    Testi::tr("la password dalla prima riga dello standard input")}};
+        description = Testi::tr("Memorizza login e password del gestore PROVIDER, come la finestra di "
+                                "login;\nqueue add, deliver e parts li usano quando manca --login.");
     } else if (sub == QLatin1String("list")) {
-        options = {{QStringLiteral("json"), QString(), QStringLiteral("l'elenco in JSON")}};
+        options = {{QStringLiteral("json"), QString(), Testi::tr("l'elenco in JSON")}};
         synopsis.clear();
-        description = QStringLiteral("Elenca i gestori con credenziali memorizzate, il loro login (mai "
-                                     "la password) e dove è la password: portachiavi (del desktop), "
-                                     "cifrata (nel file delle preferenze) o in chiaro (di una versione "
-                                     "vecchia).");
+        description = Testi::tr("Elenca i gestori con credenziali memorizzate, il loro login (mai "
+                                "la password) e dove è la password: portachiavi (del desktop), "
+                                "cifrata (nel file delle preferenze) o in chiaro (di una versione "
+                                "vecchia).");
     } else if (sub == QLatin1String("delete")) {
-        description = QStringLiteral("Elimina le credenziali memorizzate del gestore PROVIDER.");
+        description = Testi::tr("Elimina le credenziali memorizzate del gestore PROVIDER.");
     } else {
-        return usage(ctx, QStringLiteral("credentials: comando sconosciuto %1").arg(sub));
+        return usage(ctx, Testi::tr("credentials: comando sconosciuto %1").arg(sub));
     }
     const CliArgs a(QStringLiteral("credentials ") + sub, options, args.mid(1), synopsis, description);
     if (const auto end = a.ended(ctx))
@@ -376,7 +383,7 @@ int runCredentials(CliContext& ctx, const QStringList& args)
 
     if (sub == QLatin1String("list")) {
         if (!a.positionals().isEmpty())
-            return usage(ctx, QStringLiteral("credentials list: argomenti in più"));
+            return usage(ctx, Testi::tr("credentials list: argomenti in più"));
         QJsonArray out;
         for (const QByteArray& p : credenziali.providers()) {
             // The login and where the password is kept: a password never leaves the store through
@@ -409,19 +416,19 @@ int runCredentials(CliContext& ctx, const QStringList& args)
         return ExitOk;
     }
     if (a.positionals().size() != 1)
-        return usage(ctx, QStringLiteral("credentials %1: indicare un solo PROVIDER").arg(sub));
+        return usage(ctx, Testi::tr("credentials %1: indicare un solo PROVIDER").arg(sub));
     const QByteArray provider = codec::toWin1252(a.positionals().first());
     if (provider.isEmpty() || provider.contains('\\'))
-        return usage(ctx, QStringLiteral("credentials %1: nome di provider non valido").arg(sub));
+        return usage(ctx, Testi::tr("credentials %1: nome di provider non valido").arg(sub));
 
     if (sub == QLatin1String("set")) {
         if (!a.has(QStringLiteral("--login")))
-            return usage(ctx, QStringLiteral("credentials set: manca --login"));
+            return usage(ctx, Testi::tr("credentials set: manca --login"));
         const QByteArray login = codec::toWin1252(a.value(QStringLiteral("--login")));
         const QByteArray password =
             a.has(QStringLiteral("--password-stdin")) ? passwordFromStdin() : QByteArray();
         if (login.size() > Credenziali::kMassimo || password.size() > Credenziali::kMassimo) {
-            ctx.err(QStringLiteral("credentials set: login e password hanno al massimo %1 caratteri")
+            ctx.err(Testi::tr("credentials set: login e password hanno al massimo %1 caratteri")
                         .arg(Credenziali::kMassimo));
             return ExitFailed;
         }
@@ -433,12 +440,12 @@ int runCredentials(CliContext& ctx, const QStringList& args)
     }
     if (sub == QLatin1String("delete")) {
         if (!credenziali.elimina(provider)) {
-            ctx.err(QStringLiteral("credentials delete: nessuna credenziale per %1").arg(text(provider)));
+            ctx.err(Testi::tr("credentials delete: nessuna credenziale per %1").arg(text(provider)));
             return ExitFailed;
         }
         return ExitOk;
     }
-    return usage(ctx, QStringLiteral("credentials: comando sconosciuto %1").arg(sub));
+    return usage(ctx, Testi::tr("credentials: comando sconosciuto %1").arg(sub));
 }
 
 // prefs show / get / set: the preferences record as the program loads it; set changes one of those
@@ -447,18 +454,18 @@ int runPrefs(CliContext& ctx, const QStringList& args)
 {
     const QString sub = args.isEmpty() ? QString() : args.first();
     if (sub != QLatin1String("show") && sub != QLatin1String("get") && sub != QLatin1String("set"))
-        return usage(ctx, QStringLiteral("prefs: indicare show, get o set"));
+        return usage(ctx, Testi::tr("prefs: indicare show, get o set"));
     QList<CliOption> options;
     QString synopsis, description;
     if (sub == QLatin1String("show")) {
-        options = {{QStringLiteral("json"), QString(), QStringLiteral("le preferenze in JSON")}};
-        description = QStringLiteral("Mostra le preferenze come il programma le legge.");
+        options = {{QStringLiteral("json"), QString(), Testi::tr("le preferenze in JSON")}};
+        description = Testi::tr("Mostra le preferenze come il programma le legge.");
     } else if (sub == QLatin1String("get")) {
-        synopsis = QStringLiteral("NOME");
-        description = QStringLiteral("Mostra il valore di una preferenza (i nomi di prefs show).");
+        synopsis = Testi::tr("NOME");
+        description = Testi::tr("Mostra il valore di una preferenza (i nomi di prefs show).");
     } else {
         synopsis = QStringLiteral("NOME VALORE");
-        description = QStringLiteral(
+        description = Testi::tr(
             "Cambia una preferenza: le opzioni 0 o 1 (InviaCopiaMittente, SpedisciSecondoOrario, ...),\n"
             "timeout in secondi, OreSilenzioAttive 0 o 1, OreSilenzioDa e OreSilenzioA come HH:MM.");
     }
@@ -467,7 +474,7 @@ int runPrefs(CliContext& ctx, const QStringList& args)
         return *end;
     const QStringList pos = a.positionals();
     if (pos.size() != (sub == QLatin1String("show") ? 0 : sub == QLatin1String("get") ? 1 : 2))
-        return usage(ctx, QStringLiteral("prefs %1: argomenti errati").arg(sub));
+        return usage(ctx, Testi::tr("prefs %1: argomenti errati").arg(sub));
 
     // The program keeps its preferences in memory and writes them whole: not behind its back.
     std::unique_ptr<BloccoCartella> blocco;
@@ -497,7 +504,7 @@ int runPrefs(CliContext& ctx, const QStringList& args)
                 continue;
             known = true;
             if (value != QLatin1String("0") && value != QLatin1String("1")) {
-                ctx.err(QStringLiteral("prefs set: %1 vale 0 o 1").arg(name));
+                ctx.err(Testi::tr("prefs set: %1 vale 0 o 1").arg(name));
                 return ExitUsage;
             }
             *flags[i] = value == QLatin1String("1");
@@ -507,7 +514,7 @@ int runPrefs(CliContext& ctx, const QStringList& args)
             bool ok = !value.isEmpty() && value.front().isDigit();
             const uint v = ok ? value.toUInt(&ok) : 0;
             if (!ok) {
-                ctx.err(QStringLiteral("prefs set: Digitare un numero intero positivo."));
+                ctx.err(Testi::tr("prefs set: Digitare un numero intero positivo."));
                 return ExitUsage;
             }
             p.timeout = v;
@@ -516,18 +523,17 @@ int runPrefs(CliContext& ctx, const QStringList& args)
             known = true;
             const std::optional<int> m = OreSilenzio::minuti(value);
             if (!m) {
-                ctx.err(QStringLiteral("prefs set: Digitare un orario nella forma HH:MM."));
+                ctx.err(Testi::tr("prefs set: Digitare un orario nella forma HH:MM."));
                 return ExitUsage;
             }
             (name == QLatin1String("OreSilenzioDa") ? p.OreSilenzioDa : p.OreSilenzioA) = quint32(*m);
         }
         if (!known) {
-            ctx.err(
-                QStringLiteral("prefs set: %1 non è una preferenza che si può cambiare da qui").arg(name));
+            ctx.err(Testi::tr("prefs set: %1 non è una preferenza che si può cambiare da qui").arg(name));
             return ExitUsage;
         }
         if (!loaded || !p.Salva(CPreferenze::kChiave, registro, ctx.prompter)) {
-            ctx.err(QStringLiteral("prefs set: preferenze non salvate"));
+            ctx.err(Testi::tr("prefs set: preferenze non salvate"));
             return ExitFailed;
         }
         return ExitOk;
@@ -580,7 +586,7 @@ int runPrefs(CliContext& ctx, const QStringList& args)
                 return loaded ? ExitOk : ExitFailed;
             }
         }
-        ctx.err(QStringLiteral("prefs get: preferenza sconosciuta: %1").arg(pos[0]));
+        ctx.err(Testi::tr("prefs get: preferenza sconosciuta: %1").arg(pos[0]));
         return ExitUsage;
     }
     if (a.has(QStringLiteral("--json"))) {

@@ -14,55 +14,63 @@
 #include "records/Registry.h"
 #include "shell/CPreferenze.h"
 
+#include <QCoreApplication>
 #include <QFileInfo>
 
 #include <algorithm>
+
+namespace {
+// This file's texts, one context of the translations.
+struct Testi
+{
+    Q_DECLARE_TR_FUNCTIONS(MessageOptions)
+};
+} // namespace
 
 namespace messageOptions {
 
 QList<CliOption> options(Use use)
 {
     QList<CliOption> o{
-        {QStringLiteral("provider"), QStringLiteral("GESTORE"), QStringLiteral("il gestore di settings.cfg")},
+        {QStringLiteral("provider"), Testi::tr("GESTORE"), Testi::tr("il gestore di settings.cfg")},
         {QStringLiteral("max"), QStringLiteral("N"),
-         QStringLiteral("caratteri al massimo per SMS (altrimenti quelli del gestore)")},
-        {QStringLiteral("subject"), QStringLiteral("ARGOMENTO"), QStringLiteral("l'argomento del messaggio")},
-        {QStringLiteral("to"), QStringLiteral("DESTINATARIO"),
+         Testi::tr("caratteri al massimo per SMS (altrimenti quelli del gestore)")},
+        {QStringLiteral("subject"), Testi::tr("ARGOMENTO"), Testi::tr("l'argomento del messaggio")},
+        {QStringLiteral("to"), Testi::tr("DESTINATARIO"),
          use == Use::Show
-             ? QStringLiteral("il destinatario: NOME,PREFINT,PREFOP,NUMERO oppure [NOME=]+NUMERO (E.164)")
-             : QStringLiteral("un destinatario: NOME,PREFINT,PREFOP,NUMERO oppure [NOME=]+NUMERO (E.164,\n"
-                              "anche 00NUMERO); ripetibile, un messaggio per destinatario"),
+             ? Testi::tr("il destinatario: NOME,PREFINT,PREFOP,NUMERO oppure [NOME=]+NUMERO (E.164)")
+             : Testi::tr("un destinatario: NOME,PREFINT,PREFOP,NUMERO oppure [NOME=]+NUMERO (E.164,\n"
+                         "anche 00NUMERO); ripetibile, un messaggio per destinatario"),
          use != Use::Show},
-        {QStringLiteral("sender"), QStringLiteral("NOME"), QStringLiteral("il nome del mittente")},
+        {QStringLiteral("sender"), Testi::tr("NOME"), Testi::tr("il nome del mittente")},
         {QStringLiteral("login"), QStringLiteral("LOGIN"),
-         QStringLiteral("il login per il gestore (altrimenti quello memorizzato)")},
+         Testi::tr("il login per il gestore (altrimenti quello memorizzato)")},
     };
     if (use == Use::Queue) {
-        o.append({QStringLiteral("contact"), QStringLiteral("NOME"),
-                  QStringLiteral("un destinatario, per nome dalla rubrica (Rubrica.dat); ripetibile"), true});
+        o.append({QStringLiteral("contact"), Testi::tr("NOME"),
+                  Testi::tr("un destinatario, per nome dalla rubrica (Rubrica.dat); ripetibile"), true});
         o.append({QStringLiteral("sender-copy"), QString(),
-                  QStringLiteral("accoda anche una copia al numero del mittente (preferenze)")});
+                  Testi::tr("accoda anche una copia al numero del mittente (preferenze)")});
         o.append({QStringLiteral("no-sender-copy"), QString(),
-                  QStringLiteral("nessuna copia al mittente, anche se le preferenze la chiedono")});
+                  Testi::tr("nessuna copia al mittente, anche se le preferenze la chiedono")});
         o.append({QStringLiteral("at"), QStringLiteral("\"AAAA-MM-GG HH:MM[:SS]\""),
-                  QStringLiteral("l'orario di invio (altrimenti adesso)")});
+                  Testi::tr("l'orario di invio (altrimenti adesso)")});
     } else {
         o.append({QStringLiteral("password-stdin"), QString(),
-                  QStringLiteral("legge la password dalla prima riga dello standard input")});
+                  Testi::tr("legge la password dalla prima riga dello standard input")});
     }
-    o.append(
-        {QStringLiteral("no-space-break"), QString(), QStringLiteral("spezza il testo anche a metà parola")});
+    o.append({QStringLiteral("no-space-break"), QString(), Testi::tr("spezza il testo anche a metà parola")});
     o.append({QStringLiteral("keep-leading-spaces"), QString(),
-              QStringLiteral("non elimina gli spazi all'inizio di ogni SMS")});
+              Testi::tr("non elimina gli spazi all'inizio di ogni SMS")});
     o.append({QStringLiteral("strict"), QString(),
-              QStringLiteral("un carattere che il gestore non può portare è un errore, invece di \"?\"")});
+              Testi::tr("un carattere che il gestore non può portare è un errore, invece di \"?\"")});
     return o;
 }
 
 namespace {
 
 const QString kDoesNotFit =
-    QStringLiteral("Argomento troppo lungo o lunghezza massima del messaggio troppo piccola...\nFai tu... ");
+    Testi::tr("Argomento troppo lungo o lunghezza massima del messaggio troppo piccola...\nFai tu... ");
 
 // Separators, and blanks where they are dropped, are never sent: a text of nothing else is empty.
 bool nothingToSend(const CSMS& m)
@@ -79,22 +87,22 @@ std::optional<int> build(CliContext& ctx, const CliArgs& a, const QString& comma
 {
     const auto usage = [&](const QString& why) {
         ctx.err(command + QStringLiteral(": ") + why);
-        ctx.err(QStringLiteral("vedi brevomatrix-cli %1 --help").arg(command));
+        ctx.err(Testi::tr("vedi brevomatrix-cli %1 --help").arg(command));
         return ExitUsage;
     };
     const QStringList pos = a.positionals();
     if (pos.size() != 1)
-        return usage(QStringLiteral("indicare un solo TESTO"));
+        return usage(Testi::tr("indicare un solo TESTO"));
     if (!a.has(QStringLiteral("--provider")))
-        return usage(QStringLiteral("manca --provider"));
+        return usage(Testi::tr("manca --provider"));
     const bool fromBook = a.has(QStringLiteral("--contact"));
     if (use == Use::Queue && !a.has(QStringLiteral("--to")) && !fromBook)
-        return usage(QStringLiteral("indicare --to oppure --contact"));
+        return usage(Testi::tr("indicare --to oppure --contact"));
     if (a.has(QStringLiteral("--sender-copy")) && a.has(QStringLiteral("--no-sender-copy")))
-        return usage(QStringLiteral("indicare --sender-copy oppure --no-sender-copy"));
+        return usage(Testi::tr("indicare --sender-copy oppure --no-sender-copy"));
     const bool passwordFromInput = a.has(QStringLiteral("--password-stdin"));
     if (passwordFromInput && pos.first() == QLatin1String("-"))
-        return usage(QStringLiteral("con --password-stdin il TESTO non può essere \"-\""));
+        return usage(Testi::tr("con --password-stdin il TESTO non può essere \"-\""));
 
     CSMS& m = out.message;
     // Recipients in the order given, --to and --contact mixed; the contacts are looked up below.
@@ -113,10 +121,10 @@ std::optional<int> build(CliContext& ctx, const CliArgs& a, const QString& comma
     if (a.has(QStringLiteral("--at"))) {
         const auto t = timeArgument(a.value(QStringLiteral("--at")));
         if (!t && t.error() == TimeArgumentError::OutOfRange)
-            return usage(QStringLiteral("--at è fuori dall'intervallo di date che i file possono contenere "
-                                        "(dal 1970-01-01 00:00:00 al 2038-01-19 03:14:07 UTC)"));
+            return usage(Testi::tr("--at è fuori dall'intervallo di date che i file possono contenere "
+                                   "(dal 1970-01-01 00:00:00 al 2038-01-19 03:14:07 UTC)"));
         if (!t)
-            return usage(QStringLiteral("--at vuole \"AAAA-MM-GG HH:MM[:SS]\""));
+            return usage(Testi::tr("--at vuole \"AAAA-MM-GG HH:MM[:SS]\""));
         m.orario = *t;
     }
     std::optional<int> max;
@@ -124,15 +132,15 @@ std::optional<int> build(CliContext& ctx, const CliArgs& a, const QString& comma
         bool ok = false;
         max = a.value(QStringLiteral("--max")).toInt(&ok);
         if (!ok || *max <= 0)
-            return usage(QStringLiteral("--max vuole un numero positivo"));
+            return usage(Testi::tr("--max vuole un numero positivo"));
     }
 
     out.providers = LoadProvidersFile(ctx.path(QStringLiteral("settings.cfg")), ctx.prompter);
     out.provider =
         FindProvider(out.providers.providers, codec::toWin1252(a.value(QStringLiteral("--provider"))));
     if (!out.provider) {
-        ctx.err(QStringLiteral("%1: nessun gestore di nome %2")
-                    .arg(command, a.value(QStringLiteral("--provider"))));
+        ctx.err(
+            Testi::tr("%1: nessun gestore di nome %2").arg(command, a.value(QStringLiteral("--provider"))));
         return ExitFailed;
     }
     if (fromBook) {
@@ -148,7 +156,7 @@ std::optional<int> build(CliContext& ctx, const CliArgs& a, const QString& comma
                 return text(c.nome).compare(wanted, Qt::CaseInsensitive) == 0;
             });
             if (it == rubrica.end()) {
-                ctx.err(QStringLiteral("%1: nessun contatto di nome %2").arg(command, wanted));
+                ctx.err(Testi::tr("%1: nessun contatto di nome %2").arg(command, wanted));
                 return ExitFailed;
             }
             recipients[i] = *it;
@@ -183,10 +191,10 @@ std::optional<int> build(CliContext& ctx, const CliArgs& a, const QString& comma
             // parts prints the requests: a stored password never leaves the store through this tool.
             m.password = use == Use::Show ? QByteArray(stored->password.size(), '*') : stored->password;
         } else if (use != Use::Show) { // parts sends nothing: it shows the requests with an empty login
-            ctx.err(cliTr("%1: il gestore %2 vuole login e password, e non ce ne sono di memorizzati: "
-                          "memorizzali con brevomatrix-cli credentials set \"%2\" --login LOGIN "
-                          "--password-stdin (la password sulla prima riga dello standard input), "
-                          "oppure indica --login")
+            ctx.err(Testi::tr("%1: il gestore %2 vuole login e password, e non ce ne sono di memorizzati: "
+                              "memorizzali con brevomatrix-cli credentials set \"%2\" --login LOGIN "
+                              "--password-stdin (la password sulla prima riga dello standard input), "
+                              "oppure indica --login")
                         .arg(command, text(out.provider->name)));
             return ExitFailed;
         }
@@ -206,10 +214,10 @@ std::optional<int> build(CliContext& ctx, const CliArgs& a, const QString& comma
     for (const QString& line : unsendable)
         ctx.err(command + QStringLiteral(": ") + line);
     if (!unsendable.isEmpty() && a.has(QStringLiteral("--strict"))) {
-        ctx.err(cliTr("%1: il testo ha caratteri che il gestore non può portare (--strict): %2")
-                    .arg(command, use == Use::Queue     ? cliTr("nulla è stato accodato")
-                                  : use == Use::Deliver ? cliTr("nulla è stato spedito")
-                                                        : cliTr("nessun SMS mostrato")));
+        ctx.err(Testi::tr("%1: il testo ha caratteri che il gestore non può portare (--strict): %2")
+                    .arg(command, use == Use::Queue     ? Testi::tr("nulla è stato accodato")
+                                  : use == Use::Deliver ? Testi::tr("nulla è stato spedito")
+                                                        : Testi::tr("nessun SMS mostrato")));
         return ExitFailed;
     }
 
@@ -222,8 +230,7 @@ std::optional<int> build(CliContext& ctx, const CliArgs& a, const QString& comma
         return std::nullopt;
     // Handed over for delivery, such a text would be reported delivered with nothing sent.
     if (nothingToSend(m)) {
-        ctx.prompter.tell(QStringLiteral("Testo vuoto"), QStringLiteral("Attenzione"),
-                          Prompter::Icon::Warning);
+        ctx.prompter.tell(Testi::tr("Testo vuoto"), QStringLiteral("Attenzione"), Prompter::Icon::Warning);
         return ExitFailed;
     }
     // A subject exactly as long as the maximum, a maximum of 0 ("#chars=abc"), or a numbered subject
@@ -254,8 +261,8 @@ std::optional<int> build(CliContext& ctx, const CliArgs& a, const QString& comma
         }
         if (copy) {
             if (preferenze.mittente.numero.isEmpty()) {
-                ctx.err(cliTr("%1: la copia al mittente vuole il suo numero nelle preferenze "
-                              "(mittente): nulla è stato accodato; --no-sender-copy la toglie")
+                ctx.err(Testi::tr("%1: la copia al mittente vuole il suo numero nelle preferenze "
+                                  "(mittente): nulla è stato accodato; --no-sender-copy la toglie")
                             .arg(command));
                 return ExitFailed;
             }

@@ -5,10 +5,19 @@
 #include "records/Codec.h"
 #include "records/FileSicuro.h"
 
+#include <QCoreApplication>
 #include <QFileInfo>
 #include <QJsonArray>
 
 #include <algorithm>
+
+namespace {
+// This file's texts, one context of the translations.
+struct Testi
+{
+    Q_DECLARE_TR_FUNCTIONS(PhonebookCommands)
+};
+} // namespace
 
 namespace {
 
@@ -29,7 +38,7 @@ void load(CliContext& ctx, const QString& path, Book& book)
 int usage(CliContext& ctx, const QString& why)
 {
     ctx.err(why);
-    ctx.err(QStringLiteral("vedi brevomatrix-cli --help"));
+    ctx.err(Testi::tr("vedi brevomatrix-cli --help"));
     return ExitUsage;
 }
 
@@ -77,7 +86,7 @@ int list(CliContext& ctx, const CliArgs& a, const QString& file)
 int saveChanged(CliContext& ctx, Book& book, const QString& file)
 {
     if (!book.loaded) {
-        ctx.err(QStringLiteral("%1 non è stato letto per intero: non viene modificato").arg(file));
+        ctx.err(Testi::tr("%1 non è stato letto per intero: non viene modificato").arg(file));
         return ExitFailed;
     }
     return book.rubrica.SalvaRubrica(file, QStringLiteral("sm2"), ctx.prompter) ? ExitOk : ExitFailed;
@@ -88,37 +97,37 @@ int saveChanged(CliContext& ctx, Book& book, const QString& file)
 int runPhonebook(CliContext& ctx, const QStringList& args)
 {
     if (args.isEmpty())
-        return usage(ctx, QStringLiteral("phonebook: manca il sottocomando"));
+        return usage(ctx, Testi::tr("phonebook: manca il sottocomando"));
     const QString sub = args.first();
     const CliOption fileOption{QStringLiteral("file"), QStringLiteral("F"),
-                               QStringLiteral("la rubrica su cui lavorare (altrimenti Rubrica.dat)")};
+                               Testi::tr("la rubrica su cui lavorare (altrimenti Rubrica.dat)")};
     QList<CliOption> options{fileOption};
     QString synopsis;
     QString description;
     if (sub == QLatin1String("list")) {
-        options.append({QStringLiteral("json"), QString(), QStringLiteral("l'elenco in JSON")});
-        description = QStringLiteral("Elenca i contatti della rubrica.");
+        options.append({QStringLiteral("json"), QString(), Testi::tr("l'elenco in JSON")});
+        description = Testi::tr("Elenca i contatti della rubrica.");
     } else if (sub == QLatin1String("add")) {
         options.append(
-            {{QStringLiteral("name"), QStringLiteral("N"), QStringLiteral("il nome")},
-             {QStringLiteral("description"), QStringLiteral("D"), QStringLiteral("la descrizione")},
-             {QStringLiteral("intpref"), QStringLiteral("I"), QStringLiteral("il prefisso internazionale")},
-             {QStringLiteral("oppref"), QStringLiteral("O"), QStringLiteral("il prefisso operatore")},
-             {QStringLiteral("number"), QStringLiteral("X"), QStringLiteral("il numero")}});
-        description = QStringLiteral("Aggiunge un contatto alla rubrica.");
+            {{QStringLiteral("name"), QStringLiteral("N"), Testi::tr("il nome")},
+             {QStringLiteral("description"), QStringLiteral("D"), Testi::tr("la descrizione")},
+             {QStringLiteral("intpref"), QStringLiteral("I"), Testi::tr("il prefisso internazionale")},
+             {QStringLiteral("oppref"), QStringLiteral("O"), Testi::tr("il prefisso operatore")},
+             {QStringLiteral("number"), QStringLiteral("X"), Testi::tr("il numero")}});
+        description = Testi::tr("Aggiunge un contatto alla rubrica.");
     } else if (sub == QLatin1String("import") || sub == QLatin1String("load")) {
         synopsis = QStringLiteral("SRC");
         description =
             sub == QLatin1String("import")
-                ? QStringLiteral("Aggiunge alla rubrica i contatti del file SRC.")
-                : QStringLiteral("Sostituisce la rubrica con i contatti del file SRC (.sm2, .sms, .dat).");
+                ? Testi::tr("Aggiunge alla rubrica i contatti del file SRC.")
+                : Testi::tr("Sostituisce la rubrica con i contatti del file SRC (.sm2, .sms, .dat).");
     } else if (sub == QLatin1String("save") || sub == QLatin1String("export-text")) {
         synopsis = QStringLiteral("DEST");
         description = sub == QLatin1String("save")
-                          ? QStringLiteral("Salva la rubrica nel file DEST.")
-                          : QStringLiteral("Esporta la rubrica come testo nel file DEST.");
+                          ? Testi::tr("Salva la rubrica nel file DEST.")
+                          : Testi::tr("Esporta la rubrica come testo nel file DEST.");
     } else {
-        return usage(ctx, QStringLiteral("phonebook: sottocomando sconosciuto: %1").arg(sub));
+        return usage(ctx, Testi::tr("phonebook: sottocomando sconosciuto: %1").arg(sub));
     }
     const CliArgs a(QStringLiteral("phonebook ") + sub, options, args.mid(1), synopsis, description);
     if (const auto end = a.ended(ctx))
@@ -135,16 +144,15 @@ int runPhonebook(CliContext& ctx, const QStringList& args)
 
     if (sub == QLatin1String("list")) {
         if (!pos.isEmpty())
-            return usage(ctx, QStringLiteral("phonebook list: argomenti in più"));
+            return usage(ctx, Testi::tr("phonebook list: argomenti in più"));
         return list(ctx, a, file);
     }
     if (sub == QLatin1String("add")) {
         for (const char* required : {"--name", "--intpref", "--oppref", "--number"})
             if (!a.has(QString::fromLatin1(required)))
-                return usage(ctx,
-                             QStringLiteral("phonebook add: manca %1").arg(QString::fromLatin1(required)));
+                return usage(ctx, Testi::tr("phonebook add: manca %1").arg(QString::fromLatin1(required)));
         if (!pos.isEmpty())
-            return usage(ctx, QStringLiteral("phonebook add: argomenti in più"));
+            return usage(ctx, Testi::tr("phonebook add: argomenti in più"));
         Book book;
         load(ctx, file, book);
         Cellulare c;
@@ -158,7 +166,7 @@ int runPhonebook(CliContext& ctx, const QStringList& args)
     }
     if (sub == QLatin1String("import") || sub == QLatin1String("load")) {
         if (pos.size() != 1)
-            return usage(ctx, QStringLiteral("phonebook %1: indicare un solo file").arg(sub));
+            return usage(ctx, Testi::tr("phonebook %1: indicare un solo file").arg(sub));
         const QString src = ctx.path(pos.first());
         Book book;
         load(ctx, file, book);
@@ -171,7 +179,7 @@ int runPhonebook(CliContext& ctx, const QStringList& args)
     }
     if (sub == QLatin1String("save") || sub == QLatin1String("export-text")) {
         if (pos.size() != 1)
-            return usage(ctx, QStringLiteral("phonebook %1: indicare un solo file").arg(sub));
+            return usage(ctx, Testi::tr("phonebook %1: indicare un solo file").arg(sub));
         const QString dest = ctx.path(pos.first());
         Book book;
         load(ctx, file, book);
@@ -180,5 +188,5 @@ int runPhonebook(CliContext& ctx, const QStringList& args)
                             : book.rubrica.EsportaTesto(dest, ctx.prompter);
         return ok && book.loaded ? ExitOk : ExitFailed;
     }
-    return usage(ctx, QStringLiteral("phonebook: sottocomando sconosciuto: %1").arg(sub));
+    return usage(ctx, Testi::tr("phonebook: sottocomando sconosciuto: %1").arg(sub));
 }

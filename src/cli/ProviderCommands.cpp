@@ -9,15 +9,24 @@
 #include "records/Cellulare.h"
 #include "records/Codec.h"
 
+#include <QCoreApplication>
 #include <QJsonArray>
 #include <QJsonObject>
+
+namespace {
+// This file's texts, one context of the translations.
+struct Testi
+{
+    Q_DECLARE_TR_FUNCTIONS(ProviderCommands)
+};
+} // namespace
 
 namespace {
 
 int usage(CliContext& ctx, const QString& why)
 {
     ctx.err(why);
-    ctx.err(QStringLiteral("vedi brevomatrix-cli --help"));
+    ctx.err(Testi::tr("vedi brevomatrix-cli --help"));
     return ExitUsage;
 }
 
@@ -130,14 +139,14 @@ QString providerLine(const CProvider& p)
 
 int runProviders(CliContext& ctx, const QStringList& args)
 {
-    const CliArgs a(QStringLiteral("providers"),
-                    {{QStringLiteral("json"), QString(),
-                      QStringLiteral("tutto in JSON, con gli argomenti e gli avvisi")}},
-                    args, QString(), QStringLiteral("Elenca i gestori di settings.cfg."));
+    const CliArgs a(
+        QStringLiteral("providers"),
+        {{QStringLiteral("json"), QString(), Testi::tr("tutto in JSON, con gli argomenti e gli avvisi")}},
+        args, QString(), Testi::tr("Elenca i gestori di settings.cfg."));
     if (const auto end = a.ended(ctx))
         return *end;
     if (!a.positionals().isEmpty())
-        return usage(ctx, QStringLiteral("providers: argomenti in più"));
+        return usage(ctx, Testi::tr("providers: argomenti in più"));
     KeepingPrompter prompter(ctx.prompter);
     const LoadedProviders r = load(ctx, prompter);
     if (a.has(QStringLiteral("--json"))) {
@@ -160,11 +169,11 @@ int runProviders(CliContext& ctx, const QStringList& args)
 int runSubjects(CliContext& ctx, const QStringList& args)
 {
     const CliArgs a(QStringLiteral("subjects"), {}, args, QString(),
-                    QStringLiteral("Elenca gli argomenti predefiniti di settings.cfg."));
+                    Testi::tr("Elenca gli argomenti predefiniti di settings.cfg."));
     if (const auto end = a.ended(ctx))
         return *end;
     if (!a.positionals().isEmpty())
-        return usage(ctx, QStringLiteral("subjects: argomenti in più"));
+        return usage(ctx, Testi::tr("subjects: argomenti in più"));
     const LoadedProviders r = load(ctx, ctx.prompter);
     for (const QByteArray& s : r.subjects)
         ctx.out(shown(s));
@@ -176,10 +185,10 @@ int runParts(CliContext& ctx, const QStringList& args)
     const CliArgs a(
         QStringLiteral("parts"),
         messageOptions::options(messageOptions::Use::Show) +
-            QList<CliOption>{{QStringLiteral("json"), QString(), QStringLiteral("il risultato in JSON")}},
-        args, QStringLiteral("TESTO"),
-        QStringLiteral("Mostra in quanti SMS il gestore taglia il TESTO, dove finisce ognuno e le "
-                       "richieste\nche gli verrebbero mandate. Non spedisce nulla."));
+            QList<CliOption>{{QStringLiteral("json"), QString(), Testi::tr("il risultato in JSON")}},
+        args, Testi::tr("TESTO"),
+        Testi::tr("Mostra in quanti SMS il gestore taglia il TESTO, dove finisce ognuno e le "
+                  "richieste\nche gli verrebbero mandate. Non spedisce nulla."));
     if (const auto end = a.ended(ctx))
         return *end;
     messageOptions::Built built;

@@ -14,6 +14,7 @@
 #include "shell/CPreferenze.h"
 #include "shell/CanaleIstanza.h"
 
+#include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QJsonArray>
 #include <QJsonObject>
@@ -21,11 +22,19 @@
 #include <map>
 
 namespace {
+// This file's texts, one context of the translations.
+struct Testi
+{
+    Q_DECLARE_TR_FUNCTIONS(QueueCommands)
+};
+} // namespace
+
+namespace {
 
 int usage(CliContext& ctx, const QString& why)
 {
     ctx.err(why);
-    ctx.err(QStringLiteral("vedi brevomatrix-cli --help"));
+    ctx.err(Testi::tr("vedi brevomatrix-cli --help"));
     return ExitUsage;
 }
 
@@ -170,10 +179,11 @@ int handOver(CliContext& ctx, const BloccoCartella& lock, const QList<CSMS>& mes
         ctx.err(lock.messaggioOccupata());
         break;
     case Consegna::Rifiutati:
-        ctx.err(cliTr("Il programma aperto sulla cartella non ha accodato i messaggi: %1").arg(c.errore));
+        ctx.err(Testi::tr("Il programma aperto sulla cartella non ha accodato i messaggi: %1").arg(c.errore));
         break;
     case Consegna::SenzaRisposta:
-        ctx.err(cliTr("Il programma aperto sulla cartella non ha risposto in tempo: nessun messaggio è stato "
+        ctx.err(
+            Testi::tr("Il programma aperto sulla cartella non ha risposto in tempo: nessun messaggio è stato "
                       "accodato."));
         break;
     }
@@ -225,8 +235,8 @@ int manage(CliContext& ctx, const CliArgs& a, Action action, const QString& comm
             wanted << id;
     }
     if (wanted.isEmpty())
-        return usage(
-            ctx, QStringLiteral("%1: manca l'identificativo del messaggio (vedi queue list)").arg(command));
+        return usage(ctx,
+                     Testi::tr("%1: manca l'identificativo del messaggio (vedi queue list)").arg(command));
 
     const auto lock = lockDataFolder(ctx);
     if (!lock)
@@ -251,7 +261,7 @@ int manage(CliContext& ctx, const CliArgs& a, Action action, const QString& comm
 
     bool refused = false;
     const auto refuse = [&](const QString& id, const char* why) {
-        ctx.err(QStringLiteral("%1: %2: %3").arg(command, id, cliTr(why)));
+        ctx.err(QStringLiteral("%1: %2: %3").arg(command, id, Testi::tr(why)));
         refused = true;
     };
     for (const QString& id : wanted) {
@@ -270,7 +280,7 @@ int manage(CliContext& ctx, const CliArgs& a, Action action, const QString& comm
             refuse(id, "il messaggio non è fallito");
     }
     if (refused) {
-        ctx.err(cliTr("Nessun messaggio è stato modificato."));
+        ctx.err(Testi::tr("Nessun messaggio è stato modificato."));
         return ExitFailed;
     }
 
@@ -326,7 +336,7 @@ int exportText(CliContext& ctx, const CliArgs& a)
     const QStringList pos = a.positionals();
     const bool pending = a.has(QStringLiteral("--pending"));
     if (pos.size() != 1 || pending == a.has(QStringLiteral("--sent")))
-        return usage(ctx, QStringLiteral("queue export: indicare --pending o --sent e un file"));
+        return usage(ctx, Testi::tr("queue export: indicare --pending o --sent e un file"));
     CCodaStore store(ctx.dir.absolutePath());
     const auto loaded = store.CaricaCode(ctx.prompter, false);
     const QString dest = ctx.path(pos.first());
@@ -334,7 +344,7 @@ int exportText(CliContext& ctx, const CliArgs& a)
     if (!fileSicuro::scrivi(dest, (pending ? store.listaInAttesa : store.listaSpediti).testoEsportato(),
                             fileSicuro::Sincronizza::Si, &errore)) {
         ctx.prompter.tell(
-            errore.testo(QStringLiteral("Impossibile creare il file di testo"), QFileInfo(dest).fileName()),
+            errore.testo(Testi::tr("Impossibile creare il file di testo"), QFileInfo(dest).fileName()),
             QStringLiteral("Errore"), Prompter::Icon::Stop);
         return ExitFailed;
     }
@@ -345,18 +355,16 @@ int loadCheck(CliContext& ctx)
 {
     CCodaStore store(ctx.dir.absolutePath());
     const auto r = store.CaricaCode(ctx.prompter, false);
-    ctx.out(QStringLiteral("%1: %2 messaggi%3")
-                .arg(CCodaStore::kFilePending)
-                .arg(store.listaInAttesa.size())
-                .arg(r.pendingDamaged ? QStringLiteral(", danneggiato") : QString()));
-    ctx.out(QStringLiteral("%1: %2 messaggi%3")
-                .arg(CCodaStore::kFileSent)
-                .arg(store.listaSpediti.size())
-                .arg(r.sentDamaged ? QStringLiteral(", danneggiato") : QString()));
+    const auto fileLine = [&ctx](const QString& file, qsizetype count, bool damaged) {
+        ctx.out(damaged ? Testi::tr("%1: %n messaggi, danneggiato", nullptr, int(count)).arg(file)
+                        : Testi::tr("%1: %n messaggi", nullptr, int(count)).arg(file));
+    };
+    fileLine(CCodaStore::kFilePending, store.listaInAttesa.size(), r.pendingDamaged);
+    fileLine(CCodaStore::kFileSent, store.listaSpediti.size(), r.sentDamaged);
     if (r.riattivati)
-        ctx.out(QStringLiteral("messaggi in invio riportati in attesa: %1").arg(r.riattivati));
+        ctx.out(Testi::tr("messaggi in invio riportati in attesa: %1").arg(r.riattivati));
     if (r.riparati)
-        ctx.out(QStringLiteral("messaggi inviati con stato errato corretti: %1").arg(r.riparati));
+        ctx.out(Testi::tr("messaggi inviati con stato errato corretti: %1").arg(r.riparati));
     return r.damaged() ? ExitFailed : ExitOk;
 }
 
@@ -390,38 +398,37 @@ std::optional<Managed> managed(const QString& sub)
 int runQueue(CliContext& ctx, const QStringList& args)
 {
     if (args.isEmpty())
-        return usage(ctx, QStringLiteral("queue: manca il sottocomando"));
+        return usage(ctx, Testi::tr("queue: manca il sottocomando"));
     const QString sub = args.first();
     QList<CliOption> options;
     QString synopsis;
     QString description;
     if (sub == QLatin1String("list")) {
-        options = {{QStringLiteral("sent"), QString(),
-                    QStringLiteral("i messaggi spediti invece di quelli in coda")},
-                   {QStringLiteral("json"), QString(), QStringLiteral("l'elenco in JSON")}};
-        description = QStringLiteral("Elenca i messaggi in coda (codaSMS.dat) o spediti (sentSMS.dat), "
-                                     "ciascuno con il suo\nidentificativo (ID), che non cambia quando "
-                                     "cambiano gli altri messaggi.");
+        options = {
+            {QStringLiteral("sent"), QString(), Testi::tr("i messaggi spediti invece di quelli in coda")},
+            {QStringLiteral("json"), QString(), Testi::tr("l'elenco in JSON")}};
+        description = Testi::tr("Elenca i messaggi in coda (codaSMS.dat) o spediti (sentSMS.dat), "
+                                "ciascuno con il suo\nidentificativo (ID), che non cambia quando "
+                                "cambiano gli altri messaggi.");
     } else if (sub == QLatin1String("add")) {
         options = messageOptions::options(messageOptions::Use::Queue);
-        synopsis = QStringLiteral("TESTO");
-        description = QStringLiteral("Accoda un messaggio, come \"Accoda il/gli SMS\" della pagina di "
-                                     "composizione. \"-\" come TESTO\nlegge lo standard input. Con il "
-                                     "programma aperto sulla cartella, il messaggio è consegnato a lui,\n"
-                                     "che lo accoda come la sua pagina di composizione.");
+        synopsis = Testi::tr("TESTO");
+        description = Testi::tr("Accoda un messaggio, come \"Accoda il/gli SMS\" della pagina di "
+                                "composizione. \"-\" come TESTO\nlegge lo standard input. Con il "
+                                "programma aperto sulla cartella, il messaggio è consegnato a lui,\n"
+                                "che lo accoda come la sua pagina di composizione.");
     } else if (sub == QLatin1String("export")) {
-        options = {{QStringLiteral("pending"), QString(), QStringLiteral("i messaggi in coda")},
-                   {QStringLiteral("sent"), QString(), QStringLiteral("i messaggi spediti")}};
+        options = {{QStringLiteral("pending"), QString(), Testi::tr("i messaggi in coda")},
+                   {QStringLiteral("sent"), QString(), Testi::tr("i messaggi spediti")}};
         synopsis = QStringLiteral("DEST");
-        description = QStringLiteral("Esporta come testo i messaggi in coda o spediti nel file DEST.");
+        description = Testi::tr("Esporta come testo i messaggi in coda o spediti nel file DEST.");
     } else if (const auto m = managed(sub)) {
         synopsis = QStringLiteral("ID...");
         description = QString::fromLatin1(m->description);
     } else if (sub == QLatin1String("load-check")) {
-        description =
-            QStringLiteral("Legge i due file della coda come all'avvio e dice che cosa contengono.");
+        description = Testi::tr("Legge i due file della coda come all'avvio e dice che cosa contengono.");
     } else {
-        return usage(ctx, QStringLiteral("queue: sottocomando sconosciuto: %1").arg(sub));
+        return usage(ctx, Testi::tr("queue: sottocomando sconosciuto: %1").arg(sub));
     }
     const CliArgs a(QStringLiteral("queue ") + sub, options, args.mid(1), synopsis, description);
     if (const auto end = a.ended(ctx))
@@ -436,6 +443,6 @@ int runQueue(CliContext& ctx, const QStringList& args)
         return manage(ctx, a, m->action, QStringLiteral("queue ") + sub);
     if (sub == QLatin1String("load-check"))
         return a.positionals().isEmpty() ? loadCheck(ctx)
-                                         : usage(ctx, QStringLiteral("queue load-check: argomenti in più"));
-    return usage(ctx, QStringLiteral("queue: sottocomando sconosciuto: %1").arg(sub));
+                                         : usage(ctx, Testi::tr("queue load-check: argomenti in più"));
+    return usage(ctx, Testi::tr("queue: sottocomando sconosciuto: %1").arg(sub));
 }

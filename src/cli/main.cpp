@@ -3,6 +3,7 @@
 #include "records/SegnaliUscita.h"
 #include "records/SenzaCoreDump.h"
 #include "shell/CartellaDati.h"
+#include "shell/Lingua.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -11,63 +12,83 @@
 #include <cstdio>
 
 namespace {
+// This file's texts, one context of the translations.
+struct Testi
+{
+    Q_DECLARE_TR_FUNCTIONS(CliMain)
+};
+} // namespace
+
+namespace {
 
 // One line per command group; each group parses the rest of the command line itself.
 const CommandGroup kGroups[] = {
     {"phonebook", true,
-     "phonebook list [--file F] [--json]\n"
-     "  phonebook add --name N [--description D] --intpref I --oppref O --number X [--file F]\n"
-     "  phonebook import SRC [--file F] | phonebook load SRC [--file F]\n"
-     "  phonebook save DEST [--file F] | phonebook export-text DEST [--file F]",
+     QT_TRANSLATE_NOOP(
+         "CliMain",
+         "phonebook list [--file F] [--json]\n"
+         "  phonebook add --name N [--description D] --intpref I --oppref O --number X [--file F]\n"
+         "  phonebook import SRC [--file F] | phonebook load SRC [--file F]\n"
+         "  phonebook save DEST [--file F] | phonebook export-text DEST [--file F]"),
      runPhonebook},
     {"queue", true,
-     "queue list [--sent] [--json]\n"
-     "  queue add --provider P (--to DEST ... | --contact NAME ...) [--subject S]\n"
-     "            [--at \"YYYY-MM-DD HH:MM[:SS]\"] [--max N] [--no-space-break] [--keep-leading-spaces]\n"
-     "            [--sender NAME] [--login L] [--sender-copy | --no-sender-copy] [--strict] TEXT\n"
-     "            DEST: NAME,INTPREF,OPPREF,NUMBER oppure [NAME=]+NUMERO (E.164, anche 00NUMERO)\n"
-     "  queue remove ID ... | queue retry ID ... | queue enable ID ... | queue disable ID ...\n"
-     "  queue export (--pending | --sent) DEST\n"
-     "  queue load-check",
+     QT_TRANSLATE_NOOP(
+         "CliMain",
+         "queue list [--sent] [--json]\n"
+         "  queue add --provider P (--to DEST ... | --contact NAME ...) [--subject S]\n"
+         "            [--at \"YYYY-MM-DD HH:MM[:SS]\"] [--max N] [--no-space-break] [--keep-leading-spaces]\n"
+         "            [--sender NAME] [--login L] [--sender-copy | --no-sender-copy] [--strict] TEXT\n"
+         "            DEST: NAME,INTPREF,OPPREF,NUMBER oppure [NAME=]+NUMERO (E.164, anche 00NUMERO)\n"
+         "  queue remove ID ... | queue retry ID ... | queue enable ID ... | queue disable ID ...\n"
+         "  queue export (--pending | --sent) DEST\n"
+         "  queue load-check"),
      runQueue},
-    {"providers", false, "providers [--json]", runProviders},
-    {"subjects", false, "subjects", runSubjects},
+    {"providers", false, QT_TRANSLATE_NOOP("CliMain", "providers [--json]"), runProviders},
+    {"subjects", false, QT_TRANSLATE_NOOP("CliMain", "subjects"), runSubjects},
     {"parts", false,
-     "parts --provider P [--max N] [--subject S] [--to DEST] [--sender NAME]\n"
-     "        [--login L] [--password-stdin] [--no-space-break] [--keep-leading-spaces] [--strict] [--json] "
-     "TEXT",
+     QT_TRANSLATE_NOOP("CliMain", "parts --provider P [--max N] [--subject S] [--to DEST] [--sender NAME]\n"
+                                  "        [--login L] [--password-stdin] [--no-space-break] "
+                                  "[--keep-leading-spaces] [--strict] [--json] "
+                                  "TEXT"),
      runParts},
     {"deliver", false,
-     "deliver --provider P [--max N] [--subject S] [--to DEST ...] [--sender NAME]\n"
-     "          [--login L] [--password-stdin] [--no-space-break] [--keep-leading-spaces] [--silent]\n"
-     "          [--debug] [--part-timeout S] [--strict] TEXT",
+     QT_TRANSLATE_NOOP(
+         "CliMain",
+         "deliver --provider P [--max N] [--subject S] [--to DEST ...] [--sender NAME]\n"
+         "          [--login L] [--password-stdin] [--no-space-break] [--keep-leading-spaces] [--silent]\n"
+         "          [--debug] [--part-timeout S] [--strict] TEXT"),
      runDeliver},
-    {"send", false, "send [--part-timeout S] [--json] [--watch]", runSend},
+    {"send", false, QT_TRANSLATE_NOOP("CliMain", "send [--part-timeout S] [--json] [--watch]"), runSend},
     {"credentials", true,
-     "credentials set PROVIDER --login L [--password-stdin] | credentials list [--json]\n"
-     "  credentials delete PROVIDER",
+     QT_TRANSLATE_NOOP("CliMain",
+                       "credentials set PROVIDER --login L [--password-stdin] | credentials list [--json]\n"
+                       "  credentials delete PROVIDER"),
      runCredentials},
-    {"prefs", true, "prefs show [--json] | prefs get NOME | prefs set NOME VALORE", runPrefs},
+    {"prefs", true,
+     QT_TRANSLATE_NOOP("CliMain", "prefs show [--json] | prefs get NOME | prefs set NOME VALORE"), runPrefs},
 };
 
 void printHelp(std::FILE* to)
 {
     QByteArray help =
-        "Uso: brevomatrix-cli [--dir DIR | --user-dir] COMANDO ...\n\n"
-        "Lavora sui file della cartella DIR (la cartella corrente se non indicata; con --user-dir\n"
-        "quella del programma, $XDG_DATA_HOME/brevomatrix), gli stessi del programma. Testi in UTF-8; \"-\" "
-        "come TESTO legge lo standard input (senza l'ultimo a\n"
-        "capo). Un carattere che il gestore non può portare diventa \"?\", detto su stderr\n"
-        "(con --strict è un errore). Senza --login, un gestore che vuole login e password usa\n"
-        "quelli memorizzati con credentials set.\n"
-        "Esce con 0 se il comando riesce, 1 se fallisce, 2 per un errore d'uso.\n"
-        "brevomatrix-cli COMANDO --help (o help COMANDO) mostra le opzioni di un comando.\n"
-        "--part-timeout S: secondi al massimo per lo scambio di una parte con il gestore (anche\n"
-        "BREVOMATRIX_PART_TIMEOUT; altrimenti la preferenza tempoMassimoParte, 180). send si ferma in\n"
-        "ordine con SIGTERM, SIGINT e SIGHUP: il messaggio in corso resta in coda, e se restano\n"
-        "messaggi da spedire esce con 1.\n\nComandi:\n";
+        Testi::tr(
+            "Uso: brevomatrix-cli [--dir DIR | --user-dir] COMANDO ...\n\n"
+            "Lavora sui file della cartella DIR (la cartella corrente se non indicata; con --user-dir\n"
+            "quella del programma, $XDG_DATA_HOME/brevomatrix), gli stessi del programma. Testi in UTF-8; "
+            "\"-\" "
+            "come TESTO legge lo standard input (senza l'ultimo a\n"
+            "capo). Un carattere che il gestore non può portare diventa \"?\", detto su stderr\n"
+            "(con --strict è un errore). Senza --login, un gestore che vuole login e password usa\n"
+            "quelli memorizzati con credentials set.\n"
+            "Esce con 0 se il comando riesce, 1 se fallisce, 2 per un errore d'uso.\n"
+            "brevomatrix-cli COMANDO --help (o help COMANDO) mostra le opzioni di un comando.\n"
+            "--part-timeout S: secondi al massimo per lo scambio di una parte con il gestore (anche\n"
+            "BREVOMATRIX_PART_TIMEOUT; altrimenti la preferenza tempoMassimoParte, 180). send si ferma in\n"
+            "ordine con SIGTERM, SIGINT e SIGHUP: il messaggio in corso resta in coda, e se restano\n"
+            "messaggi da spedire esce con 1.\n\nComandi:\n")
+            .toUtf8();
     for (const CommandGroup& g : kGroups)
-        help += QByteArray("  ") + g.usage + '\n';
+        help += "  " + Testi::tr(g.usage).toUtf8() + '\n';
     std::fputs(help.constData(), to);
 }
 
@@ -83,6 +104,7 @@ int main(int argc, char** argv)
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("brevomatrix-cli"));
     QCoreApplication::setApplicationVersion(QStringLiteral(BREVO_VERSION));
+    lingua::installa(app, lingua::TestiQt::No);
 
     QStringList args = app.arguments().mid(1);
     CliContext ctx;
@@ -104,7 +126,7 @@ int main(int argc, char** argv)
             const QString dir = cartellaDati::predefinita();
             QString errore;
             if (!cartellaDati::prepara(dir, &errore)) {
-                ctx.err(QStringLiteral("cartella %1: %2").arg(dir, errore));
+                ctx.err(Testi::tr("cartella %1: %2").arg(dir, errore));
                 return ExitFailed;
             }
             ctx.dir = QDir(dir);
@@ -113,13 +135,13 @@ int main(int argc, char** argv)
         if (a == QLatin1String("--dir") && !args.isEmpty()) {
             const QString dir = args.takeFirst();
             if (!QFileInfo(dir).isDir()) {
-                ctx.err(QStringLiteral("cartella inesistente: %1").arg(dir));
+                ctx.err(Testi::tr("cartella inesistente: %1").arg(dir));
                 return ExitUsage;
             }
             ctx.dir = QDir(QFileInfo(dir).absoluteFilePath());
             continue;
         }
-        ctx.err(QStringLiteral("opzione sconosciuta: %1 (vedi --help)").arg(a));
+        ctx.err(Testi::tr("opzione sconosciuta: %1 (vedi --help)").arg(a));
         return ExitUsage;
     }
     if (args.isEmpty()) {
@@ -150,17 +172,18 @@ int main(int argc, char** argv)
         // A group's own help lists its subcommands; each of them has its own --help.
         if (g.subcommands && !args.isEmpty() &&
             (args.first() == QLatin1String("--help") || args.first() == QLatin1String("-h"))) {
-            const QByteArray help = QByteArray("Uso: brevomatrix-cli [--dir DIR] ...\n  ") + g.usage +
-                                    "\n\n" +
-                                    QStringLiteral("brevomatrix-cli %1 SOTTOCOMANDO --help mostra le opzioni "
-                                                   "di un sottocomando.\n")
-                                        .arg(QLatin1String(g.name))
-                                        .toUtf8();
+            const QByteArray help =
+                Testi::tr("Uso: brevomatrix-cli [--dir DIR] ...\n  %1").arg(Testi::tr(g.usage)).toUtf8() +
+                "\n\n" +
+                Testi::tr("brevomatrix-cli %1 SOTTOCOMANDO --help mostra le opzioni "
+                          "di un sottocomando.\n")
+                    .arg(QLatin1String(g.name))
+                    .toUtf8();
             std::fputs(help.constData(), stdout);
             return ExitOk;
         }
         return g.run(ctx, args);
     }
-    ctx.err(QStringLiteral("comando sconosciuto: %1 (vedi --help)").arg(command));
+    ctx.err(Testi::tr("comando sconosciuto: %1 (vedi --help)").arg(command));
     return ExitUsage;
 }

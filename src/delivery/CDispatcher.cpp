@@ -21,9 +21,25 @@
 #include <vector>
 
 namespace {
+// This file's texts, one context of the translations.
+struct Testi
+{
+    Q_DECLARE_TR_FUNCTIONS(CDispatcher)
+};
+} // namespace
 
-const QString kErrore = QStringLiteral("Errore");
-const QString kAttenzione = QStringLiteral("Attenzione");
+namespace {
+
+// A function: the translator is installed after static initialisation.
+QString kErrore()
+{
+    return Testi::tr("Errore");
+}
+// A function: the translator is installed after static initialisation.
+QString kAttenzione()
+{
+    return Testi::tr("Attenzione");
+}
 // The old sentence, naming what hangs up here: the connection manager on the system bus (the old
 // program named its dial-up library, which does not exist on this system).
 QString rasNonCaricata()
@@ -163,7 +179,7 @@ void CDispatcher::AvviaInvio()
     try {
         m_worker = std::thread([this] { CicloInvio(); });
     } catch (const std::system_error&) {
-        m_prompter.ask(QStringLiteral("Impossibile inivare i messaggi"), kErrore, Prompter::Icon::Warning,
+        m_prompter.ask(Testi::tr("Impossibile inivare i messaggi"), kErrore(), Prompter::Icon::Warning,
                        Prompter::Buttons::Ok);
         m_invioInCorso = false;
         Q_EMIT invioOraAbilitato(true);
@@ -223,7 +239,7 @@ void CDispatcher::CicloInvio()
         }
         if (giro.empty()) {
             if (primo)
-                m_prompterUi.ask(QStringLiteral("Nessun elemento in coda?!?!?!"), kAttenzione,
+                m_prompterUi.ask(Testi::tr("Nessun elemento in coda?!?!?!"), kAttenzione(),
                                  Prompter::Icon::Warning, Prompter::Buttons::Ok);
             break;
         }
@@ -238,10 +254,10 @@ void CDispatcher::CicloInvio()
                 // An outcome that is not on disk would be delivered again after a crash, and
                 // so would every further one: nothing more goes out until the files can be written.
                 m_fermatoPerSalvataggio = true;
-                m_prompterUi.ask(QStringLiteral("Invio interrotto: non è stato possibile salvare la coda dei "
-                                                "messaggi. I messaggi rimasti restano in attesa, per non "
-                                                "spedirli due volte."),
-                                 kErrore, Prompter::Icon::Stop, Prompter::Buttons::Ok);
+                m_prompterUi.ask(Testi::tr("Invio interrotto: non è stato possibile salvare la coda dei "
+                                           "messaggi. I messaggi rimasti restano in attesa, per non "
+                                           "spedirli due volte."),
+                                 kErrore(), Prompter::Icon::Stop, Prompter::Buttons::Ok);
                 fermato = true;
                 break;
             }
@@ -290,9 +306,9 @@ void CDispatcher::CicloInvio()
             if (!provider) {
                 // The message stays pending: the next run tries again.
                 m_prompterUi.ask(
-                    QStringLiteral(
+                    Testi::tr(
                         "Dati del provider non più esistenti. Eliminare il messaggio o correggere i dati"),
-                    kErrore, Prompter::Icon::Stop, Prompter::Buttons::Ok);
+                    kErrore(), Prompter::Icon::Stop, Prompter::Buttons::Ok);
                 post([this, n, copia] {
                     Q_EMIT immagineMessaggio(n, kImmagineFallito);
                     Q_EMIT tentativo({copia, TentativoInvio::ProviderMancante, {}});
@@ -316,7 +332,7 @@ void CDispatcher::CicloInvio()
                         it->second.password = coppia->password;
                     it->second.errore = why;
                     if (!why.isEmpty() && !opzioni.NoFinestreErrore)
-                        m_prompterUi.ask(why, kErrore, Prompter::Icon::Stop, Prompter::Buttons::Ok);
+                        m_prompterUi.ask(why, kErrore(), Prompter::Icon::Stop, Prompter::Buttons::Ok);
                 }
                 copia.password = it->second.password;
                 senzaPassword = it->second.errore;
@@ -378,7 +394,7 @@ void CDispatcher::CicloInvio()
                         m_stato.impostaRiprova(copia, r);
                         rinvia(r.prossimo);
                         rinviato = true;
-                        motivo = QStringLiteral("nuovo tentativo (%1 di %2) il %3: ")
+                        motivo = Testi::tr("nuovo tentativo (%1 di %2) il %3: ")
                                      .arg(r.falliti)
                                      .arg(provider->riprova)
                                      .arg(QDateTime::fromSecsSinceEpoch(r.prossimo)
@@ -528,7 +544,7 @@ bool CDispatcher::ControllaRas(bool raggiungibile, Prompter& prompter)
 {
     if (raggiungibile)
         return true;
-    prompter.ask(rasNonCaricata(), kErrore, Prompter::Icon::Warning, Prompter::Buttons::Ok);
+    prompter.ask(rasNonCaricata(), kErrore(), Prompter::Icon::Warning, Prompter::Buttons::Ok);
     return false;
 }
 
@@ -541,7 +557,7 @@ bool CDispatcher::esitoDisconnessione(LineaCommutata::Esito esito)
 {
     switch (esito) {
     case LineaCommutata::Esito::NonRaggiungibile:
-        m_prompter.ask(rasNonCaricata(), kErrore, Prompter::Icon::Warning, Prompter::Buttons::Ok);
+        m_prompter.ask(rasNonCaricata(), kErrore(), Prompter::Icon::Warning, Prompter::Buttons::Ok);
         return false;
     case LineaCommutata::Esito::SenzaServizio:
         m_prompter.ask(rasSenzaFunzioni(), kAppTitle, Prompter::Icon::None, Prompter::Buttons::Ok);

@@ -2,7 +2,16 @@
 
 #include <curl/curl.h>
 
+#include <QCoreApplication>
 #include <mutex>
+
+namespace {
+// This file's texts, one context of the translations.
+struct Testi
+{
+    Q_DECLARE_TR_FUNCTIONS(CurlHttpClient)
+};
+} // namespace
 
 namespace {
 
@@ -265,7 +274,7 @@ HttpClient::Result CurlHttpClient::get(const QByteArray& url, const LineSink& si
 {
     std::lock_guard lock(m_mutex);
     if (!m_handle)
-        return Error{CURLE_FAILED_INIT, false, QStringLiteral("sessione HTTP non aperta")};
+        return Error{CURLE_FAILED_INIT, false, Testi::tr("sessione HTTP non aperta")};
     CURL* h = handle(m_handle);
     const QByteArray escaped = escapeUrl(url);
     curl_slist* headers = appendHeaders(nullptr, extras.headers);
@@ -286,7 +295,7 @@ HttpClient::Result CurlHttpClient::post(const PostRequest& request, const LineSi
 {
     std::lock_guard lock(m_mutex);
     if (!m_handle)
-        return Error{CURLE_FAILED_INIT, false, QStringLiteral("sessione HTTP non aperta")};
+        return Error{CURLE_FAILED_INIT, false, Testi::tr("sessione HTTP non aperta")};
     CURL* h = handle(m_handle);
     const QByteArray url = escapeUrl(postUrl(request));
     // A referrer is one header value: a stray CR or LF in it must not start a header of its own.
@@ -321,7 +330,7 @@ HttpClient::Result CurlHttpClient::perform(const LineSink& sink)
 {
     m_status = 0;
     const auto interrupted = [] {
-        return Error{CURLE_ABORTED_BY_CALLBACK, false, QStringLiteral("Invio interrotto"), true};
+        return Error{CURLE_ABORTED_BY_CALLBACK, false, Testi::tr("Invio interrotto"), true};
     };
     if (m_interrotto)
         return interrupted(); // nothing goes out once the program is asked to stop

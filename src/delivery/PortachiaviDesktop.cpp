@@ -17,10 +17,11 @@ namespace {
 
 const QString kServizio = QStringLiteral("brevomatrix");
 
-QString tr(const char* text)
+// This file's texts, one context of the translations.
+struct Testi
 {
-    return QCoreApplication::translate("PortachiaviDesktop", text);
-}
+    Q_DECLARE_TR_FUNCTIONS(PortachiaviDesktop)
+};
 
 // QtKeychain runs its jobs one after the other on the thread that made its first one, for the whole
 // process: so there is one such thread, whatever the number of keyrings made, and it is not ended
@@ -74,7 +75,7 @@ PortachiaviDesktop::PortachiaviDesktop(std::chrono::milliseconds attesa) : m_att
 {
     if (!busDiSessione()) {
         m_perso = true;
-        m_motivo = tr("nessun bus di sessione, quindi nessun portachiavi del desktop");
+        m_motivo = Testi::tr("nessun bus di sessione, quindi nessun portachiavi del desktop");
         return;
     }
     m_contesto = contesto();
@@ -149,7 +150,7 @@ std::shared_ptr<PortachiaviDesktop::Risposta> PortachiaviDesktop::esegui(Operazi
     std::unique_lock g(risposta->lock);
     if (!risposta->cv.wait_for(g, m_attesa, [&] { return risposta->finita; })) {
         g.unlock();
-        perso(tr("il portachiavi del desktop non ha risposto entro %1 s")
+        perso(Testi::tr("il portachiavi del desktop non ha risposto entro %1 s")
                   .arg(std::chrono::duration_cast<std::chrono::seconds>(m_attesa).count()));
         auto scaduta = std::make_shared<Risposta>();
         scaduta->finita = true;
@@ -163,7 +164,7 @@ std::shared_ptr<PortachiaviDesktop::Risposta> PortachiaviDesktop::esegui(Operazi
     case QKeychain::EntryNotFound:
         break;
     default:
-        perso(tr("portachiavi del desktop non disponibile: %1").arg(risposta->testo));
+        perso(Testi::tr("portachiavi del desktop non disponibile: %1").arg(risposta->testo));
         break;
     }
     return risposta;
@@ -175,7 +176,7 @@ std::expected<QByteArray, Portachiavi::Errore> PortachiaviDesktop::leggi(const Q
     if (r->errore == QKeychain::NoError)
         return r->dati;
     if (r->errore == QKeychain::EntryNotFound)
-        return std::unexpected(Errore{true, tr("la password non è nel portachiavi del desktop")});
+        return std::unexpected(Errore{true, Testi::tr("la password non è nel portachiavi del desktop")});
     return std::unexpected(Errore{false, motivo()});
 }
 
@@ -193,6 +194,6 @@ std::optional<Portachiavi::Errore> PortachiaviDesktop::elimina(const QString& no
     if (r->errore == QKeychain::NoError)
         return std::nullopt;
     if (r->errore == QKeychain::EntryNotFound)
-        return Errore{true, tr("la password non è nel portachiavi del desktop")};
+        return Errore{true, Testi::tr("la password non è nel portachiavi del desktop")};
     return Errore{false, motivo()};
 }

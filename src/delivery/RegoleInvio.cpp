@@ -4,6 +4,7 @@
 #include "records/CSMS.h"
 #include "records/FileSicuro.h"
 
+#include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QDateTime>
 #include <QDir>
@@ -14,6 +15,14 @@
 
 #include <algorithm>
 #include <climits>
+
+namespace {
+// This file's texts, one context of the translations.
+struct Testi
+{
+    Q_DECLARE_TR_FUNCTIONS(RegoleInvio)
+};
+} // namespace
 
 namespace {
 
@@ -138,7 +147,7 @@ qint32 StatoInvii::liberoDa(const CProvider& provider, qint32 now, QString* moti
         // The gateway counts its days as we live them: the cap lifts at local midnight.
         libero = qint32(qMin<qint64>(OreSilenzio::inizioGiorno(now, 1), INT_MAX));
         if (motivo)
-            *motivo = QStringLiteral("raggiunto il limite di %1 parti al giorno del gestore: riprende il %2")
+            *motivo = Testi::tr("raggiunto il limite di %1 parti al giorno del gestore: riprende il %2")
                           .arg(provider.maxAlGiorno)
                           .arg(ora(libero));
         return libero;
@@ -150,10 +159,9 @@ qint32 StatoInvii::liberoDa(const CProvider& provider, qint32 now, QString* moti
             // The oldest part of the last minute that keeps the count at the limit leaves it first.
             libero = *(to - provider.maxPerMinuto) + 60;
             if (motivo)
-                *motivo =
-                    QStringLiteral("raggiunto il limite di %1 parti al minuto del gestore: riprende alle %2")
-                        .arg(provider.maxPerMinuto)
-                        .arg(ora(libero));
+                *motivo = Testi::tr("raggiunto il limite di %1 parti al minuto del gestore: riprende alle %2")
+                              .arg(provider.maxPerMinuto)
+                              .arg(ora(libero));
         }
     }
     return libero;
@@ -219,7 +227,7 @@ StatoInvii::Attesa StatoInvii::orarioEffettivo(const CSMS& m, const CProvider* p
     const auto r = m_riprove.constFind(chiave(m));
     if (r != m_riprove.constEnd() && r->prossimo > out.orario) {
         out.orario = r->prossimo;
-        out.motivo = QStringLiteral("nuovo tentativo dopo %1 non riusciti").arg(r->falliti);
+        out.motivo = Testi::tr("nuovo tentativo dopo %1 non riusciti").arg(r->falliti);
         out.perche = Attesa::Riprova;
     }
     // Quiet hours hold back what falls due inside them, and what is late when they begin.
@@ -227,7 +235,7 @@ StatoInvii::Attesa StatoInvii::orarioEffettivo(const CSMS& m, const CProvider* p
     const qint32 fineSilenzio = silenzio.fine(prova);
     if (fineSilenzio != prova) {
         out.orario = fineSilenzio;
-        out.motivo = QStringLiteral("ore di silenzio fino alle %1").arg(OreSilenzio::testo(silenzio.a));
+        out.motivo = Testi::tr("ore di silenzio fino alle %1").arg(OreSilenzio::testo(silenzio.a));
         out.perche = Attesa::Silenzio;
     }
     if (provider && out.orario <= now) {

@@ -1,5 +1,6 @@
 #include "delivery/SendmailTransport.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QDeadlineTimer>
 #include <QFileInfo>
@@ -10,6 +11,14 @@
 #include <csignal>
 #include <sys/types.h>
 #include <unistd.h>
+
+namespace {
+// This file's texts, one context of the translations.
+struct Testi
+{
+    Q_DECLARE_TR_FUNCTIONS(SendmailTransport)
+};
+} // namespace
 
 #ifndef BREVO_CONTACT_ADDRESS
 #define BREVO_CONTACT_ADDRESS "brevomatrix@localhost"
@@ -50,11 +59,11 @@ QString SendmailTransport::unavailableReason() const
 {
     const QFileInfo info(m_program);
     if (!info.exists())
-        return QStringLiteral("Il programma di posta \"%1\" non esiste.").arg(m_program);
+        return Testi::tr("Il programma di posta \"%1\" non esiste.").arg(m_program);
     if (!info.isFile())
-        return QStringLiteral("\"%1\" non è un programma di posta: non è un file.").arg(m_program);
+        return Testi::tr("\"%1\" non è un programma di posta: non è un file.").arg(m_program);
     if (!info.isExecutable())
-        return QStringLiteral("Il programma di posta \"%1\" non è eseguibile.").arg(m_program);
+        return Testi::tr("Il programma di posta \"%1\" non è eseguibile.").arg(m_program);
     return {};
 }
 
@@ -62,35 +71,35 @@ QString SendmailTransport::exitMeaning(int code)
 {
     switch (code) {
     case 64:
-        return QStringLiteral("uso errato del programma");
+        return Testi::tr("uso errato del programma");
     case 65:
-        return QStringLiteral("dati del messaggio non validi");
+        return Testi::tr("dati del messaggio non validi");
     case 66:
-        return QStringLiteral("messaggio non ricevuto");
+        return Testi::tr("messaggio non ricevuto");
     case 67:
-        return QStringLiteral("destinatario sconosciuto");
+        return Testi::tr("destinatario sconosciuto");
     case 68:
-        return QStringLiteral("dominio del destinatario sconosciuto");
+        return Testi::tr("dominio del destinatario sconosciuto");
     case 69:
-        return QStringLiteral("servizio non disponibile");
+        return Testi::tr("servizio non disponibile");
     case 70:
-        return QStringLiteral("errore interno del programma di posta");
+        return Testi::tr("errore interno del programma di posta");
     case 71:
-        return QStringLiteral("errore del sistema");
+        return Testi::tr("errore del sistema");
     case 72:
-        return QStringLiteral("file di sistema mancante");
+        return Testi::tr("file di sistema mancante");
     case 73:
-        return QStringLiteral("impossibile creare un file");
+        return Testi::tr("impossibile creare un file");
     case 74:
-        return QStringLiteral("errore di lettura o scrittura");
+        return Testi::tr("errore di lettura o scrittura");
     case 75:
-        return QStringLiteral("errore temporaneo, riprovare più tardi");
+        return Testi::tr("errore temporaneo, riprovare più tardi");
     case 76:
-        return QStringLiteral("errore di protocollo con il server di posta");
+        return Testi::tr("errore di protocollo con il server di posta");
     case 77:
-        return QStringLiteral("permesso negato");
+        return Testi::tr("permesso negato");
     case 78:
-        return QStringLiteral("configurazione errata");
+        return Testi::tr("configurazione errata");
     default:
         return {};
     }
@@ -219,10 +228,10 @@ QString lastWords(const QByteArray& err)
 MailTransport::Result SendmailTransport::send(const Mail& mail)
 {
     if (m_interrotto)
-        return QStringLiteral("Invio interrotto.");
+        return Testi::tr("Invio interrotto.");
     const QByteArray message = buildMessage(mail, QByteArrayLiteral(BREVO_CONTACT_ADDRESS));
     if (message.isEmpty())
-        return QStringLiteral("L'indirizzo \"%1\" non è un solo indirizzo di posta.")
+        return Testi::tr("L'indirizzo \"%1\" non è un solo indirizzo di posta.")
             .arg(QString::fromLatin1(oneLine(mail.recipient)));
     if (const QString why = unavailableReason(); !why.isEmpty())
         return why;
@@ -235,8 +244,7 @@ MailTransport::Result SendmailTransport::send(const Mail& mail)
     // -t: the recipients are read from the headers; -oi: a line of a single dot is text, not the end.
     p.start(m_program, {QStringLiteral("-t"), QStringLiteral("-oi")});
     if (!p.waitForStarted())
-        return QStringLiteral("Il programma di posta \"%1\" non si avvia: %2.")
-            .arg(m_program, p.errorString());
+        return Testi::tr("Il programma di posta \"%1\" non si avvia: %2.").arg(m_program, p.errorString());
     const auto pid = pid_t(p.processId());
     p.write(message);
     p.closeWriteChannel();
@@ -257,9 +265,8 @@ MailTransport::Result SendmailTransport::send(const Mail& mail)
             ::kill(-pid, SIGKILL);
         p.waitForFinished(5000);
         if (m_interrotto)
-            return QStringLiteral("Invio interrotto.");
-        return QStringLiteral(
-                   "Il programma di posta \"%1\" non ha finito entro %2 secondi ed è stato fermato.")
+            return Testi::tr("Invio interrotto.");
+        return Testi::tr("Il programma di posta \"%1\" non ha finito entro %2 secondi ed è stato fermato.")
             .arg(m_program)
             .arg(m_timeoutMs / 1000.0);
     }
@@ -267,11 +274,11 @@ MailTransport::Result SendmailTransport::send(const Mail& mail)
     const QString said = lastWords(err);
     const QString tail = said.isEmpty() ? QStringLiteral(".") : QStringLiteral(": ") + said;
     if (p.exitStatus() != QProcess::NormalExit)
-        return QStringLiteral("Il programma di posta \"%1\" si è interrotto in modo anomalo%2")
+        return Testi::tr("Il programma di posta \"%1\" si è interrotto in modo anomalo%2")
             .arg(m_program, tail);
     if (p.exitCode() != 0) {
         const QString meaning = exitMeaning(p.exitCode());
-        return QStringLiteral(
+        return Testi::tr(
                    "Il programma di posta \"%1\" non ha accettato il messaggio (codice di uscita %2%3)%4")
             .arg(m_program)
             .arg(p.exitCode())

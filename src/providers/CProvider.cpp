@@ -3,6 +3,16 @@
 #include "providers/PartLoop.h"
 #include "records/CSMS.h"
 
+#include <QCoreApplication>
+
+namespace {
+// This file's texts, one context of the translations.
+struct Testi
+{
+    Q_DECLARE_TR_FUNCTIONS(CProvider)
+};
+} // namespace
+
 int CProvider::GetPart(int&, int&, const CSMS&, int) const
 {
     return 0;
@@ -66,13 +76,13 @@ bool CProvider::DeliversWholeText(const CSMS& message) const
 QString CProvider::motivoSenzaParte(const CSMS& message, int from, int parte, int overhead)
 {
     if (from == 0 && !restaDaInviare(message, 0))
-        return QStringLiteral("Il testo contiene solo separatori e spazi: non c'è nulla da spedire.");
+        return Testi::tr("Il testo contiene solo separatori e spazi: non c'è nulla da spedire.");
     if (message.caratteriMax <= 0)
-        return QStringLiteral("La lunghezza massima del messaggio è %1: nessun carattere del testo entra "
-                              "in un SMS. Nulla è stato spedito.")
+        return Testi::tr("La lunghezza massima del messaggio è %1: nessun carattere del testo entra "
+                         "in un SMS. Nulla è stato spedito.")
             .arg(message.caratteriMax);
-    return QStringLiteral("L'argomento della parte %1 occupa %2 dei %3 caratteri di un SMS e non lascia "
-                          "spazio al testo. Nulla è stato spedito.")
+    return Testi::tr("L'argomento della parte %1 occupa %2 dei %3 caratteri di un SMS e non lascia "
+                     "spazio al testo. Nulla è stato spedito.")
         .arg(parte)
         .arg(overhead)
         .arg(message.caratteriMax);

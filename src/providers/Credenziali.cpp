@@ -10,6 +10,14 @@
 #include <QCoreApplication>
 
 namespace {
+// This file's texts, one context of the translations.
+struct Testi
+{
+    Q_DECLARE_TR_FUNCTIONS(Credenziali)
+};
+} // namespace
+
+namespace {
 
 const QString kErrore = QStringLiteral("Errore");
 
@@ -20,14 +28,9 @@ bool nomeValido(const QByteArray& provider)
     return !provider.isEmpty() && !provider.contains('\\');
 }
 
-QString tr(const char* text)
-{
-    return QCoreApplication::translate("Credenziali", text);
-}
-
 QString titoloPer(const QByteArray& provider)
 {
-    return QStringLiteral("Imposta Login e Password di ") + codec::fromWin1252(provider);
+    return Testi::tr("Imposta Login e Password di %1").arg(codec::fromWin1252(provider));
 }
 
 } // namespace
@@ -123,13 +126,14 @@ std::optional<Credenziali::Coppia> Credenziali::leggi(const QByteArray& provider
     c.login = v->name;
     if (v->type == Registry::Type::Binary && v->data == kMarcaPortachiavi) {
         std::expected<QByteArray, Portachiavi::Errore> nelPortachiavi = std::unexpected(
-            Portachiavi::Errore{false, tr("nessun portachiavi del desktop in questa sessione")});
+            Portachiavi::Errore{false, Testi::tr("nessun portachiavi del desktop in questa sessione")});
         if (m_portachiavi)
             nelPortachiavi = m_portachiavi->leggi(nomeNelPortachiavi(provider));
         if (!nelPortachiavi) {
             if (errore)
-                *errore = tr("La password di %1 è nel portachiavi del desktop e non si può leggere: %2.")
-                              .arg(codec::fromWin1252(provider), nelPortachiavi.error().testo);
+                *errore =
+                    Testi::tr("La password di %1 è nel portachiavi del desktop e non si può leggere: %2.")
+                        .arg(codec::fromWin1252(provider), nelPortachiavi.error().testo);
             return std::nullopt;
         }
         c.password = *nelPortachiavi;
@@ -159,8 +163,9 @@ std::optional<Credenziali::Coppia> Credenziali::leggi(const QByteArray& provider
     // When the keyring takes it but the registry cannot be written, the sealed copy stays in use.
     if (m_portachiavi) {
         if (const auto failed = m_portachiavi->scrivi(nomeNelPortachiavi(provider), c.password))
-            avvisa(tr("Portachiavi del desktop non disponibile (%1): le password restano cifrate in %2.")
-                       .arg(failed->testo, m_protezione.keyPath()));
+            avvisa(
+                Testi::tr("Portachiavi del desktop non disponibile (%1): le password restano cifrate in %2.")
+                    .arg(failed->testo, m_protezione.keyPath()));
         else if (!scriviValore(provider, c.login, kMarcaPortachiavi))
             c.inChiaro = false;
     }
@@ -181,12 +186,12 @@ std::optional<QString> Credenziali::memorizza(const QByteArray& provider, const 
                                               const QByteArray& password)
 {
     if (!nomeValido(provider))
-        return QStringLiteral("Nome di provider non valido: \"%1\"").arg(codec::fromWin1252(provider));
+        return Testi::tr("Nome di provider non valido: \"%1\"").arg(codec::fromWin1252(provider));
     if (m_portachiavi) {
         const auto failed = m_portachiavi->scrivi(nomeNelPortachiavi(provider), password);
         if (!failed)
             return scriviValore(provider, login, kMarcaPortachiavi);
-        avvisa(tr("Portachiavi del desktop non disponibile (%1): le password restano cifrate in %2.")
+        avvisa(Testi::tr("Portachiavi del desktop non disponibile (%1): le password restano cifrate in %2.")
                    .arg(failed->testo, m_protezione.keyPath()));
     }
     // Sealed first: when that fails, the old pair stays as it was.

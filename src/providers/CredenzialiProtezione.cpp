@@ -1,5 +1,6 @@
 #include "providers/CredenzialiProtezione.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -11,6 +12,14 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+namespace {
+// This file's texts, one context of the translations.
+struct Testi
+{
+    Q_DECLARE_TR_FUNCTIONS(CredenzialiProtezione)
+};
+} // namespace
 
 namespace {
 
@@ -27,7 +36,7 @@ bool sodiumReady()
 
 QString rifiutata(const QString& path, const QString& why)
 {
-    return QStringLiteral("La chiave delle password \"%1\" non viene usata: %2.").arg(path, why);
+    return Testi::tr("La chiave delle password \"%1\" non viene usata: %2.").arg(path, why);
 }
 
 // Closes a descriptor on every way out.
@@ -63,11 +72,11 @@ std::expected<QByteArray, QString> CredenzialiProtezione::leggiChiave() const
     Fd f{::open(native.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC)};
     if (f.fd < 0) {
         if (errno == ELOOP)
-            return std::unexpected(rifiutata(m_keyPath, QStringLiteral("è un collegamento simbolico")));
+            return std::unexpected(rifiutata(m_keyPath, Testi::tr("è un collegamento simbolico")));
         if (errno != ENOENT) {
             // There, but closed to us: the user must hear why, not that it is missing.
-            return std::unexpected(rifiutata(
-                m_keyPath, QStringLiteral("non si riesce a leggerla (%1)").arg(qt_error_string(errno))));
+            return std::unexpected(
+                rifiutata(m_keyPath, Testi::tr("non si riesce a leggerla (%1)").arg(qt_error_string(errno))));
         }
         return std::unexpected(QString()); // absent: the caller decides
     }
@@ -75,16 +84,16 @@ std::expected<QByteArray, QString> CredenzialiProtezione::leggiChiave() const
     {
     };
     if (::fstat(f.fd, &st) != 0 || !S_ISREG(st.st_mode))
-        return std::unexpected(rifiutata(m_keyPath, QStringLiteral("non è un file normale")));
+        return std::unexpected(rifiutata(m_keyPath, Testi::tr("non è un file normale")));
     if (st.st_uid != ::geteuid())
-        return std::unexpected(rifiutata(m_keyPath, QStringLiteral("appartiene a un altro utente")));
+        return std::unexpected(rifiutata(m_keyPath, Testi::tr("appartiene a un altro utente")));
     if (st.st_mode & (S_IRWXG | S_IRWXO))
-        return std::unexpected(rifiutata(m_keyPath, QStringLiteral("è accessibile ad altri utenti")));
+        return std::unexpected(rifiutata(m_keyPath, Testi::tr("è accessibile ad altri utenti")));
     if (st.st_size != kKeySize)
-        return std::unexpected(rifiutata(m_keyPath, QStringLiteral("non ha la lunghezza giusta")));
+        return std::unexpected(rifiutata(m_keyPath, Testi::tr("non ha la lunghezza giusta")));
     QByteArray key(kKeySize, '\0');
     if (::read(f.fd, key.data(), size_t(kKeySize)) != kKeySize)
-        return std::unexpected(rifiutata(m_keyPath, QStringLiteral("non si riesce a leggerla")));
+        return std::unexpected(rifiutata(m_keyPath, Testi::tr("non si riesce a leggerla")));
     return key;
 }
 
@@ -98,12 +107,12 @@ std::expected<void, QString> CredenzialiProtezione::creaChiave() const
     if (::lstat(dir.constData(), &st) != 0) {
         if (!QDir().mkpath(QFileInfo(info.absolutePath()).absolutePath()) ||
             ::mkdir(dir.constData(), 0700) != 0)
-            return std::unexpected(QStringLiteral("Impossibile creare la cartella \"%1\": %2")
+            return std::unexpected(Testi::tr("Impossibile creare la cartella \"%1\": %2")
                                        .arg(info.absolutePath(), qt_error_string(errno)));
     } else if (!S_ISDIR(st.st_mode) || st.st_uid != ::geteuid() || (st.st_mode & (S_IWGRP | S_IWOTH))) {
         // Others could swap the file under us.
-        return std::unexpected(rifiutata(
-            m_keyPath, QStringLiteral("la sua cartella non è una cartella privata di questo utente")));
+        return std::unexpected(
+            rifiutata(m_keyPath, Testi::tr("la sua cartella non è una cartella privata di questo utente")));
     }
 
     // Written whole under a temporary name created 0600, then linked into place: a second process
@@ -112,7 +121,7 @@ std::expected<void, QString> CredenzialiProtezione::creaChiave() const
     Fd f{::mkostemp(tmp.data(), O_CLOEXEC)};
     if (f.fd < 0)
         return std::unexpected(
-            QStringLiteral("Impossibile creare la chiave delle password: %1").arg(qt_error_string(errno)));
+            Testi::tr("Impossibile creare la chiave delle password: %1").arg(qt_error_string(errno)));
     QByteArray key(kKeySize, '\0');
     randombytes_buf(key.data(), size_t(kKeySize));
     const bool written = ::fchmod(f.fd, 0600) == 0 &&
@@ -122,7 +131,7 @@ std::expected<void, QString> CredenzialiProtezione::creaChiave() const
     const int linkErrno = errno;
     ::unlink(tmp.constData());
     if (!written || (linked != 0 && linkErrno != EEXIST))
-        return std::unexpected(QStringLiteral("Impossibile creare la chiave delle password: %1")
+        return std::unexpected(Testi::tr("Impossibile creare la chiave delle password: %1")
                                    .arg(qt_error_string(written ? linkErrno : errno)));
     return {};
 }
@@ -130,12 +139,12 @@ std::expected<void, QString> CredenzialiProtezione::creaChiave() const
 std::expected<QByteArray, QString> CredenzialiProtezione::chiave(bool create) const
 {
     if (!sodiumReady())
-        return std::unexpected(QStringLiteral("La libreria di cifratura non si avvia."));
+        return std::unexpected(Testi::tr("La libreria di cifratura non si avvia."));
     auto key = leggiChiave();
     if (key || !key.error().isEmpty() || !create)
         return key;
     if (QFileInfo::exists(m_keyPath) || QFileInfo(m_keyPath).isSymLink())
-        return std::unexpected(rifiutata(m_keyPath, QStringLiteral("non si riesce a leggerla")));
+        return std::unexpected(rifiutata(m_keyPath, Testi::tr("non si riesce a leggerla")));
     if (auto made = creaChiave(); !made)
         return std::unexpected(made.error());
     return leggiChiave();
@@ -160,10 +169,10 @@ std::expected<QByteArray, QString> CredenzialiProtezione::proteggi(QByteArrayVie
 std::expected<QByteArray, QString> CredenzialiProtezione::sblocca(QByteArrayView sealed) const
 {
     if (!sigillato(sealed))
-        return std::unexpected(QStringLiteral("La password memorizzata non è nel formato protetto."));
+        return std::unexpected(Testi::tr("La password memorizzata non è nel formato protetto."));
     auto key = chiave(false);
     if (!key) {
-        return std::unexpected(key.error().isEmpty() ? rifiutata(m_keyPath, QStringLiteral("non esiste più"))
+        return std::unexpected(key.error().isEmpty() ? rifiutata(m_keyPath, Testi::tr("non esiste più"))
                                                      : key.error());
     }
     const auto* nonce = reinterpret_cast<const unsigned char*>(sealed.data() + kMark.size());
@@ -175,7 +184,7 @@ std::expected<QByteArray, QString> CredenzialiProtezione::sblocca(QByteArrayView
     sodium_memzero(key->data(), size_t(key->size()));
     if (r != 0)
         return std::unexpected(
-            QStringLiteral("La password memorizzata non si può leggere: è stata protetta con un'altra chiave "
-                           "o è stata alterata."));
+            Testi::tr("La password memorizzata non si può leggere: è stata protetta con un'altra chiave "
+                      "o è stata alterata."));
     return clear;
 }

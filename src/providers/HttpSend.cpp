@@ -5,6 +5,7 @@
 #include "records/Codec.h"
 #include "records/Prompter.h"
 
+#include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
@@ -18,6 +19,14 @@
 #include <fcntl.h>
 #include <time.h>
 #include <unistd.h>
+
+namespace {
+// This file's texts, one context of the translations.
+struct Testi
+{
+    Q_DECLARE_TR_FUNCTIONS(HttpSend)
+};
+} // namespace
 
 namespace {
 
@@ -162,12 +171,12 @@ int CHttpProvider::Send(CSMS& message, bool silent, bool debug)
     motivoFallimento.clear();
     tipoFallimento = TipoFallimento::Rifiuto;
     if (mode != 1 && mode != 3) {
-        motivoFallimento = QStringLiteral("Il gestore ha una modalità di invio sconosciuta (%1).").arg(mode);
+        motivoFallimento = Testi::tr("Il gestore ha una modalità di invio sconosciuta (%1).").arg(mode);
         return 0;
     }
     const std::shared_ptr<HttpClient> client = httpClient();
     if (!client || (!client->isOpen() && !Connect())) {
-        motivoFallimento = QStringLiteral("Non è possibile aprire una sessione HTTP.");
+        motivoFallimento = Testi::tr("Non è possibile aprire una sessione HTTP.");
         return 0;
     }
 
@@ -186,7 +195,7 @@ int CHttpProvider::Send(CSMS& message, bool silent, bool debug)
     for (size_t i = prima; i < parts.size(); ++i) {
         const DeliveryPart& part = parts[i];
         const QString which =
-            parts.size() > 1 ? QStringLiteral("Parte %1 di %2: ").arg(i + 1).arg(parts.size()) : QString();
+            parts.size() > 1 ? Testi::tr("Parte %1 di %2: ").arg(i + 1).arg(parts.size()) : QString();
         if (parteTrattenuta(which))
             return 0;
         std::optional<DebugDump> dump;
@@ -235,12 +244,10 @@ int CHttpProvider::Send(CSMS& message, bool silent, bool debug)
         }
         if (failed) {
             if (!silent && !failed->interrupted) {
-                report(mode == 3 && failed->cannotConnect
-                           ? QStringLiteral("Impossibile stabilire una connessione")
-                           : failed->text);
+                report(mode == 3 && failed->cannotConnect ? Testi::tr("Impossibile stabilire una connessione")
+                                                          : failed->text);
             }
-            motivoFallimento =
-                which + (failed->interrupted ? QStringLiteral("Invio interrotto.") : failed->text);
+            motivoFallimento = which + (failed->interrupted ? Testi::tr("Invio interrotto.") : failed->text);
             if (!failed->interrupted)
                 tipoFallimento = TipoFallimento::Trasporto;
             return 0;
@@ -251,26 +258,24 @@ int CHttpProvider::Send(CSMS& message, bool silent, bool debug)
         // says: some echo the submitted form, success text included, on their error pages.
         const int status = client->lastStatus();
         if (!statusAccepted(status)) {
-            motivoFallimento =
-                which + QStringLiteral("Il gestore ha risposto con lo stato HTTP %1.").arg(status);
+            motivoFallimento = which + Testi::tr("Il gestore ha risposto con lo stato HTTP %1.").arg(status);
             // A server error is the gateway's trouble of the moment; a 4xx is its answer.
             if (status >= 500)
                 tipoFallimento = TipoFallimento::Trasporto;
             return 0;
         }
         if (!textFound) {
-            motivoFallimento =
-                which + (okString.isEmpty() && !debug
-                             ? QStringLiteral("Il gestore non ha un testo di conferma "
-                                              "(#okstring): la consegna non si può verificare.")
-                             : QStringLiteral("La risposta del gestore non contiene il testo "
-                                              "di conferma \"%1\".")
-                                   .arg(codec::fromWin1252(okString)));
+            motivoFallimento = which + (okString.isEmpty() && !debug
+                                            ? Testi::tr("Il gestore non ha un testo di conferma "
+                                                        "(#okstring): la consegna non si può verificare.")
+                                            : Testi::tr("La risposta del gestore non contiene il testo "
+                                                        "di conferma \"%1\".")
+                                                  .arg(codec::fromWin1252(okString)));
             return 0;
         }
         if (replyTooLong || !jsonAccepted(reply)) {
             motivoFallimento =
-                which + QStringLiteral("La risposta del gestore non contiene %1 = \"%2\".")
+                which + Testi::tr("La risposta del gestore non contiene %1 = \"%2\".")
                             .arg(codec::fromWin1252(okJsonPath), codec::fromWin1252(okJsonValue));
             return 0;
         }
@@ -281,7 +286,7 @@ int CHttpProvider::Send(CSMS& message, bool silent, bool debug)
         // out already.
         if (n > 1 && delay > 0 && !pausa(*client, delay) && i + 1 < parts.size()) {
             motivoFallimento =
-                QStringLiteral("Invio interrotto dopo la parte %1 di %2.").arg(i + 1).arg(parts.size());
+                Testi::tr("Invio interrotto dopo la parte %1 di %2.").arg(i + 1).arg(parts.size());
             return 0;
         }
     }

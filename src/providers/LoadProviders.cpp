@@ -8,6 +8,7 @@
 #include "records/Prompter.h"
 
 #include <QBuffer>
+#include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
 
@@ -16,8 +17,20 @@
 #include <optional>
 
 namespace {
+// This file's texts, one context of the translations.
+struct Testi
+{
+    Q_DECLARE_TR_FUNCTIONS(LoadProviders)
+};
+} // namespace
 
-const QString kErrore = QStringLiteral("Errore");
+namespace {
+
+// A function: the translator is installed after static initialisation.
+QString kErrore()
+{
+    return Testi::tr("Errore");
+}
 
 QByteArray lower(QByteArray s)
 {
@@ -162,11 +175,10 @@ private:
 
     void incoherent(int number)
     {
-        m_prompter.tell(
-            QStringLiteral("File di configurazione incoerente nella riga %1.\nCorreggere l'errore o "
-                           "eliminare il file")
-                .arg(number),
-            kErrore, Prompter::Icon::Warning);
+        m_prompter.tell(Testi::tr("File di configurazione incoerente nella riga %1.\nCorreggere l'errore o "
+                                  "eliminare il file")
+                            .arg(number),
+                        kErrore(), Prompter::Icon::Warning);
     }
     bool fatal(int number)
     {
@@ -208,7 +220,7 @@ bool Reader::line(const QByteArray& l, int number)
     if (m_state == State::Version) {
         // Compared as text, so "1.4 " and "1.40" are newer than we are and " 1.5" is older.
         if (lower(l).compare("1.4") > 0) {
-            m_prompter.tell(QStringLiteral("Versione file di configurazione incompatibile"), kErrore,
+            m_prompter.tell(Testi::tr("Versione file di configurazione incompatibile"), kErrore(),
                             Prompter::Icon::Warning);
             result.readable = false;
             return false;
@@ -398,8 +410,8 @@ LoadedProviders LoadProvidersFile(const QString& fileName, Prompter& prompter)
     if (!a) {
         const QString name = QFileInfo(fileName).fileName();
         prompter.tell(a.esito == fileSicuro::Esito::Mancante
-                          ? QStringLiteral("%1 non trovato.").arg(name)
-                          : QStringLiteral("Impossibile aprire %1.\n%2").arg(name, a.errore),
+                          ? Testi::tr("%1 non trovato.").arg(name)
+                          : Testi::tr("Impossibile aprire %1.\n%2").arg(name, a.errore),
                       kAppTitle, Prompter::Icon::Warning);
         LoadedProviders none;
         none.readable = false;

@@ -6,7 +6,16 @@
 
 #include <climits>
 
+#include <QCoreApplication>
 #include <mutex>
+
+namespace {
+// This file's texts, one context of the translations.
+struct Testi
+{
+    Q_DECLARE_TR_FUNCTIONS(MailSend)
+};
+} // namespace
 
 namespace {
 
@@ -48,7 +57,7 @@ int CMailProvider::Send(CSMS& message, bool, bool)
     tipoFallimento = TipoFallimento::Rifiuto;
     const std::shared_ptr<MailTransport> transport = mailTransport();
     if (!transport) {
-        motivoFallimento = QStringLiteral("Nessun programma di posta è disponibile.");
+        motivoFallimento = Testi::tr("Nessun programma di posta è disponibile.");
         return 0;
     }
     if (!transport->loaded()) {
@@ -75,7 +84,7 @@ int CMailProvider::Send(CSMS& message, bool, bool)
     for (size_t i = prima; i < parts.size(); ++i) {
         const DeliveryPart& part = parts[i];
         const QString which =
-            parts.size() > 1 ? QStringLiteral("Mail %1 di %2: ").arg(i + 1).arg(parts.size()) : QString();
+            parts.size() > 1 ? Testi::tr("Mail %1 di %2: ").arg(i + 1).arg(parts.size()) : QString();
         if (parteTrattenuta(which))
             return 0;
         // A refused mail ends the message; the mails already handed over stay sent.

@@ -2,9 +2,18 @@
 
 #include "records/Codec.h"
 
+#include <QCoreApplication>
 #include <QtEndian>
 
 #include <cstring>
+
+namespace {
+// This file's texts, one context of the translations.
+struct Testi
+{
+    Q_DECLARE_TR_FUNCTIONS(Archive)
+};
+} // namespace
 
 namespace {
 constexpr qsizetype kReadChunk = 64 * 1024;
@@ -14,15 +23,15 @@ QString archiveErrorText(ArchiveError error, const QString& fileName)
 {
     switch (error) {
     case ArchiveError::EndOfFile:
-        return QStringLiteral("Il file %1 è danneggiato: finisce prima del previsto.").arg(fileName);
+        return Testi::tr("Il file %1 è danneggiato: finisce prima del previsto.").arg(fileName);
     case ArchiveError::BadFormat:
-        return QStringLiteral("Il file %1 è danneggiato o ha un formato sconosciuto.").arg(fileName);
+        return Testi::tr("Il file %1 è danneggiato o ha un formato sconosciuto.").arg(fileName);
     case ArchiveError::ReadFailed:
-        return QStringLiteral("Errore durante la lettura del file %1.").arg(fileName);
+        return Testi::tr("Errore durante la lettura del file %1.").arg(fileName);
     case ArchiveError::WriteFailed:
-        return QStringLiteral("Errore durante la scrittura del file %1.").arg(fileName);
+        return Testi::tr("Errore durante la scrittura del file %1.").arg(fileName);
     case ArchiveError::TrailingData:
-        return QStringLiteral("Il file %1 è danneggiato: contiene dati oltre l'ultimo record che dichiara.")
+        return Testi::tr("Il file %1 è danneggiato: contiene dati oltre l'ultimo record che dichiara.")
             .arg(fileName);
     }
     return {};

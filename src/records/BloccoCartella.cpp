@@ -1,5 +1,6 @@
 #include "records/BloccoCartella.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 
@@ -9,6 +10,14 @@
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
+
+namespace {
+// This file's texts, one context of the translations.
+struct Testi
+{
+    Q_DECLARE_TR_FUNCTIONS(BloccoCartella)
+};
+} // namespace
 
 namespace {
 
@@ -54,15 +63,14 @@ bool BloccoCartella::acquisisci()
         const int fd =
             ::open(path.constData(), O_RDONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0644);
         if (fd < 0) {
-            m_errore =
-                errno == ELOOP ? QStringLiteral("è un collegamento simbolico") : qt_error_string(errno);
+            m_errore = errno == ELOOP ? Testi::tr("è un collegamento simbolico") : qt_error_string(errno);
             return false;
         }
         struct stat aperto
         {
         };
         if (::fstat(fd, &aperto) != 0 || !S_ISREG(aperto.st_mode)) {
-            m_errore = QStringLiteral("non è un file normale");
+            m_errore = Testi::tr("non è un file normale");
             ::close(fd);
             return false;
         }
@@ -104,15 +112,15 @@ QString BloccoCartella::messaggioOccupata() const
 {
     const QString cartella = QDir::toNativeSeparators(m_cartella);
     if (!m_occupata) {
-        return QStringLiteral("Impossibile riservare la cartella dei dati \"%1\" (%2: %3): i suoi file non "
-                              "vengono toccati.")
-            .arg(cartella, kNomeFile, m_errore.isEmpty() ? QStringLiteral("non è utilizzabile") : m_errore);
+        return Testi::tr("Impossibile riservare la cartella dei dati \"%1\" (%2: %3): i suoi file non "
+                         "vengono toccati.")
+            .arg(cartella, kNomeFile, m_errore.isEmpty() ? Testi::tr("non è utilizzabile") : m_errore);
     }
-    QString text = QStringLiteral("La cartella dei dati \"%1\" è già in uso da un'altra copia di Brevomatrix")
-                       .arg(cartella);
+    QString text =
+        Testi::tr("La cartella dei dati \"%1\" è già in uso da un'altra copia di Brevomatrix").arg(cartella);
     if (m_pidDetentore > 0)
-        text += QStringLiteral(" (processo %1)").arg(m_pidDetentore);
-    return text + QStringLiteral(": i suoi file non vengono toccati.");
+        text += Testi::tr(" (processo %1)").arg(m_pidDetentore);
+    return text + Testi::tr(": i suoi file non vengono toccati.");
 }
 
 std::optional<qint64> BloccoCartella::detentore(const QString& cartellaDati)

@@ -8,6 +8,7 @@
 #include "records/ScritturaCode.h"
 #include "records/TestiEstesi.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -20,10 +21,30 @@
 #include <list>
 
 namespace {
+// This file's texts, one context of the translations.
+struct Testi
+{
+    Q_DECLARE_TR_FUNCTIONS(CCodaStore)
+};
+} // namespace
 
-const QString kErrore = QStringLiteral("Errore");
-const QString kImpossibilePending = QStringLiteral("Impossibile salvare i messaggi in attesa");
-const QString kImpossibileSent = QStringLiteral("Impossibile salvare i messaggi già inviati");
+namespace {
+
+// A function: the translator is installed after static initialisation.
+QString kErrore()
+{
+    return Testi::tr("Errore");
+}
+// A function: the translator is installed after static initialisation.
+QString kImpossibilePending()
+{
+    return Testi::tr("Impossibile salvare i messaggi in attesa");
+}
+// A function: the translator is installed after static initialisation.
+QString kImpossibileSent()
+{
+    return Testi::tr("Impossibile salvare i messaggi già inviati");
+}
 // The files are rewritten when the journal outgrows them, and at least every few megabytes: the
 // cost of a rewrite is then spread over as many changes as the queue has messages, so a change
 // costs the same whatever the size of the queue.
@@ -178,10 +199,10 @@ CCodaStore::Caricamento CCodaStore::CaricaCode(Prompter& prompter, bool keepCopi
         if (!a || file.error() != QFileDevice::NoError || (!r && r.error() == ArchiveError::ReadFailed)) {
             damaged = true;
             bloccato = keepCopies;
-            text = QStringLiteral("Impossibile leggere il file %1: %2").arg(nome, perche);
+            text = Testi::tr("Impossibile leggere il file %1: %2").arg(nome, perche);
             if (keepCopies)
-                text += QStringLiteral("\nIl file non verrà riscritto, per non perderne il contenuto.");
-            prompter.ask(text, kErrore, Prompter::Icon::Stop, Prompter::Buttons::Ok);
+                text += Testi::tr("\nIl file non verrà riscritto, per non perderne il contenuto.");
+            prompter.ask(text, kErrore(), Prompter::Icon::Stop, Prompter::Buttons::Ok);
             return;
         }
         esiste = true;
@@ -197,16 +218,15 @@ CCodaStore::Caricamento CCodaStore::CaricaCode(Prompter& prompter, bool keepCopi
         if (keepCopies) {
             copy = fileSicuro::conservaCopiaDanneggiata(path);
             bloccato = copy.isEmpty();
-            text +=
-                copy.isEmpty()
-                    ? QStringLiteral("\nSono stati caricati i messaggi letti prima del danno; non è stato "
-                                     "possibile conservare una copia del file danneggiato, che per questo "
-                                     "non verrà riscritto.")
-                    : QStringLiteral("\nSono stati caricati i messaggi letti prima del danno; il file "
-                                     "originale è stato conservato come %1.")
-                          .arg(QFileInfo(copy).fileName());
+            text += copy.isEmpty()
+                        ? Testi::tr("\nSono stati caricati i messaggi letti prima del danno; non è stato "
+                                    "possibile conservare una copia del file danneggiato, che per questo "
+                                    "non verrà riscritto.")
+                        : Testi::tr("\nSono stati caricati i messaggi letti prima del danno; il file "
+                                    "originale è stato conservato come %1.")
+                              .arg(QFileInfo(copy).fileName());
         }
-        prompter.ask(text, kErrore, Prompter::Icon::Stop, Prompter::Buttons::Ok);
+        prompter.ask(text, kErrore(), Prompter::Icon::Stop, Prompter::Buttons::Ok);
     };
 
     m_bloccatoPending = false;
@@ -272,7 +292,7 @@ CCodaStore::Caricamento CCodaStore::CaricaCode(Prompter& prompter, bool keepCopi
         if (m.stato != CSMS::Spedito) {
             m.stato = CSMS::Spedito;
             ++esito.riparati;
-            prompter.ask(QStringLiteral("?!?!?! Qualcuno mastrussa gli archivi!!!!"), kAppTitle,
+            prompter.ask(Testi::tr("?!?!?! Qualcuno mastrussa gli archivi!!!!"), kAppTitle,
                          Prompter::Icon::Warning, Prompter::Buttons::Ok);
         }
     }
@@ -534,9 +554,9 @@ void CCodaStore::trattieni(const std::vector<Nodo>& nodi, QString& testo, Carica
         return;
     esito.trattenuti += int(cambiati.size());
     m_dovuto = true;
-    testo += QStringLiteral("\nPer non inviarli una seconda volta, %1 messaggi in attesa che le modifiche "
-                            "perse potrebbero riguardare sono stati disattivati; controllarli e "
-                            "riattivarli dalla pagina della coda:")
+    testo += Testi::tr("\nPer non inviarli una seconda volta, %1 messaggi in attesa che le modifiche "
+                       "perse potrebbero riguardare sono stati disattivati; controllarli e "
+                       "riattivarli dalla pagina della coda:")
                  .arg(cambiati.size());
     constexpr size_t kNominati = 20;
     for (size_t i = 0; i < cambiati.size() && i < kNominati; ++i) {
@@ -551,7 +571,7 @@ void CCodaStore::trattieni(const std::vector<Nodo>& nodi, QString& testo, Carica
                      inizio);
     }
     if (cambiati.size() > kNominati)
-        testo += QStringLiteral("\n… e altri %1.").arg(cambiati.size() - kNominati);
+        testo += Testi::tr("\n… e altri %1.").arg(cambiati.size() - kNominati);
 }
 
 bool CCodaStore::applicaDiario(const QByteArray& bytesPending, bool pendingEsiste,
@@ -565,14 +585,13 @@ bool CCodaStore::applicaDiario(const QByteArray& bytesPending, bool pendingEsist
     if (!l.errore.isEmpty()) {
         // Taken for absent, it would be lost at the next rewrite, and with it which messages went.
         esito.diarioDanneggiato = esito.diarioIlleggibile = true;
-        QString text = QStringLiteral("Impossibile leggere il file %1: %2").arg(nome, l.errore);
+        QString text = Testi::tr("Impossibile leggere il file %1: %2").arg(nome, l.errore);
         if (keepCopies) {
             m_bloccatoPending = m_bloccatoSent = true;
-            text +=
-                QStringLiteral("\nPer non perdere né ripetere le modifiche che contiene, i file della coda "
-                               "non verranno riscritti e nessun messaggio verrà inviato.");
+            text += Testi::tr("\nPer non perdere né ripetere le modifiche che contiene, i file della coda "
+                              "non verranno riscritti e nessun messaggio verrà inviato.");
         }
-        prompter.ask(text, kErrore, Prompter::Icon::Stop, Prompter::Buttons::Ok);
+        prompter.ask(text, kErrore(), Prompter::Icon::Stop, Prompter::Buttons::Ok);
         return false;
     }
 
@@ -603,12 +622,11 @@ bool CCodaStore::applicaDiario(const QByteArray& bytesPending, bool pendingEsist
     QString text;
     bool applicabile = l.valido;
     if (!l.valido) {
-        text = QStringLiteral(
-                   "Il file %1 (le ultime modifiche della coda) è illeggibile e non è stato applicato.")
+        text = Testi::tr("Il file %1 (le ultime modifiche della coda) è illeggibile e non è stato applicato.")
                    .arg(nome);
     } else if (const auto qui = DiarioCoda::Identita::di(m_cartellaDati); !l.inizio.identita.stessa(qui)) {
         applicabile = false;
-        text = QStringLiteral("Il file %1 appartiene a un'altra cartella (%2) e non è stato applicato.")
+        text = Testi::tr("Il file %1 appartiene a un'altra cartella (%2) e non è stato applicato.")
                    .arg(nome, QFile::decodeName(l.inizio.identita.percorso));
     }
     const auto daPending = punto(impPending, true);
@@ -626,9 +644,8 @@ bool CCodaStore::applicaDiario(const QByteArray& bytesPending, bool pendingEsist
             fuori = kFileSent;
         if (!fuori.isEmpty()) {
             applicabile = false;
-            text = QStringLiteral(
-                       "Il file %1 non corrisponde alle modifiche registrate in %2, che non sono state "
-                       "applicate a nessuno dei due file della coda.")
+            text = Testi::tr("Il file %1 non corrisponde alle modifiche registrate in %2, che non sono state "
+                             "applicate a nessuno dei due file della coda.")
                        .arg(fuori, nome);
         }
     }
@@ -645,14 +662,12 @@ bool CCodaStore::applicaDiario(const QByteArray& bytesPending, bool pendingEsist
                 m_parti[&*it->second] = fatte;
         }
         if (perse > 0)
-            text =
-                QStringLiteral("Il file %1 è danneggiato: %2 modifiche registrate non sono state lette; le "
-                               "altre sono state applicate.")
-                    .arg(nome)
-                    .arg(perse);
+            text = Testi::tr("Il file %1 è danneggiato: %2 modifiche registrate non sono state lette; le "
+                             "altre sono state applicate.")
+                       .arg(nome)
+                       .arg(perse);
         if (perse > 0 && rp.aggiuntePerse > 0)
-            text +=
-                QStringLiteral("\n%1 messaggi aggiunti alla coda sono andati perduti.").arg(rp.aggiuntePerse);
+            text += Testi::tr("\n%1 messaggi aggiunti alla coda sono andati perduti.").arg(rp.aggiuntePerse);
         if (rp.trattieniTutti || rs.trattieniTutti || l.perseIgnote > 0) {
             for (auto n = listaInAttesa.begin(); n != listaInAttesa.end(); ++n)
                 daTrattenere.push_back(n);
@@ -680,15 +695,15 @@ bool CCodaStore::applicaDiario(const QByteArray& bytesPending, bool pendingEsist
         }
     }
     if (l.troppoGrande)
-        text += QStringLiteral(
-                    "%1Il file %2 è più grande di quanto la coda possa richiedere: ne è stata letta solo "
-                    "la parte iniziale.")
-                    .arg(text.isEmpty() ? QString() : QStringLiteral("\n"), nome);
+        text +=
+            Testi::tr("%1Il file %2 è più grande di quanto la coda possa richiedere: ne è stata letta solo "
+                      "la parte iniziale.")
+                .arg(text.isEmpty() ? QString() : QStringLiteral("\n"), nome);
     const bool danneggiato = !applicabile || l.danneggiato();
     if (applicabile && ultimaRotta && !l.troppoGrande)
-        text += QStringLiteral(
-                    "%1L'ultima modifica registrata nel file %2 era incompleta e non è stata applicata.")
-                    .arg(text.isEmpty() ? QString() : QStringLiteral("\n"), nome);
+        text +=
+            Testi::tr("%1L'ultima modifica registrata nel file %2 era incompleta e non è stata applicata.")
+                .arg(text.isEmpty() ? QString() : QStringLiteral("\n"), nome);
     trattieni(daTrattenere, text, esito);
     // A torn last change that named no pending message (a message queued, which is then lost) is
     // told, and the queue goes on. Anything else is damage the user must hear of before anything
@@ -698,10 +713,11 @@ bool CCodaStore::applicaDiario(const QByteArray& bytesPending, bool pendingEsist
         if (keepCopies) {
             esito.copiaDiario = fileSicuro::conservaCopiaCollegata(diarioPath());
             if (!esito.copiaDiario.isEmpty())
-                text += QStringLiteral("\nIl registro è stato conservato come %1.")
+                text += Testi::tr("\nIl registro è stato conservato come %1.")
                             .arg(QFileInfo(esito.copiaDiario).fileName());
         }
-        prompter.ask(text, kErrore, esito.diarioDanneggiato ? Prompter::Icon::Stop : Prompter::Icon::Warning,
+        prompter.ask(text, kErrore(),
+                     esito.diarioDanneggiato ? Prompter::Icon::Stop : Prompter::Icon::Warning,
                      Prompter::Buttons::Ok);
     }
     return applicabile && !danneggiato && l.versione > 1;
@@ -712,10 +728,10 @@ bool CCodaStore::scriviFile(const QString& path, QByteArrayView bytes, bool bloc
 {
     const QString nome = QFileInfo(path).fileName();
     if (bloccato) {
-        errore = impossibile +
-                 QStringLiteral(": il file %1 non è stato letto per intero e non ne esiste una copia, "
-                                "quindi non viene riscritto.")
-                     .arg(nome);
+        errore =
+            impossibile + Testi::tr(": il file %1 non è stato letto per intero e non ne esiste una copia, "
+                                    "quindi non viene riscritto.")
+                              .arg(nome);
         return false;
     }
     fileSicuro::ErroreScrittura e;
@@ -741,7 +757,7 @@ bool CCodaStore::scriviTestiEstesi(bool sincronizza, QString& errore)
     // No text of that kind and no file: nothing to keep, and no file where none was ever needed.
     if (bytes.size() <= 6 && fileSicuro::mancante(testiEstesiPath()))
         return true;
-    return scriviFile(testiEstesiPath(), bytes, false, sincronizza, kImpossibilePending, errore);
+    return scriviFile(testiEstesiPath(), bytes, false, sincronizza, kImpossibilePending(), errore);
 }
 
 bool CCodaStore::SalvaCode(Prompter& prompter)
@@ -779,16 +795,16 @@ bool CCodaStore::checkpoint(bool sincronizza, bool nuovoDiario, Prompter* prompt
         if (scriviFile(path, bytes, bloccato, sincronizza, impossibile, errore))
             return true;
         if (ogniErrore && prompter)
-            prompter->ask(errore, kErrore, Prompter::Icon::Stop, Prompter::Buttons::Ok);
+            prompter->ask(errore, kErrore(), Prompter::Icon::Stop, Prompter::Buttons::Ok);
         return false;
     };
     // The texts beside the files first, so that the files never name a message whose characters
     // are not kept. Their failure is told but does not hold the files back: those hold more.
     ok = scriviTestiEstesi(sincronizza, errore);
     if (!ok && ogniErrore && prompter)
-        prompter->ask(errore, kErrore, Prompter::Icon::Stop, Prompter::Buttons::Ok);
-    ok = scrivi(pendingPath(), bytesPending, m_bloccatoPending, kImpossibilePending) && ok;
-    ok = scrivi(sentPath(), bytesSent, m_bloccatoSent, kImpossibileSent) && ok;
+        prompter->ask(errore, kErrore(), Prompter::Icon::Stop, Prompter::Buttons::Ok);
+    ok = scrivi(pendingPath(), bytesPending, m_bloccatoPending, kImpossibilePending()) && ok;
+    ok = scrivi(sentPath(), bytesSent, m_bloccatoSent, kImpossibileSent()) && ok;
     if (!ok) {
         m_dovuto = true;
         if (!ogniErrore)
@@ -838,7 +854,7 @@ bool CCodaStore::iniziaDiario(Prompter* prompter)
         // The files hold everything now; an old journal beside them would only mislead a load.
         (void)DiarioCoda::rimuovi(diarioPath());
         m_dovuto = true;
-        fallimento(QStringLiteral("Impossibile salvare le modifiche della coda: ") + errore, prompter);
+        fallimento(Testi::tr("Impossibile salvare le modifiche della coda: %1").arg(errore), prompter);
         return false;
     }
     for (const auto& [nodo, fatte] : m_parti) {
@@ -888,12 +904,12 @@ void CCodaStore::registra(const DiarioCoda::Voce& v, Prompter* prompter)
     const bool oltre = m_diario.dimensione() + 2 * DiarioCoda::kTestata + 64 * 1024 >
                        DiarioCoda::limite(m_bytesFile) - qint64(DiarioCoda::kMassimoRecord);
     if (oltre)
-        errore = QStringLiteral("il registro ha raggiunto la dimensione massima");
+        errore = Testi::tr("il registro ha raggiunto la dimensione massima");
     if (oltre || !m_diario.aggiungi(v, &errore)) {
         // The journal holds what came before; what follows waits for the next rewrite.
         m_diario.chiudi();
         m_dovuto = true;
-        fallimento(QStringLiteral("Impossibile salvare le modifiche della coda: ") + errore, prompter);
+        fallimento(Testi::tr("Impossibile salvare le modifiche della coda: %1").arg(errore), prompter);
         programmaScrittura();
         return;
     }
@@ -914,7 +930,7 @@ void CCodaStore::fallimento(const QString& errore, Prompter* prompter)
         prompter = m_prompterContinuo;
     if (!m_erroreDetto && prompter) {
         m_erroreDetto = true;
-        avvisa(prompter, errore, kErrore, Prompter::Icon::Stop);
+        avvisa(prompter, errore, kErrore(), Prompter::Icon::Stop);
     }
 }
 
@@ -975,7 +991,7 @@ bool CCodaStore::AggiungiMessaggio(CSMS& messaggio)
 void CCodaStore::SpostaInSpediti(std::optional<Nodo> nodo, Prompter& prompter)
 {
     if (!nodo) {
-        avvisa(&prompter, QStringLiteral("Messaggio inviato, ma errore nella visualizzazione del messaggio"),
+        avvisa(&prompter, Testi::tr("Messaggio inviato, ma errore nella visualizzazione del messaggio"),
                kAppTitle, Prompter::Icon::Warning);
         return;
     }

@@ -5,24 +5,44 @@
 #include "records/Prompter.h"
 
 #include <QBuffer>
+#include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
 
 namespace {
+// This file's texts, one context of the translations.
+struct Testi
+{
+    Q_DECLARE_TR_FUNCTIONS(CRubrica)
+};
+} // namespace
 
-const QString kCaption = QStringLiteral("Errore");
+namespace {
 
-const QString kOpenFilter =
-    QStringLiteral("File di rubrica ver 2 (*.sm2)|*.sm2|File di rubrica (*.sms; *.dat)|*.SMS; *.dat||");
-const QString kSaveFilter =
-    QStringLiteral("File di rubrica ver 2 (*.sm2)|*.sm2|File di rubrica ver 1 (*.sms; *.dat)|*.sms; *.dat||");
+// A function: the translator is installed after static initialisation.
+QString kCaption()
+{
+    return Testi::tr("Errore");
+}
+
+// A function: the translator is installed after static initialisation.
+QString kOpenFilter()
+{
+    return Testi::tr("File di rubrica ver 2 (*.sm2)|*.sm2|File di rubrica (*.sms; *.dat)|*.SMS; *.dat||");
+}
+// A function: the translator is installed after static initialisation.
+QString kSaveFilter()
+{
+    return Testi::tr(
+        "File di rubrica ver 2 (*.sm2)|*.sm2|File di rubrica ver 1 (*.sms; *.dat)|*.sms; *.dat||");
+}
 
 std::optional<QString> askOpen(Prompter& prompter)
 {
     Prompter::FileRequest r;
     r.kind = Prompter::FileRequest::Kind::Open;
     r.defaultSuffix = QStringLiteral("sm2");
-    r.filter = kOpenFilter;
+    r.filter = kOpenFilter();
     r.mustExist = true;
     return prompter.chooseFile(r);
 }
@@ -75,16 +95,16 @@ bool CRubrica::leggi(const QString& path, Prompter& prompter, bool replace, bool
     QFile file;
     const fileSicuro::Apertura a = fileSicuro::apriLettura(path, file);
     if (!a) {
-        QString text = QStringLiteral("Impossibile caricare il file di rubrica");
+        QString text = Testi::tr("Impossibile caricare il file di rubrica");
         if (a.esito == fileSicuro::Esito::Errore) {
             text += QStringLiteral("\n%1: %2").arg(nome, a.errore);
             if (keepCopy) {
                 // Written at every exit: an unread book would be replaced by an empty one.
                 m_protetto = QFileInfo(path).absoluteFilePath();
-                text += QStringLiteral("\nIl file non verrà riscritto, per non perderne il contenuto.");
+                text += Testi::tr("\nIl file non verrà riscritto, per non perderne il contenuto.");
             }
         }
-        prompter.ask(text, kCaption, Prompter::Icon::Stop, Prompter::Buttons::Ok);
+        prompter.ask(text, kCaption(), Prompter::Icon::Stop, Prompter::Buttons::Ok);
         return false;
     }
     if (replace)
@@ -107,15 +127,14 @@ bool CRubrica::leggi(const QString& path, Prompter& prompter, bool replace, bool
             m_lastDamagedCopy = fileSicuro::conservaCopiaDanneggiata(path);
             if (m_lastDamagedCopy.isEmpty())
                 m_protetto = QFileInfo(path).absoluteFilePath();
-            text +=
-                m_lastDamagedCopy.isEmpty()
-                    ? QStringLiteral("\nNon è stato possibile conservare una copia del file danneggiato, che "
-                                     "per questo non verrà riscritto.")
-                    : QStringLiteral("\nI contatti letti prima del danno sono stati caricati; il file "
-                                     "originale è stato conservato come %1.")
-                          .arg(QFileInfo(m_lastDamagedCopy).fileName());
+            text += m_lastDamagedCopy.isEmpty()
+                        ? Testi::tr("\nNon è stato possibile conservare una copia del file danneggiato, che "
+                                    "per questo non verrà riscritto.")
+                        : Testi::tr("\nI contatti letti prima del danno sono stati caricati; il file "
+                                    "originale è stato conservato come %1.")
+                              .arg(QFileInfo(m_lastDamagedCopy).fileName());
         }
-        prompter.ask(text, kCaption, Prompter::Icon::Stop, Prompter::Buttons::Ok);
+        prompter.ask(text, kCaption(), Prompter::Icon::Stop, Prompter::Buttons::Ok);
     }
     Q_EMIT rubricaModificata();
     return bool(result);
@@ -148,8 +167,8 @@ std::expected<QByteArray, QString> CRubrica::ContenutoFile(const QString& path,
 {
     if (!m_protetto.isEmpty() && QFileInfo(path).absoluteFilePath() == m_protetto) {
         return std::unexpected(kImpossibileSalvare +
-                               QStringLiteral(": il file %1 non è stato letto per intero e non ne esiste una "
-                                              "copia, quindi non viene riscritto.")
+                               Testi::tr(": il file %1 non è stato letto per intero e non ne esiste una "
+                                         "copia, quindi non viene riscritto.")
                                    .arg(QFileInfo(path).fileName()));
     }
     const bool v2 = formatTag.compare(QStringLiteral("sm2"), Qt::CaseInsensitive) == 0;
@@ -170,12 +189,12 @@ bool CRubrica::SalvaRubrica(const QString& path, const QString& formatTag, Promp
 {
     const auto bytes = ContenutoFile(path, formatTag);
     if (!bytes) {
-        prompter.ask(bytes.error(), kCaption, Prompter::Icon::Stop, Prompter::Buttons::Ok);
+        prompter.ask(bytes.error(), kCaption(), Prompter::Icon::Stop, Prompter::Buttons::Ok);
         return false;
     }
     fileSicuro::ErroreScrittura errore;
     if (!fileSicuro::scrivi(path, *bytes, fileSicuro::Sincronizza::Si, &errore)) {
-        prompter.ask(errore.testo(kImpossibileSalvare, QFileInfo(path).fileName()), kCaption,
+        prompter.ask(errore.testo(kImpossibileSalvare, QFileInfo(path).fileName()), kCaption(),
                      Prompter::Icon::Stop, Prompter::Buttons::Ok);
         return false;
     }
@@ -184,7 +203,7 @@ bool CRubrica::SalvaRubrica(const QString& path, const QString& formatTag, Promp
 
 bool CRubrica::SalvaRubrica(Prompter& prompter) const
 {
-    const auto path = askSave(prompter, QStringLiteral("sm2"), kSaveFilter);
+    const auto path = askSave(prompter, QStringLiteral("sm2"), kSaveFilter());
     return path && SalvaRubrica(*path, QFileInfo(*path).suffix(), prompter);
 }
 
@@ -200,8 +219,8 @@ bool CRubrica::EsportaTesto(const QString& path, Prompter& prompter) const
     fileSicuro::ErroreScrittura errore;
     if (!fileSicuro::scrivi(path, bytes, fileSicuro::Sincronizza::Si, &errore)) {
         prompter.ask(
-            errore.testo(QStringLiteral("Impossibile creare il file di testo"), QFileInfo(path).fileName()),
-            kCaption, Prompter::Icon::Stop, Prompter::Buttons::Ok);
+            errore.testo(Testi::tr("Impossibile creare il file di testo"), QFileInfo(path).fileName()),
+            kCaption(), Prompter::Icon::Stop, Prompter::Buttons::Ok);
         return false;
     }
     return true;
@@ -209,8 +228,7 @@ bool CRubrica::EsportaTesto(const QString& path, Prompter& prompter) const
 
 bool CRubrica::EsportaTesto(Prompter& prompter) const
 {
-    const auto path =
-        askSave(prompter, QStringLiteral("txt"), QStringLiteral("File di testo (*.txt)|*.txt||"));
+    const auto path = askSave(prompter, QStringLiteral("txt"), Testi::tr("File di testo (*.txt)|*.txt||"));
     return path && EsportaTesto(*path, prompter);
 }
 
@@ -239,7 +257,7 @@ void CRubrica::ModificaContatto(Posizione posizione, const Cellulare& contatto)
 bool CRubrica::ModificaContatto(Posizione posizione, ContactEditor& editor)
 {
     Cellulare c = *posizione;
-    if (!editor.edit(c, QStringLiteral("Modifica contatto")))
+    if (!editor.edit(c, Testi::tr("Modifica contatto")))
         return false;
     ModificaContatto(posizione, c);
     return true;

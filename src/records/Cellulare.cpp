@@ -2,10 +2,19 @@
 
 #include "records/Prompter.h"
 
+#include <QCoreApplication>
 #include <QIODevice>
 
 #include <atomic>
 #include <span>
+
+namespace {
+// This file's texts, one context of the translations.
+struct Testi
+{
+    Q_DECLARE_TR_FUNCTIONS(Cellulare)
+};
+} // namespace
 
 namespace {
 std::atomic<quint32> g_versioneScrittura{2};
@@ -86,7 +95,7 @@ int Cellulare::ScriviRigaTesto(QIODevice& file, Prompter& prompter) const
         return 0;
     QString reason = file.errorString();
     reason.truncate(254);
-    prompter.ask(QStringLiteral("Non sono risucito a scrivere a causa del seguente errore: ") + reason,
+    prompter.ask(Testi::tr("Non sono risucito a scrivere a causa del seguente errore: %1").arg(reason),
                  kAppTitle, Prompter::Icon::Warning, Prompter::Buttons::Ok);
     return 1;
 }

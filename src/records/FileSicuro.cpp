@@ -1,5 +1,6 @@
 #include "records/FileSicuro.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QRandomGenerator>
@@ -12,6 +13,14 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+namespace {
+// This file's texts, one context of the translations.
+struct Testi
+{
+    Q_DECLARE_TR_FUNCTIONS(FileSicuro)
+};
+} // namespace
 
 namespace fileSicuro {
 
@@ -34,12 +43,12 @@ QString nonRegolare(mode_t mode)
                        : S_ISCHR(mode) || S_ISBLK(mode) ? "un dispositivo"
                        : S_ISSOCK(mode)                 ? "un socket"
                                                         : "un oggetto sconosciuto";
-    return QStringLiteral("è %1, non un file normale").arg(QLatin1String(cosa));
+    return Testi::tr("è %1, non un file normale").arg(QLatin1String(cosa));
 }
 
 QString collegamentoInterrotto()
 {
-    return QStringLiteral("è un collegamento simbolico a un file che non esiste");
+    return Testi::tr("è un collegamento simbolico a un file che non esiste");
 }
 
 bool tuttoScritto(int fd, QByteArrayView bytes, int* code)
@@ -213,7 +222,7 @@ QString ErroreScrittura::testo(const QString& impossibile, const QString& nomeFi
     case Creazione:
         return impossibile;
     case Scrittura:
-        return QStringLiteral("Errore durante la scrittura del file %1: %2").arg(nomeFile, perche);
+        return Testi::tr("Errore durante la scrittura del file %1: %2").arg(nomeFile, perche);
     }
     return {};
 }

@@ -3,6 +3,7 @@
 #include "records/Codec.h"
 #include "records/FileSicuro.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QSettings>
@@ -13,6 +14,14 @@
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
+
+namespace {
+// This file's texts, one context of the translations.
+struct Testi
+{
+    Q_DECLARE_TR_FUNCTIONS(Registry)
+};
+} // namespace
 
 namespace {
 
@@ -119,14 +128,14 @@ QString Registry::Error::text() const
 {
     switch (kind) {
     case NotFound:
-        return QStringLiteral("Impossibile trovare il file specificato.");
+        return Testi::tr("Impossibile trovare il file specificato.");
     case MoreData:
-        return QStringLiteral("Sono disponibili altri dati.");
+        return Testi::tr("Sono disponibili altri dati.");
     case Io:
         break;
     }
     if (!file.isEmpty())
-        return QStringLiteral("Impossibile scrivere %1: %2")
+        return Testi::tr("Impossibile scrivere %1: %2")
             .arg(QDir::toNativeSeparators(file), qt_error_string(code));
     return qt_error_string(code);
 }

@@ -3,11 +3,29 @@
 #include "records/Prompter.h"
 #include "records/Registry.h"
 
+#include <QCoreApplication>
+
+namespace {
+// This file's texts, one context of the translations.
+struct Testi
+{
+    Q_DECLARE_TR_FUNCTIONS(CPreferenze)
+};
+} // namespace
+
 namespace {
 
-const QString kCaptionSalva = QStringLiteral("Segnala quest'errore all'autore del programma");
+// A function: the translator is installed after static initialisation.
+QString kCaptionSalva()
+{
+    return Testi::tr("Segnala quest'errore all'autore del programma");
+}
 // The box of a failed start-up read has its caption on a line of its own.
-const QString kCaptionCarica = QStringLiteral("\nSegnala quest'errore all'autore del programma");
+// A function: the translator is installed after static initialisation.
+QString kCaptionCarica()
+{
+    return Testi::tr("\nSegnala quest'errore all'autore del programma");
+}
 
 // Bit n holds flag n. Bit 11 is NoControlloVersioni: the sheet's box asks "check for new
 // versions", so the box shows the bit inverted, and a clear bit (the start value) means "check".
@@ -71,8 +89,8 @@ bool CPreferenze::Carica(const QByteArray& chiave, Registry& registro, Prompter&
 {
     if (auto opened = registro.createKey(chiave); !opened) {
         const Registry::Error e = opened.error();
-        prompter.ask(e.text() + QStringLiteral("\nErrore numero: ") + QString::number(e.code), kCaptionCarica,
-                     Prompter::Icon::Warning, Prompter::Buttons::Ok);
+        prompter.ask(Testi::tr("%1\nErrore numero: %2").arg(e.text(), QString::number(e.code)),
+                     kCaptionCarica(), Prompter::Icon::Warning, Prompter::Buttons::Ok);
         Salva(chiave, registro, prompter);
         return false;
     }
@@ -126,7 +144,7 @@ quint32 CPreferenze::LeggiTempoMassimoParte(const QByteArray& chiave, const Regi
 bool CPreferenze::Salva(const QByteArray& chiave, Registry& registro, Prompter& prompter)
 {
     if (auto opened = registro.createKey(chiave); !opened) {
-        prompter.ask(opened.error().text(), kCaptionSalva, Prompter::Icon::Warning, Prompter::Buttons::Ok);
+        prompter.ask(opened.error().text(), kCaptionSalva(), Prompter::Icon::Warning, Prompter::Buttons::Ok);
         return false;
     }
     bool ok = true;

@@ -22,10 +22,11 @@ namespace {
 constexpr qint64 kMargineMs = 5'000;
 constexpr int kRipetiMs = 200;
 
-QString tr(const char* testo)
+// This file's texts, one context of the translations.
+struct Testi
 {
-    return QCoreApplication::translate("canaleIstanza", testo);
-}
+    Q_DECLARE_TR_FUNCTIONS(canaleIstanza)
+};
 
 } // namespace
 
@@ -103,8 +104,8 @@ Consegna consegna(const QString& cartellaDati, const std::vector<CSMS>& messaggi
         }
         if (!stessoUtente(s.socketDescriptor())) {
             return {Consegna::Rifiutati,
-                    tr("il canale del programma appartiene a un altro utente: i messaggi non gli sono "
-                       "stati consegnati")};
+                    Testi::tr("il canale del programma appartiene a un altro utente: i messaggi non gli sono "
+                              "stati consegnati")};
         }
         s.write(richiesta);
         while (s.bytesToWrite() > 0 && adessoMs() < scadenza + kMargineMs) {

@@ -23,10 +23,11 @@ bool assente(const QString& path)
     return ::lstat(QFile::encodeName(path).constData(), &st) != 0 && errno == ENOENT;
 }
 
-QString testo(const char* s)
+// This file's texts, one context of the translations.
+struct Testi
 {
-    return QCoreApplication::translate("CartellaDati", s);
-}
+    Q_DECLARE_TR_FUNCTIONS(CartellaDati)
+};
 
 } // namespace
 
@@ -40,7 +41,7 @@ Scelta scegli(const QStringList& args, const QString& corrente, const QString& p
             menu = true;
         } else if (args[i] == QLatin1String("--dir")) {
             if (i + 1 >= args.size()) {
-                s.errore = testo("--dir vuole il nome di una cartella");
+                s.errore = Testi::tr("--dir vuole il nome di una cartella");
                 return s;
             }
             dir = args[++i];
@@ -48,7 +49,7 @@ Scelta scegli(const QStringList& args, const QString& corrente, const QString& p
     }
     if (!dir.isEmpty()) {
         if (!QFileInfo(dir).isDir()) {
-            s.errore = testo("cartella inesistente: %1").arg(dir);
+            s.errore = Testi::tr("cartella inesistente: %1").arg(dir);
             return s;
         }
         s.cartella = QFileInfo(dir).absoluteFilePath();
@@ -98,7 +99,7 @@ bool prepara(const QString& cartella, QString* errore)
         }
     }
     if (!QFileInfo(assoluta).isDir()) {
-        *errore = testo("%1: non è una cartella").arg(assoluta);
+        *errore = Testi::tr("%1: non è una cartella").arg(assoluta);
         return false;
     }
     return true;
@@ -121,7 +122,7 @@ Semina seminaImpostazioni(const QString& cartella, const QStringList& fonti, QSt
         }
     }
     if (!letto) {
-        *errore = testo("nessun esempio di settings.cfg leggibile");
+        *errore = Testi::tr("nessun esempio di settings.cfg leggibile");
         return Semina::Errore;
     }
     QTemporaryFile temp(QDir(cartella).filePath(QStringLiteral("settings.cfg.tmp.XXXXXX")));

@@ -1,0 +1,1485 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="en_US">
+<context>
+    <name>Archive</name>
+    <message>
+        <source>Il file %1 è danneggiato: finisce prima del previsto.</source>
+        <translation>The file %1 is damaged: it ends too early.</translation>
+    </message>
+    <message>
+        <source>Il file %1 è danneggiato o ha un formato sconosciuto.</source>
+        <translation>The file %1 is damaged or has an unknown format.</translation>
+    </message>
+    <message>
+        <source>Errore durante la lettura del file %1.</source>
+        <translation>Error while reading the file %1.</translation>
+    </message>
+    <message>
+        <source>Errore durante la scrittura del file %1.</source>
+        <translation>Error while writing the file %1.</translation>
+    </message>
+    <message>
+        <source>Il file %1 è danneggiato: contiene dati oltre l&apos;ultimo record che dichiara.</source>
+        <translation>The file %1 is damaged: it holds data past the last record it declares.</translation>
+    </message>
+</context>
+<context>
+    <name>BloccoCartella</name>
+    <message>
+        <source>è un collegamento simbolico</source>
+        <translation>it is a symbolic link</translation>
+    </message>
+    <message>
+        <source>non è un file normale</source>
+        <translation>it is not a regular file</translation>
+    </message>
+    <message>
+        <source>Impossibile riservare la cartella dei dati &quot;%1&quot; (%2: %3): i suoi file non vengono toccati.</source>
+        <translation>Cannot reserve the data folder &quot;%1&quot; (%2: %3): its files are left untouched.</translation>
+    </message>
+    <message>
+        <source>non è utilizzabile</source>
+        <translation>it cannot be used</translation>
+    </message>
+    <message>
+        <source>La cartella dei dati &quot;%1&quot; è già in uso da un&apos;altra copia di Brevomatrix</source>
+        <translation>The data folder &quot;%1&quot; is already in use by another copy of Brevomatrix</translation>
+    </message>
+    <message>
+        <source> (processo %1)</source>
+        <translation> (process %1)</translation>
+    </message>
+    <message>
+        <source>: i suoi file non vengono toccati.</source>
+        <translation>: its files are left untouched.</translation>
+    </message>
+</context>
+<context>
+    <name>CCodaStore</name>
+    <message>
+        <source>Errore</source>
+        <translation>Error</translation>
+    </message>
+    <message>
+        <source>Impossibile salvare i messaggi in attesa</source>
+        <translation>Cannot save the pending messages</translation>
+    </message>
+    <message>
+        <source>Impossibile salvare i messaggi già inviati</source>
+        <translation>Cannot save the messages already sent</translation>
+    </message>
+    <message>
+        <source>Impossibile leggere il file %1: %2</source>
+        <translation>Cannot read the file %1: %2</translation>
+    </message>
+    <message>
+        <source>
+Il file non verrà riscritto, per non perderne il contenuto.</source>
+        <translation>
+The file will not be rewritten, so that its contents are not lost.</translation>
+    </message>
+    <message>
+        <source>
+Sono stati caricati i messaggi letti prima del danno; non è stato possibile conservare una copia del file danneggiato, che per questo non verrà riscritto.</source>
+        <translation>
+The messages read before the damage have been loaded; a copy of the damaged file could not be kept, so it will not be rewritten.</translation>
+    </message>
+    <message>
+        <source>
+Sono stati caricati i messaggi letti prima del danno; il file originale è stato conservato come %1.</source>
+        <translation>
+The messages read before the damage have been loaded; the original file has been kept as %1.</translation>
+    </message>
+    <message>
+        <source>?!?!?! Qualcuno mastrussa gli archivi!!!!</source>
+        <translation>?!?!?! Someone is tampering with the archives!!!!</translation>
+    </message>
+    <message>
+        <source>
+Per non inviarli una seconda volta, %1 messaggi in attesa che le modifiche perse potrebbero riguardare sono stati disattivati; controllarli e riattivarli dalla pagina della coda:</source>
+        <translation>
+So that they are not sent twice, %1 pending messages that the lost changes may concern have been disabled; check them and enable them again from the queue page:</translation>
+    </message>
+    <message>
+        <source>
+… e altri %1.</source>
+        <translation>
+… and %1 more.</translation>
+    </message>
+    <message>
+        <source>
+Per non perdere né ripetere le modifiche che contiene, i file della coda non verranno riscritti e nessun messaggio verrà inviato.</source>
+        <translation>
+So that the changes it holds are neither lost nor repeated, the queue files will not be rewritten and no message will be sent.</translation>
+    </message>
+    <message>
+        <source>Il file %1 (le ultime modifiche della coda) è illeggibile e non è stato applicato.</source>
+        <translation>The file %1 (the latest changes of the queue) is unreadable and has not been applied.</translation>
+    </message>
+    <message>
+        <source>Il file %1 appartiene a un&apos;altra cartella (%2) e non è stato applicato.</source>
+        <translation>The file %1 belongs to another folder (%2) and has not been applied.</translation>
+    </message>
+    <message>
+        <source>Il file %1 non corrisponde alle modifiche registrate in %2, che non sono state applicate a nessuno dei due file della coda.</source>
+        <translation>The file %1 does not match the changes recorded in %2, which have not been applied to either queue file.</translation>
+    </message>
+    <message>
+        <source>Il file %1 è danneggiato: %2 modifiche registrate non sono state lette; le altre sono state applicate.</source>
+        <translation>The file %1 is damaged: %2 recorded changes could not be read; the others have been applied.</translation>
+    </message>
+    <message>
+        <source>
+%1 messaggi aggiunti alla coda sono andati perduti.</source>
+        <translation>
+%1 messages added to the queue have been lost.</translation>
+    </message>
+    <message>
+        <source>%1Il file %2 è più grande di quanto la coda possa richiedere: ne è stata letta solo la parte iniziale.</source>
+        <translation>%1The file %2 is larger than the queue can need: only its first part has been read.</translation>
+    </message>
+    <message>
+        <source>%1L&apos;ultima modifica registrata nel file %2 era incompleta e non è stata applicata.</source>
+        <translation>%1The last change recorded in the file %2 was incomplete and has not been applied.</translation>
+    </message>
+    <message>
+        <source>
+Il registro è stato conservato come %1.</source>
+        <translation>
+The journal has been kept as %1.</translation>
+    </message>
+    <message>
+        <source>: il file %1 non è stato letto per intero e non ne esiste una copia, quindi non viene riscritto.</source>
+        <translation>: the file %1 was not read in full and no copy of it exists, so it is not rewritten.</translation>
+    </message>
+    <message>
+        <source>Impossibile salvare le modifiche della coda: %1</source>
+        <translation>Cannot save the changes of the queue: %1</translation>
+    </message>
+    <message>
+        <source>il registro ha raggiunto la dimensione massima</source>
+        <translation>the journal has reached its maximum size</translation>
+    </message>
+    <message>
+        <source>Messaggio inviato, ma errore nella visualizzazione del messaggio</source>
+        <translation>Message sent, but an error occurred while showing the message</translation>
+    </message>
+</context>
+<context>
+    <name>CDispatcher</name>
+    <message>
+        <source>Errore</source>
+        <translation>Error</translation>
+    </message>
+    <message>
+        <source>Attenzione</source>
+        <translation>Warning</translation>
+    </message>
+    <message>
+        <source>Impossibile raggiungere &quot;NetworkManager&quot; sul bus di sistema.
+Non può essere utilizzata la disconnesisone automatica</source>
+        <translation>Cannot reach &quot;NetworkManager&quot; on the system bus.
+Automatic disconnection cannot be used</translation>
+    </message>
+    <message>
+        <source>Impossibile raggiungere &quot;NetworkManager&quot; sul bus di sistema.
+Non può essere effettuata la disconnesisone automatica</source>
+        <translation>Cannot reach &quot;NetworkManager&quot; on the system bus.
+Automatic disconnection cannot be carried out</translation>
+    </message>
+    <message>
+        <source>Impossibile inivare i messaggi</source>
+        <translation>Cannot send the messages</translation>
+    </message>
+    <message>
+        <source>Nessun elemento in coda?!?!?!</source>
+        <translation>No item in the queue?!?!?!</translation>
+    </message>
+    <message>
+        <source>Invio interrotto: non è stato possibile salvare la coda dei messaggi. I messaggi rimasti restano in attesa, per non spedirli due volte.</source>
+        <translation>Sending stopped: the message queue could not be saved. The remaining messages stay pending, so that they are not sent twice.</translation>
+    </message>
+    <message>
+        <source>Dati del provider non più esistenti. Eliminare il messaggio o correggere i dati</source>
+        <translation>The provider&apos;s data no longer exist. Delete the message or correct the data</translation>
+    </message>
+    <message>
+        <source>nuovo tentativo (%1 di %2) il %3: </source>
+        <translation>new attempt (%1 of %2) on %3: </translation>
+    </message>
+</context>
+<context>
+    <name>CPreferenze</name>
+    <message>
+        <source>Segnala quest&apos;errore all&apos;autore del programma</source>
+        <translation>Please report this error to the program&apos;s author</translation>
+    </message>
+    <message>
+        <source>
+Segnala quest&apos;errore all&apos;autore del programma</source>
+        <translation>
+Please report this error to the program&apos;s author</translation>
+    </message>
+    <message>
+        <source>%1
+Errore numero: %2</source>
+        <translation>%1
+Error number: %2</translation>
+    </message>
+</context>
+<context>
+    <name>CProvider</name>
+    <message>
+        <source>Il testo contiene solo separatori e spazi: non c&apos;è nulla da spedire.</source>
+        <translation>The text holds only separators and spaces: there is nothing to send.</translation>
+    </message>
+    <message>
+        <source>La lunghezza massima del messaggio è %1: nessun carattere del testo entra in un SMS. Nulla è stato spedito.</source>
+        <translation>The maximum message length is %1: no character of the text fits in an SMS. Nothing has been sent.</translation>
+    </message>
+    <message>
+        <source>L&apos;argomento della parte %1 occupa %2 dei %3 caratteri di un SMS e non lascia spazio al testo. Nulla è stato spedito.</source>
+        <translation>The subject of part %1 takes %2 of the %3 characters of an SMS and leaves no room for the text. Nothing has been sent.</translation>
+    </message>
+</context>
+<context>
+    <name>CRubrica</name>
+    <message>
+        <source>Errore</source>
+        <translation>Error</translation>
+    </message>
+    <message>
+        <source>File di rubrica ver 2 (*.sm2)|*.sm2|File di rubrica (*.sms; *.dat)|*.SMS; *.dat||</source>
+        <translation>Phone book files ver 2 (*.sm2)|*.sm2|Phone book files (*.sms; *.dat)|*.SMS; *.dat||</translation>
+    </message>
+    <message>
+        <source>File di rubrica ver 2 (*.sm2)|*.sm2|File di rubrica ver 1 (*.sms; *.dat)|*.sms; *.dat||</source>
+        <translation>Phone book files ver 2 (*.sm2)|*.sm2|Phone book files ver 1 (*.sms; *.dat)|*.sms; *.dat||</translation>
+    </message>
+    <message>
+        <source>Impossibile caricare il file di rubrica</source>
+        <translation>Cannot load the phone book file</translation>
+    </message>
+    <message>
+        <source>
+Il file non verrà riscritto, per non perderne il contenuto.</source>
+        <translation>
+The file will not be rewritten, so that its contents are not lost.</translation>
+    </message>
+    <message>
+        <source>
+Non è stato possibile conservare una copia del file danneggiato, che per questo non verrà riscritto.</source>
+        <translation>
+A copy of the damaged file could not be kept, so it will not be rewritten.</translation>
+    </message>
+    <message>
+        <source>
+I contatti letti prima del danno sono stati caricati; il file originale è stato conservato come %1.</source>
+        <translation>
+The contacts read before the damage have been loaded; the original file has been kept as %1.</translation>
+    </message>
+    <message>
+        <source>: il file %1 non è stato letto per intero e non ne esiste una copia, quindi non viene riscritto.</source>
+        <translation>: the file %1 was not read in full and no copy of it exists, so it is not rewritten.</translation>
+    </message>
+    <message>
+        <source>Impossibile creare il file di testo</source>
+        <translation>Cannot create the text file</translation>
+    </message>
+    <message>
+        <source>File di testo (*.txt)|*.txt||</source>
+        <translation>Text files (*.txt)|*.txt||</translation>
+    </message>
+    <message>
+        <source>Modifica contatto</source>
+        <translation>Edit contact</translation>
+    </message>
+</context>
+<context>
+    <name>CartellaDati</name>
+    <message>
+        <source>--dir vuole il nome di una cartella</source>
+        <translation>--dir wants the name of a folder</translation>
+    </message>
+    <message>
+        <source>cartella inesistente: %1</source>
+        <translation>no such folder: %1</translation>
+    </message>
+    <message>
+        <source>%1: non è una cartella</source>
+        <translation>%1: not a folder</translation>
+    </message>
+    <message>
+        <source>nessun esempio di settings.cfg leggibile</source>
+        <translation>no readable sample settings.cfg</translation>
+    </message>
+</context>
+<context>
+    <name>Cellulare</name>
+    <message>
+        <source>Non sono risucito a scrivere a causa del seguente errore: %1</source>
+        <translation>I could not write because of the following error: %1</translation>
+    </message>
+</context>
+<context>
+    <name>CliArgs</name>
+    <message>
+        <source>l&apos;opzione --%1 non vuole un valore</source>
+        <translation>the option --%1 takes no value</translation>
+    </message>
+    <message>
+        <source>l&apos;opzione --%1 vuole un valore</source>
+        <translation>the option --%1 wants a value</translation>
+    </message>
+    <message>
+        <source>opzione sconosciuta: %1%2</source>
+        <translation>unknown option: %1%2</translation>
+    </message>
+    <message>
+        <source>l&apos;opzione --%1 va indicata una volta sola</source>
+        <translation>the option --%1 may be given only once</translation>
+    </message>
+    <message>
+        <source>Uso: brevomatrix-cli [--dir DIR] %1 [opzioni]</source>
+        <translation>Usage: brevomatrix-cli [--dir DIR] %1 [options]</translation>
+    </message>
+    <message>
+        <source>mostra questo aiuto</source>
+        <translation>show this help</translation>
+    </message>
+    <message>
+        <source>
+Opzioni:
+</source>
+        <translation>
+Options:
+</translation>
+    </message>
+    <message>
+        <source>vedi brevomatrix-cli %1 --help</source>
+        <translation>see brevomatrix-cli %1 --help</translation>
+    </message>
+</context>
+<context>
+    <name>CliContext</name>
+    <message>
+        <source>carattere non inviabile «%1» (U+%2) alla posizione %3: diventa &quot;?&quot;</source>
+        <translation>unsendable character «%1» (U+%2) at position %3: it becomes &quot;?&quot;</translation>
+    </message>
+    <message>
+        <source>un numero E.164 ha solo cifre dopo + o 00</source>
+        <translation>an E.164 number has only digits after + or 00</translation>
+    </message>
+    <message>
+        <source>un numero E.164 ha al massimo 15 cifre, +%1 ne ha %2</source>
+        <translation>an E.164 number has at most 15 digits, +%1 has %2</translation>
+    </message>
+    <message>
+        <source>+%1: nessun prefisso internazionale comincia con 0</source>
+        <translation>+%1: no country code starts with 0</translation>
+    </message>
+    <message>
+        <source>+%1: manca il numero dopo i prefissi</source>
+        <translation>+%1: the number is missing after the prefixes</translation>
+    </message>
+    <message>
+        <source>+%1: dopo i prefissi +%2 %3 restano %4 cifre, e il numero del destinatario ne contiene al massimo %5: non viene tagliato</source>
+        <translation>+%1: after the prefixes +%2 %3, %4 digits remain, and the recipient&apos;s number holds at most %5: it is not cut</translation>
+    </message>
+    <message>
+        <source>--to vuole NOME,PREFINT,PREFOP,NUMERO oppure [NOME=]+NUMERO</source>
+        <translation>--to wants NAME,INTPREF,OPPREF,NUMBER or [NAME=]+NUMBER</translation>
+    </message>
+    <message>
+        <source>--to vuole NOME,PREFINT,PREFOP,NUMERO oppure [NOME=]+NUMERO (E.164, anche 00NUMERO), non &quot;%1&quot;</source>
+        <translation>--to wants NAME,INTPREF,OPPREF,NUMBER or [NAME=]+NUMBER (E.164, also 00NUMBER), not &quot;%1&quot;</translation>
+    </message>
+    <message>
+        <source>Nota: Brevomatrix (processo %1) tiene aperta la cartella dei dati e può avere dati più recenti di quelli letti dai file.</source>
+        <translation>Note: Brevomatrix (process %1) holds the data folder open and may have newer data than what was read from the files.</translation>
+    </message>
+    <message>
+        <source>Nota: Brevomatrix tiene aperta la cartella dei dati e può avere dati più recenti di quelli letti dai file.</source>
+        <translation>Note: Brevomatrix holds the data folder open and may have newer data than what was read from the files.</translation>
+    </message>
+    <message>
+        <source>%1 vuole un numero di secondi tra 0.1 e 3600, non &quot;%2&quot;</source>
+        <translation>%1 wants a number of seconds between 0.1 and 3600, not &quot;%2&quot;</translation>
+    </message>
+</context>
+<context>
+    <name>CliMain</name>
+    <message>
+        <source>phonebook list [--file F] [--json]
+  phonebook add --name N [--description D] --intpref I --oppref O --number X [--file F]
+  phonebook import SRC [--file F] | phonebook load SRC [--file F]
+  phonebook save DEST [--file F] | phonebook export-text DEST [--file F]</source>
+        <translation>phonebook list [--file F] [--json]
+  phonebook add --name N [--description D] --intpref I --oppref O --number X [--file F]
+  phonebook import SRC [--file F] | phonebook load SRC [--file F]
+  phonebook save DEST [--file F] | phonebook export-text DEST [--file F]</translation>
+    </message>
+    <message>
+        <source>queue list [--sent] [--json]
+  queue add --provider P (--to DEST ... | --contact NAME ...) [--subject S]
+            [--at &quot;YYYY-MM-DD HH:MM[:SS]&quot;] [--max N] [--no-space-break] [--keep-leading-spaces]
+            [--sender NAME] [--login L] [--sender-copy | --no-sender-copy] [--strict] TEXT
+            DEST: NAME,INTPREF,OPPREF,NUMBER oppure [NAME=]+NUMERO (E.164, anche 00NUMERO)
+  queue remove ID ... | queue retry ID ... | queue enable ID ... | queue disable ID ...
+  queue export (--pending | --sent) DEST
+  queue load-check</source>
+        <translation>queue list [--sent] [--json]
+  queue add --provider P (--to DEST ... | --contact NAME ...) [--subject S]
+            [--at &quot;YYYY-MM-DD HH:MM[:SS]&quot;] [--max N] [--no-space-break] [--keep-leading-spaces]
+            [--sender NAME] [--login L] [--sender-copy | --no-sender-copy] [--strict] TEXT
+            DEST: NAME,INTPREF,OPPREF,NUMBER or [NAME=]+NUMBER (E.164, also 00NUMBER)
+  queue remove ID ... | queue retry ID ... | queue enable ID ... | queue disable ID ...
+  queue export (--pending | --sent) DEST
+  queue load-check</translation>
+    </message>
+    <message>
+        <source>providers [--json]</source>
+        <translation>providers [--json]</translation>
+    </message>
+    <message>
+        <source>subjects</source>
+        <translation>subjects</translation>
+    </message>
+    <message>
+        <source>parts --provider P [--max N] [--subject S] [--to DEST] [--sender NAME]
+        [--login L] [--password-stdin] [--no-space-break] [--keep-leading-spaces] [--strict] [--json] TEXT</source>
+        <translation>parts --provider P [--max N] [--subject S] [--to DEST] [--sender NAME]
+        [--login L] [--password-stdin] [--no-space-break] [--keep-leading-spaces] [--strict] [--json] TEXT</translation>
+    </message>
+    <message>
+        <source>deliver --provider P [--max N] [--subject S] [--to DEST ...] [--sender NAME]
+          [--login L] [--password-stdin] [--no-space-break] [--keep-leading-spaces] [--silent]
+          [--debug] [--part-timeout S] [--strict] TEXT</source>
+        <translation>deliver --provider P [--max N] [--subject S] [--to DEST ...] [--sender NAME]
+          [--login L] [--password-stdin] [--no-space-break] [--keep-leading-spaces] [--silent]
+          [--debug] [--part-timeout S] [--strict] TEXT</translation>
+    </message>
+    <message>
+        <source>send [--part-timeout S] [--json] [--watch]</source>
+        <translation>send [--part-timeout S] [--json] [--watch]</translation>
+    </message>
+    <message>
+        <source>credentials set PROVIDER --login L [--password-stdin] | credentials list [--json]
+  credentials delete PROVIDER</source>
+        <translation>credentials set PROVIDER --login L [--password-stdin] | credentials list [--json]
+  credentials delete PROVIDER</translation>
+    </message>
+    <message>
+        <source>prefs show [--json] | prefs get NOME | prefs set NOME VALORE</source>
+        <translation>prefs show [--json] | prefs get NAME | prefs set NAME VALUE</translation>
+    </message>
+    <message>
+        <source>Uso: brevomatrix-cli [--dir DIR | --user-dir] COMANDO ...
+
+Lavora sui file della cartella DIR (la cartella corrente se non indicata; con --user-dir
+quella del programma, $XDG_DATA_HOME/brevomatrix), gli stessi del programma. Testi in UTF-8; &quot;-&quot; come TESTO legge lo standard input (senza l&apos;ultimo a
+capo). Un carattere che il gestore non può portare diventa &quot;?&quot;, detto su stderr
+(con --strict è un errore). Senza --login, un gestore che vuole login e password usa
+quelli memorizzati con credentials set.
+Esce con 0 se il comando riesce, 1 se fallisce, 2 per un errore d&apos;uso.
+brevomatrix-cli COMANDO --help (o help COMANDO) mostra le opzioni di un comando.
+--part-timeout S: secondi al massimo per lo scambio di una parte con il gestore (anche
+BREVOMATRIX_PART_TIMEOUT; altrimenti la preferenza tempoMassimoParte, 180). send si ferma in
+ordine con SIGTERM, SIGINT e SIGHUP: il messaggio in corso resta in coda, e se restano
+messaggi da spedire esce con 1.
+
+Comandi:
+</source>
+        <translation>Usage: brevomatrix-cli [--dir DIR | --user-dir] COMMAND ...
+
+Works on the files of the folder DIR (the current folder if none is given; with --user-dir
+the program&apos;s own, $XDG_DATA_HOME/brevomatrix), the same files as the program. Texts in UTF-8; &quot;-&quot; as TEXT reads standard input (without its last line
+break). A character the provider cannot carry becomes &quot;?&quot;, said on stderr
+(with --strict it is an error). Without --login, a provider that wants a login and a password uses
+the ones stored with credentials set.
+Exits with 0 when the command succeeds, 1 when it fails, 2 for a usage error.
+brevomatrix-cli COMMAND --help (or help COMMAND) shows the options of a command.
+--part-timeout S: the longest, in seconds, the exchange of one part with the provider may take (also
+BREVOMATRIX_PART_TIMEOUT; otherwise the preference tempoMassimoParte, 180). send stops in
+order on SIGTERM, SIGINT and SIGHUP: the message being sent stays queued, and if messages
+are left to send it exits with 1.
+
+Commands:
+</translation>
+    </message>
+    <message>
+        <source>cartella %1: %2</source>
+        <translation>folder %1: %2</translation>
+    </message>
+    <message>
+        <source>cartella inesistente: %1</source>
+        <translation>no such folder: %1</translation>
+    </message>
+    <message>
+        <source>opzione sconosciuta: %1 (vedi --help)</source>
+        <translation>unknown option: %1 (see --help)</translation>
+    </message>
+    <message>
+        <source>Uso: brevomatrix-cli [--dir DIR] ...
+  %1</source>
+        <translation>Usage: brevomatrix-cli [--dir DIR] ...
+  %1</translation>
+    </message>
+    <message>
+        <source>brevomatrix-cli %1 SOTTOCOMANDO --help mostra le opzioni di un sottocomando.
+</source>
+        <translation>brevomatrix-cli %1 SUBCOMMAND --help shows the options of a subcommand.
+</translation>
+    </message>
+    <message>
+        <source>comando sconosciuto: %1 (vedi --help)</source>
+        <translation>unknown command: %1 (see --help)</translation>
+    </message>
+</context>
+<context>
+    <name>Credenziali</name>
+    <message>
+        <source>Imposta Login e Password di %1</source>
+        <translation>Set Login and Password for %1</translation>
+    </message>
+    <message>
+        <source>nessun portachiavi del desktop in questa sessione</source>
+        <translation>no desktop keyring in this session</translation>
+    </message>
+    <message>
+        <source>La password di %1 è nel portachiavi del desktop e non si può leggere: %2.</source>
+        <translation>The password of %1 is in the desktop keyring and cannot be read: %2.</translation>
+    </message>
+    <message>
+        <source>Portachiavi del desktop non disponibile (%1): le password restano cifrate in %2.</source>
+        <translation>Desktop keyring not available (%1): the passwords stay encrypted in %2.</translation>
+    </message>
+    <message>
+        <source>Nome di provider non valido: &quot;%1&quot;</source>
+        <translation>Invalid provider name: &quot;%1&quot;</translation>
+    </message>
+</context>
+<context>
+    <name>CredenzialiProtezione</name>
+    <message>
+        <source>La chiave delle password &quot;%1&quot; non viene usata: %2.</source>
+        <translation>The password key &quot;%1&quot; is not used: %2.</translation>
+    </message>
+    <message>
+        <source>è un collegamento simbolico</source>
+        <translation>it is a symbolic link</translation>
+    </message>
+    <message>
+        <source>non si riesce a leggerla (%1)</source>
+        <translation>it cannot be read (%1)</translation>
+    </message>
+    <message>
+        <source>non è un file normale</source>
+        <translation>it is not a regular file</translation>
+    </message>
+    <message>
+        <source>appartiene a un altro utente</source>
+        <translation>it belongs to another user</translation>
+    </message>
+    <message>
+        <source>è accessibile ad altri utenti</source>
+        <translation>other users can access it</translation>
+    </message>
+    <message>
+        <source>non ha la lunghezza giusta</source>
+        <translation>it does not have the right length</translation>
+    </message>
+    <message>
+        <source>non si riesce a leggerla</source>
+        <translation>it cannot be read</translation>
+    </message>
+    <message>
+        <source>Impossibile creare la cartella &quot;%1&quot;: %2</source>
+        <translation>Cannot create the folder &quot;%1&quot;: %2</translation>
+    </message>
+    <message>
+        <source>la sua cartella non è una cartella privata di questo utente</source>
+        <translation>its folder is not a private folder of this user</translation>
+    </message>
+    <message>
+        <source>Impossibile creare la chiave delle password: %1</source>
+        <translation>Cannot create the password key: %1</translation>
+    </message>
+    <message>
+        <source>La libreria di cifratura non si avvia.</source>
+        <translation>The encryption library does not start.</translation>
+    </message>
+    <message>
+        <source>La password memorizzata non è nel formato protetto.</source>
+        <translation>The stored password is not in the protected format.</translation>
+    </message>
+    <message>
+        <source>non esiste più</source>
+        <translation>it no longer exists</translation>
+    </message>
+    <message>
+        <source>La password memorizzata non si può leggere: è stata protetta con un&apos;altra chiave o è stata alterata.</source>
+        <translation>The stored password cannot be read: it was protected with another key or it has been altered.</translation>
+    </message>
+</context>
+<context>
+    <name>CurlHttpClient</name>
+    <message>
+        <source>sessione HTTP non aperta</source>
+        <translation>HTTP session not open</translation>
+    </message>
+    <message>
+        <source>Invio interrotto</source>
+        <translation>Sending stopped</translation>
+    </message>
+</context>
+<context>
+    <name>DeliverCommands</name>
+    <message>
+        <source>nessuna finestra di errore del gestore</source>
+        <translation>no provider error box</translation>
+    </message>
+    <message>
+        <source>scrive ogni risposta del gestore in un file</source>
+        <translation>writes every reply of the provider to a file</translation>
+    </message>
+    <message>
+        <source>secondi al massimo per lo scambio di una parte</source>
+        <translation>the longest, in seconds, the exchange of one part may take</translation>
+    </message>
+    <message>
+        <source>TESTO</source>
+        <translation>TEXT</translation>
+    </message>
+    <message>
+        <source>Spedisce subito un messaggio, costruito come la pagina di composizione lo accoderebbe,
+senza passare dalla coda. &quot;-&quot; come TESTO legge lo standard input.</source>
+        <translation>Sends a message at once, built as the composition page would queue it,
+without going through the queue. &quot;-&quot; as TEXT reads standard input.</translation>
+    </message>
+    <message>
+        <source>deliver: messaggio non consegnato</source>
+        <translation>deliver: message not delivered</translation>
+    </message>
+    <message>
+        <source>deliver: messaggio non consegnato: %1</source>
+        <translation>deliver: message not delivered: %1</translation>
+    </message>
+    <message>
+        <source>deliver: messaggio a %1 non consegnato</source>
+        <translation>deliver: message to %1 not delivered</translation>
+    </message>
+    <message>
+        <source>deliver: messaggio a %1 non consegnato: %2</source>
+        <translation>deliver: message to %1 not delivered: %2</translation>
+    </message>
+</context>
+<context>
+    <name>EngineCommands</name>
+    <message>
+        <source>vedi brevomatrix-cli --help</source>
+        <translation>see brevomatrix-cli --help</translation>
+    </message>
+    <message>
+        <source>send: interrotto dal segnale %1 prima dell&apos;invio: nulla è stato spedito</source>
+        <translation>send: stopped by signal %1 before sending: nothing has been sent</translation>
+    </message>
+    <message numerus="yes">
+        <source>send: interrotto dal segnale %1: %n messaggi da spedire restano in coda</source>
+        <translation>
+            <numerusform>send: stopped by signal %1: %n message to send stays queued</numerusform>
+            <numerusform>send: stopped by signal %1: %n messages to send stay queued</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>secondi al massimo per lo scambio di una parte</source>
+        <translation>the longest, in seconds, the exchange of one part may take</translation>
+    </message>
+    <message>
+        <source>gli esiti in JSON</source>
+        <translation>the outcomes in JSON</translation>
+    </message>
+    <message>
+        <source>resta in esecuzione e spedisce ogni messaggio al suo orario</source>
+        <translation>keeps running and sends every message at its time</translation>
+    </message>
+    <message>
+        <source>Spedisce i messaggi in coda giunti al loro orario, come &quot;Invia ora!&quot;.
+Con --watch resta attivo: dorme fino al prossimo orario o a una modifica della coda,
+tiene la cartella solo mentre spedisce e aspetta quando il programma la tiene.</source>
+        <translation>Sends the queued messages whose time has come, like &quot;Invia ora!&quot;.
+With --watch it stays active: it sleeps until the next time or a change of the queue,
+holds the folder only while it sends, and waits while the program holds it.</translation>
+    </message>
+    <message>
+        <source>send: argomenti in più</source>
+        <translation>send: too many arguments</translation>
+    </message>
+    <message>
+        <source>send --watch: la cartella è in uso da un altro processo, attendo</source>
+        <translation>send --watch: the folder is in use by another process, waiting</translation>
+    </message>
+    <message>
+        <source>credentials: indicare set, list o delete</source>
+        <translation>credentials: give set, list or delete</translation>
+    </message>
+    <message>
+        <source>il login da memorizzare</source>
+        <translation>the login to store</translation>
+    </message>
+    <message>
+        <source>la password dalla prima riga dello standard input</source>
+        <translation>the password from the first line of standard input</translation>
+    </message>
+    <message>
+        <source>Memorizza login e password del gestore PROVIDER, come la finestra di login;
+queue add, deliver e parts li usano quando manca --login.</source>
+        <translation>Stores the login and password of the provider PROVIDER, like the login window;
+queue add, deliver and parts use them when --login is missing.</translation>
+    </message>
+    <message>
+        <source>l&apos;elenco in JSON</source>
+        <translation>the list in JSON</translation>
+    </message>
+    <message>
+        <source>Elenca i gestori con credenziali memorizzate, il loro login (mai la password) e dove è la password: portachiavi (del desktop), cifrata (nel file delle preferenze) o in chiaro (di una versione vecchia).</source>
+        <translation>Lists the providers with stored credentials, their login (never the password) and where the password is: portachiavi (the desktop keyring), cifrata (encrypted in the preferences file) or in chiaro (in clear, from an old version).</translation>
+    </message>
+    <message>
+        <source>Elimina le credenziali memorizzate del gestore PROVIDER.</source>
+        <translation>Deletes the stored credentials of the provider PROVIDER.</translation>
+    </message>
+    <message>
+        <source>credentials: comando sconosciuto %1</source>
+        <translation>credentials: unknown command %1</translation>
+    </message>
+    <message>
+        <source>credentials list: argomenti in più</source>
+        <translation>credentials list: too many arguments</translation>
+    </message>
+    <message>
+        <source>credentials %1: indicare un solo PROVIDER</source>
+        <translation>credentials %1: give a single PROVIDER</translation>
+    </message>
+    <message>
+        <source>credentials %1: nome di provider non valido</source>
+        <translation>credentials %1: invalid provider name</translation>
+    </message>
+    <message>
+        <source>credentials set: manca --login</source>
+        <translation>credentials set: --login is missing</translation>
+    </message>
+    <message>
+        <source>credentials set: login e password hanno al massimo %1 caratteri</source>
+        <translation>credentials set: login and password have at most %1 characters</translation>
+    </message>
+    <message>
+        <source>credentials delete: nessuna credenziale per %1</source>
+        <translation>credentials delete: no credentials for %1</translation>
+    </message>
+    <message>
+        <source>prefs: indicare show, get o set</source>
+        <translation>prefs: give show, get or set</translation>
+    </message>
+    <message>
+        <source>le preferenze in JSON</source>
+        <translation>the preferences in JSON</translation>
+    </message>
+    <message>
+        <source>Mostra le preferenze come il programma le legge.</source>
+        <translation>Shows the preferences as the program reads them.</translation>
+    </message>
+    <message>
+        <source>NOME</source>
+        <translation>NAME</translation>
+    </message>
+    <message>
+        <source>Mostra il valore di una preferenza (i nomi di prefs show).</source>
+        <translation>Shows the value of one preference (the names of prefs show).</translation>
+    </message>
+    <message>
+        <source>Cambia una preferenza: le opzioni 0 o 1 (InviaCopiaMittente, SpedisciSecondoOrario, ...),
+timeout in secondi, OreSilenzioAttive 0 o 1, OreSilenzioDa e OreSilenzioA come HH:MM.</source>
+        <translation>Changes a preference: the options 0 or 1 (InviaCopiaMittente, SpedisciSecondoOrario, ...),
+time-outs in seconds, OreSilenzioAttive 0 or 1, OreSilenzioDa and OreSilenzioA as HH:MM.</translation>
+    </message>
+    <message>
+        <source>prefs %1: argomenti errati</source>
+        <translation>prefs %1: wrong arguments</translation>
+    </message>
+    <message>
+        <source>prefs set: %1 vale 0 o 1</source>
+        <translation>prefs set: %1 is 0 or 1</translation>
+    </message>
+    <message>
+        <source>prefs set: Digitare un numero intero positivo.</source>
+        <translation>prefs set: Enter a positive whole number.</translation>
+    </message>
+    <message>
+        <source>prefs set: Digitare un orario nella forma HH:MM.</source>
+        <translation>prefs set: Enter a time in the form HH:MM.</translation>
+    </message>
+    <message>
+        <source>prefs set: %1 non è una preferenza che si può cambiare da qui</source>
+        <translation>prefs set: %1 is not a preference that can be changed from here</translation>
+    </message>
+    <message>
+        <source>prefs set: preferenze non salvate</source>
+        <translation>prefs set: preferences not saved</translation>
+    </message>
+    <message>
+        <source>prefs get: preferenza sconosciuta: %1</source>
+        <translation>prefs get: unknown preference: %1</translation>
+    </message>
+</context>
+<context>
+    <name>FileSicuro</name>
+    <message>
+        <source>è %1, non un file normale</source>
+        <translation>it is %1, not a regular file</translation>
+    </message>
+    <message>
+        <source>è un collegamento simbolico a un file che non esiste</source>
+        <translation>it is a symbolic link to a file that does not exist</translation>
+    </message>
+    <message>
+        <source>Errore durante la scrittura del file %1: %2</source>
+        <translation>Error while writing the file %1: %2</translation>
+    </message>
+</context>
+<context>
+    <name>HttpSend</name>
+    <message>
+        <source>Il gestore ha una modalità di invio sconosciuta (%1).</source>
+        <translation>The provider has an unknown sending mode (%1).</translation>
+    </message>
+    <message>
+        <source>Non è possibile aprire una sessione HTTP.</source>
+        <translation>Cannot open an HTTP session.</translation>
+    </message>
+    <message>
+        <source>Parte %1 di %2: </source>
+        <translation>Part %1 of %2: </translation>
+    </message>
+    <message>
+        <source>Impossibile stabilire una connessione</source>
+        <translation>Cannot establish a connection</translation>
+    </message>
+    <message>
+        <source>Invio interrotto.</source>
+        <translation>Sending stopped.</translation>
+    </message>
+    <message>
+        <source>Il gestore ha risposto con lo stato HTTP %1.</source>
+        <translation>The provider answered with HTTP status %1.</translation>
+    </message>
+    <message>
+        <source>Il gestore non ha un testo di conferma (#okstring): la consegna non si può verificare.</source>
+        <translation>The provider has no confirmation text (#okstring): the delivery cannot be verified.</translation>
+    </message>
+    <message>
+        <source>La risposta del gestore non contiene il testo di conferma &quot;%1&quot;.</source>
+        <translation>The provider&apos;s reply does not contain the confirmation text &quot;%1&quot;.</translation>
+    </message>
+    <message>
+        <source>La risposta del gestore non contiene %1 = &quot;%2&quot;.</source>
+        <translation>The provider&apos;s reply does not contain %1 = &quot;%2&quot;.</translation>
+    </message>
+    <message>
+        <source>Invio interrotto dopo la parte %1 di %2.</source>
+        <translation>Sending stopped after part %1 of %2.</translation>
+    </message>
+</context>
+<context>
+    <name>LoadProviders</name>
+    <message>
+        <source>Errore</source>
+        <translation>Error</translation>
+    </message>
+    <message>
+        <source>File di configurazione incoerente nella riga %1.
+Correggere l&apos;errore o eliminare il file</source>
+        <translation>Inconsistent configuration file at line %1.
+Correct the error or delete the file</translation>
+    </message>
+    <message>
+        <source>Versione file di configurazione incompatibile</source>
+        <translation>Incompatible configuration file version</translation>
+    </message>
+    <message>
+        <source>%1 non trovato.</source>
+        <translation>%1 not found.</translation>
+    </message>
+    <message>
+        <source>Impossibile aprire %1.
+%2</source>
+        <translation>Cannot open %1.
+%2</translation>
+    </message>
+</context>
+<context>
+    <name>MailSend</name>
+    <message>
+        <source>Nessun programma di posta è disponibile.</source>
+        <translation>No mail program is available.</translation>
+    </message>
+    <message>
+        <source>Mail %1 di %2: </source>
+        <translation>Mail %1 of %2: </translation>
+    </message>
+</context>
+<context>
+    <name>MessageOptions</name>
+    <message>
+        <source>GESTORE</source>
+        <translation>PROVIDER</translation>
+    </message>
+    <message>
+        <source>il gestore di settings.cfg</source>
+        <translation>the provider from settings.cfg</translation>
+    </message>
+    <message>
+        <source>caratteri al massimo per SMS (altrimenti quelli del gestore)</source>
+        <translation>the most characters per SMS (otherwise the provider&apos;s)</translation>
+    </message>
+    <message>
+        <source>ARGOMENTO</source>
+        <translation>SUBJECT</translation>
+    </message>
+    <message>
+        <source>l&apos;argomento del messaggio</source>
+        <translation>the subject of the message</translation>
+    </message>
+    <message>
+        <source>DESTINATARIO</source>
+        <translation>RECIPIENT</translation>
+    </message>
+    <message>
+        <source>il destinatario: NOME,PREFINT,PREFOP,NUMERO oppure [NOME=]+NUMERO (E.164)</source>
+        <translation>the recipient: NAME,INTPREF,OPPREF,NUMBER or [NAME=]+NUMBER (E.164)</translation>
+    </message>
+    <message>
+        <source>un destinatario: NOME,PREFINT,PREFOP,NUMERO oppure [NOME=]+NUMERO (E.164,
+anche 00NUMERO); ripetibile, un messaggio per destinatario</source>
+        <translation>a recipient: NAME,INTPREF,OPPREF,NUMBER or [NAME=]+NUMBER (E.164,
+also 00NUMBER); repeatable, one message per recipient</translation>
+    </message>
+    <message>
+        <source>NOME</source>
+        <translation>NAME</translation>
+    </message>
+    <message>
+        <source>il nome del mittente</source>
+        <translation>the sender&apos;s name</translation>
+    </message>
+    <message>
+        <source>il login per il gestore (altrimenti quello memorizzato)</source>
+        <translation>the login for the provider (otherwise the stored one)</translation>
+    </message>
+    <message>
+        <source>un destinatario, per nome dalla rubrica (Rubrica.dat); ripetibile</source>
+        <translation>a recipient, by name from the phone book (Rubrica.dat); repeatable</translation>
+    </message>
+    <message>
+        <source>accoda anche una copia al numero del mittente (preferenze)</source>
+        <translation>also queues a copy to the sender&apos;s number (preferences)</translation>
+    </message>
+    <message>
+        <source>nessuna copia al mittente, anche se le preferenze la chiedono</source>
+        <translation>no copy to the sender, even if the preferences ask for it</translation>
+    </message>
+    <message>
+        <source>l&apos;orario di invio (altrimenti adesso)</source>
+        <translation>the time of sending (otherwise now)</translation>
+    </message>
+    <message>
+        <source>legge la password dalla prima riga dello standard input</source>
+        <translation>reads the password from the first line of standard input</translation>
+    </message>
+    <message>
+        <source>spezza il testo anche a metà parola</source>
+        <translation>cuts the text in the middle of words too</translation>
+    </message>
+    <message>
+        <source>non elimina gli spazi all&apos;inizio di ogni SMS</source>
+        <translation>does not remove the spaces at the start of each SMS</translation>
+    </message>
+    <message>
+        <source>un carattere che il gestore non può portare è un errore, invece di &quot;?&quot;</source>
+        <translation>a character the provider cannot carry is an error, instead of &quot;?&quot;</translation>
+    </message>
+    <message>
+        <source>Argomento troppo lungo o lunghezza massima del messaggio troppo piccola...
+Fai tu... </source>
+        <translation>Subject too long or maximum message length too small...
+You decide... </translation>
+    </message>
+    <message>
+        <source>vedi brevomatrix-cli %1 --help</source>
+        <translation>see brevomatrix-cli %1 --help</translation>
+    </message>
+    <message>
+        <source>indicare un solo TESTO</source>
+        <translation>give a single TEXT</translation>
+    </message>
+    <message>
+        <source>manca --provider</source>
+        <translation>--provider is missing</translation>
+    </message>
+    <message>
+        <source>indicare --to oppure --contact</source>
+        <translation>give --to or --contact</translation>
+    </message>
+    <message>
+        <source>indicare --sender-copy oppure --no-sender-copy</source>
+        <translation>give --sender-copy or --no-sender-copy</translation>
+    </message>
+    <message>
+        <source>con --password-stdin il TESTO non può essere &quot;-&quot;</source>
+        <translation>with --password-stdin the TEXT cannot be &quot;-&quot;</translation>
+    </message>
+    <message>
+        <source>--at è fuori dall&apos;intervallo di date che i file possono contenere (dal 1970-01-01 00:00:00 al 2038-01-19 03:14:07 UTC)</source>
+        <translation>--at is outside the range of dates the files can hold (from 1970-01-01 00:00:00 to 2038-01-19 03:14:07 UTC)</translation>
+    </message>
+    <message>
+        <source>--at vuole &quot;AAAA-MM-GG HH:MM[:SS]&quot;</source>
+        <translation>--at wants &quot;YYYY-MM-DD HH:MM[:SS]&quot;</translation>
+    </message>
+    <message>
+        <source>--max vuole un numero positivo</source>
+        <translation>--max wants a positive number</translation>
+    </message>
+    <message>
+        <source>%1: nessun gestore di nome %2</source>
+        <translation>%1: no provider named %2</translation>
+    </message>
+    <message>
+        <source>%1: nessun contatto di nome %2</source>
+        <translation>%1: no contact named %2</translation>
+    </message>
+    <message>
+        <source>%1: il gestore %2 vuole login e password, e non ce ne sono di memorizzati: memorizzali con brevomatrix-cli credentials set &quot;%2&quot; --login LOGIN --password-stdin (la password sulla prima riga dello standard input), oppure indica --login</source>
+        <translation>%1: the provider %2 wants a login and a password, and none are stored: store them with brevomatrix-cli credentials set &quot;%2&quot; --login LOGIN --password-stdin (the password on the first line of standard input), or give --login</translation>
+    </message>
+    <message>
+        <source>%1: il testo ha caratteri che il gestore non può portare (--strict): %2</source>
+        <translation>%1: the text has characters the provider cannot carry (--strict): %2</translation>
+    </message>
+    <message>
+        <source>nulla è stato accodato</source>
+        <translation>nothing has been queued</translation>
+    </message>
+    <message>
+        <source>nulla è stato spedito</source>
+        <translation>nothing has been sent</translation>
+    </message>
+    <message>
+        <source>nessun SMS mostrato</source>
+        <translation>no SMS shown</translation>
+    </message>
+    <message>
+        <source>Testo vuoto</source>
+        <translation>Empty text</translation>
+    </message>
+    <message>
+        <source>%1: la copia al mittente vuole il suo numero nelle preferenze (mittente): nulla è stato accodato; --no-sender-copy la toglie</source>
+        <translation>%1: the copy to the sender wants the sender&apos;s number in the preferences (sender): nothing has been queued; --no-sender-copy leaves it out</translation>
+    </message>
+</context>
+<context>
+    <name>PhonebookCommands</name>
+    <message>
+        <source>vedi brevomatrix-cli --help</source>
+        <translation>see brevomatrix-cli --help</translation>
+    </message>
+    <message>
+        <source>%1 non è stato letto per intero: non viene modificato</source>
+        <translation>%1 was not read in full: it is not changed</translation>
+    </message>
+    <message>
+        <source>phonebook: manca il sottocomando</source>
+        <translation>phonebook: the subcommand is missing</translation>
+    </message>
+    <message>
+        <source>la rubrica su cui lavorare (altrimenti Rubrica.dat)</source>
+        <translation>the phone book to work on (otherwise Rubrica.dat)</translation>
+    </message>
+    <message>
+        <source>l&apos;elenco in JSON</source>
+        <translation>the list in JSON</translation>
+    </message>
+    <message>
+        <source>Elenca i contatti della rubrica.</source>
+        <translation>Lists the contacts of the phone book.</translation>
+    </message>
+    <message>
+        <source>il nome</source>
+        <translation>the name</translation>
+    </message>
+    <message>
+        <source>la descrizione</source>
+        <translation>the description</translation>
+    </message>
+    <message>
+        <source>il prefisso internazionale</source>
+        <translation>the international prefix</translation>
+    </message>
+    <message>
+        <source>il prefisso operatore</source>
+        <translation>the operator prefix</translation>
+    </message>
+    <message>
+        <source>il numero</source>
+        <translation>the number</translation>
+    </message>
+    <message>
+        <source>Aggiunge un contatto alla rubrica.</source>
+        <translation>Adds a contact to the phone book.</translation>
+    </message>
+    <message>
+        <source>Aggiunge alla rubrica i contatti del file SRC.</source>
+        <translation>Adds the contacts of the file SRC to the phone book.</translation>
+    </message>
+    <message>
+        <source>Sostituisce la rubrica con i contatti del file SRC (.sm2, .sms, .dat).</source>
+        <translation>Replaces the phone book with the contacts of the file SRC (.sm2, .sms, .dat).</translation>
+    </message>
+    <message>
+        <source>Salva la rubrica nel file DEST.</source>
+        <translation>Saves the phone book to the file DEST.</translation>
+    </message>
+    <message>
+        <source>Esporta la rubrica come testo nel file DEST.</source>
+        <translation>Exports the phone book as text to the file DEST.</translation>
+    </message>
+    <message>
+        <source>phonebook: sottocomando sconosciuto: %1</source>
+        <translation>phonebook: unknown subcommand: %1</translation>
+    </message>
+    <message>
+        <source>phonebook list: argomenti in più</source>
+        <translation>phonebook list: too many arguments</translation>
+    </message>
+    <message>
+        <source>phonebook add: manca %1</source>
+        <translation>phonebook add: %1 is missing</translation>
+    </message>
+    <message>
+        <source>phonebook add: argomenti in più</source>
+        <translation>phonebook add: too many arguments</translation>
+    </message>
+    <message>
+        <source>phonebook %1: indicare un solo file</source>
+        <translation>phonebook %1: give a single file</translation>
+    </message>
+</context>
+<context>
+    <name>PortachiaviDesktop</name>
+    <message>
+        <source>nessun bus di sessione, quindi nessun portachiavi del desktop</source>
+        <translation>no session bus, hence no desktop keyring</translation>
+    </message>
+    <message>
+        <source>il portachiavi del desktop non ha risposto entro %1 s</source>
+        <translation>the desktop keyring did not answer within %1 s</translation>
+    </message>
+    <message>
+        <source>portachiavi del desktop non disponibile: %1</source>
+        <translation>desktop keyring not available: %1</translation>
+    </message>
+    <message>
+        <source>la password non è nel portachiavi del desktop</source>
+        <translation>the password is not in the desktop keyring</translation>
+    </message>
+</context>
+<context>
+    <name>ProviderCommands</name>
+    <message>
+        <source>vedi brevomatrix-cli --help</source>
+        <translation>see brevomatrix-cli --help</translation>
+    </message>
+    <message>
+        <source>tutto in JSON, con gli argomenti e gli avvisi</source>
+        <translation>everything in JSON, with the subjects and the warnings</translation>
+    </message>
+    <message>
+        <source>Elenca i gestori di settings.cfg.</source>
+        <translation>Lists the providers of settings.cfg.</translation>
+    </message>
+    <message>
+        <source>providers: argomenti in più</source>
+        <translation>providers: too many arguments</translation>
+    </message>
+    <message>
+        <source>Elenca gli argomenti predefiniti di settings.cfg.</source>
+        <translation>Lists the default subjects of settings.cfg.</translation>
+    </message>
+    <message>
+        <source>subjects: argomenti in più</source>
+        <translation>subjects: too many arguments</translation>
+    </message>
+    <message>
+        <source>il risultato in JSON</source>
+        <translation>the result in JSON</translation>
+    </message>
+    <message>
+        <source>TESTO</source>
+        <translation>TEXT</translation>
+    </message>
+    <message>
+        <source>Mostra in quanti SMS il gestore taglia il TESTO, dove finisce ognuno e le richieste
+che gli verrebbero mandate. Non spedisce nulla.</source>
+        <translation>Shows into how many SMS the provider cuts the TEXT, where each one ends and the requests
+it would be sent. Sends nothing.</translation>
+    </message>
+</context>
+<context>
+    <name>QueueCommands</name>
+    <message>
+        <source>vedi brevomatrix-cli --help</source>
+        <translation>see brevomatrix-cli --help</translation>
+    </message>
+    <message>
+        <source>Il programma aperto sulla cartella non ha accodato i messaggi: %1</source>
+        <translation>The program open on the folder did not queue the messages: %1</translation>
+    </message>
+    <message>
+        <source>Il programma aperto sulla cartella non ha risposto in tempo: nessun messaggio è stato accodato.</source>
+        <translation>The program open on the folder did not answer in time: no message has been queued.</translation>
+    </message>
+    <message>
+        <source>%1: manca l&apos;identificativo del messaggio (vedi queue list)</source>
+        <translation>%1: the message&apos;s identifier is missing (see queue list)</translation>
+    </message>
+    <message>
+        <source>Nessun messaggio è stato modificato.</source>
+        <translation>No message has been changed.</translation>
+    </message>
+    <message>
+        <source>queue export: indicare --pending o --sent e un file</source>
+        <translation>queue export: give --pending or --sent and a file</translation>
+    </message>
+    <message>
+        <source>Impossibile creare il file di testo</source>
+        <translation>Cannot create the text file</translation>
+    </message>
+    <message numerus="yes">
+        <source>%1: %n messaggi, danneggiato</source>
+        <translation>
+            <numerusform>%1: %n message, damaged</numerusform>
+            <numerusform>%1: %n messages, damaged</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%1: %n messaggi</source>
+        <translation>
+            <numerusform>%1: %n message</numerusform>
+            <numerusform>%1: %n messages</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>messaggi in invio riportati in attesa: %1</source>
+        <translation>messages being sent put back to pending: %1</translation>
+    </message>
+    <message>
+        <source>messaggi inviati con stato errato corretti: %1</source>
+        <translation>sent messages with a wrong state corrected: %1</translation>
+    </message>
+    <message>
+        <source>queue: manca il sottocomando</source>
+        <translation>queue: the subcommand is missing</translation>
+    </message>
+    <message>
+        <source>i messaggi spediti invece di quelli in coda</source>
+        <translation>the sent messages instead of the queued ones</translation>
+    </message>
+    <message>
+        <source>l&apos;elenco in JSON</source>
+        <translation>the list in JSON</translation>
+    </message>
+    <message>
+        <source>Elenca i messaggi in coda (codaSMS.dat) o spediti (sentSMS.dat), ciascuno con il suo
+identificativo (ID), che non cambia quando cambiano gli altri messaggi.</source>
+        <translation>Lists the queued (codaSMS.dat) or sent (sentSMS.dat) messages, each with its
+identifier (ID), which does not change when the other messages change.</translation>
+    </message>
+    <message>
+        <source>TESTO</source>
+        <translation>TEXT</translation>
+    </message>
+    <message>
+        <source>Accoda un messaggio, come &quot;Accoda il/gli SMS&quot; della pagina di composizione. &quot;-&quot; come TESTO
+legge lo standard input. Con il programma aperto sulla cartella, il messaggio è consegnato a lui,
+che lo accoda come la sua pagina di composizione.</source>
+        <translation>Queues a message, like &quot;Accoda il/gli SMS&quot; of the composition page. &quot;-&quot; as TEXT
+reads standard input. With the program open on the folder, the message is handed to it,
+and it queues it as its composition page does.</translation>
+    </message>
+    <message>
+        <source>i messaggi in coda</source>
+        <translation>the queued messages</translation>
+    </message>
+    <message>
+        <source>i messaggi spediti</source>
+        <translation>the sent messages</translation>
+    </message>
+    <message>
+        <source>Esporta come testo i messaggi in coda o spediti nel file DEST.</source>
+        <translation>Exports the queued or sent messages as text to the file DEST.</translation>
+    </message>
+    <message>
+        <source>Legge i due file della coda come all&apos;avvio e dice che cosa contengono.</source>
+        <translation>Reads the two queue files as at start-up and tells what they hold.</translation>
+    </message>
+    <message>
+        <source>queue: sottocomando sconosciuto: %1</source>
+        <translation>queue: unknown subcommand: %1</translation>
+    </message>
+    <message>
+        <source>queue load-check: argomenti in più</source>
+        <translation>queue load-check: too many arguments</translation>
+    </message>
+</context>
+<context>
+    <name>Registry</name>
+    <message>
+        <source>Impossibile trovare il file specificato.</source>
+        <translation>The system cannot find the file specified.</translation>
+    </message>
+    <message>
+        <source>Sono disponibili altri dati.</source>
+        <translation>More data is available.</translation>
+    </message>
+    <message>
+        <source>Impossibile scrivere %1: %2</source>
+        <translation>Cannot write %1: %2</translation>
+    </message>
+</context>
+<context>
+    <name>RegoleInvio</name>
+    <message>
+        <source>raggiunto il limite di %1 parti al giorno del gestore: riprende il %2</source>
+        <translation>the provider&apos;s limit of %1 parts a day has been reached: sending resumes on %2</translation>
+    </message>
+    <message>
+        <source>raggiunto il limite di %1 parti al minuto del gestore: riprende alle %2</source>
+        <translation>the provider&apos;s limit of %1 parts a minute has been reached: sending resumes at %2</translation>
+    </message>
+    <message>
+        <source>nuovo tentativo dopo %1 non riusciti</source>
+        <translation>new attempt after %1 failed ones</translation>
+    </message>
+    <message>
+        <source>ore di silenzio fino alle %1</source>
+        <translation>quiet hours until %1</translation>
+    </message>
+</context>
+<context>
+    <name>SendmailTransport</name>
+    <message>
+        <source>Il programma di posta &quot;%1&quot; non esiste.</source>
+        <translation>The mail program &quot;%1&quot; does not exist.</translation>
+    </message>
+    <message>
+        <source>&quot;%1&quot; non è un programma di posta: non è un file.</source>
+        <translation>&quot;%1&quot; is not a mail program: it is not a file.</translation>
+    </message>
+    <message>
+        <source>Il programma di posta &quot;%1&quot; non è eseguibile.</source>
+        <translation>The mail program &quot;%1&quot; is not executable.</translation>
+    </message>
+    <message>
+        <source>uso errato del programma</source>
+        <translation>wrong use of the program</translation>
+    </message>
+    <message>
+        <source>dati del messaggio non validi</source>
+        <translation>invalid message data</translation>
+    </message>
+    <message>
+        <source>messaggio non ricevuto</source>
+        <translation>message not received</translation>
+    </message>
+    <message>
+        <source>destinatario sconosciuto</source>
+        <translation>unknown recipient</translation>
+    </message>
+    <message>
+        <source>dominio del destinatario sconosciuto</source>
+        <translation>unknown recipient domain</translation>
+    </message>
+    <message>
+        <source>servizio non disponibile</source>
+        <translation>service not available</translation>
+    </message>
+    <message>
+        <source>errore interno del programma di posta</source>
+        <translation>internal error of the mail program</translation>
+    </message>
+    <message>
+        <source>errore del sistema</source>
+        <translation>system error</translation>
+    </message>
+    <message>
+        <source>file di sistema mancante</source>
+        <translation>missing system file</translation>
+    </message>
+    <message>
+        <source>impossibile creare un file</source>
+        <translation>cannot create a file</translation>
+    </message>
+    <message>
+        <source>errore di lettura o scrittura</source>
+        <translation>read or write error</translation>
+    </message>
+    <message>
+        <source>errore temporaneo, riprovare più tardi</source>
+        <translation>temporary error, try again later</translation>
+    </message>
+    <message>
+        <source>errore di protocollo con il server di posta</source>
+        <translation>protocol error with the mail server</translation>
+    </message>
+    <message>
+        <source>permesso negato</source>
+        <translation>permission denied</translation>
+    </message>
+    <message>
+        <source>configurazione errata</source>
+        <translation>wrong configuration</translation>
+    </message>
+    <message>
+        <source>Invio interrotto.</source>
+        <translation>Sending stopped.</translation>
+    </message>
+    <message>
+        <source>L&apos;indirizzo &quot;%1&quot; non è un solo indirizzo di posta.</source>
+        <translation>The address &quot;%1&quot; is not a single mail address.</translation>
+    </message>
+    <message>
+        <source>Il programma di posta &quot;%1&quot; non si avvia: %2.</source>
+        <translation>The mail program &quot;%1&quot; does not start: %2.</translation>
+    </message>
+    <message>
+        <source>Il programma di posta &quot;%1&quot; non ha finito entro %2 secondi ed è stato fermato.</source>
+        <translation>The mail program &quot;%1&quot; did not finish within %2 seconds and has been stopped.</translation>
+    </message>
+    <message>
+        <source>Il programma di posta &quot;%1&quot; si è interrotto in modo anomalo%2</source>
+        <translation>The mail program &quot;%1&quot; ended abnormally%2</translation>
+    </message>
+    <message>
+        <source>Il programma di posta &quot;%1&quot; non ha accettato il messaggio (codice di uscita %2%3)%4</source>
+        <translation>The mail program &quot;%1&quot; did not accept the message (exit code %2%3)%4</translation>
+    </message>
+</context>
+<context>
+    <name>canaleIstanza</name>
+    <message>
+        <source>il canale del programma appartiene a un altro utente: i messaggi non gli sono stati consegnati</source>
+        <translation>the program&apos;s channel belongs to another user: the messages have not been handed to it</translation>
+    </message>
+</context>
+</TS>
