@@ -43,16 +43,12 @@
         <translation>it cannot be used</translation>
     </message>
     <message>
-        <source>La cartella dei dati &quot;%1&quot; è già in uso da un&apos;altra copia di Brevomatrix</source>
-        <translation>The data folder &quot;%1&quot; is already in use by another copy of Brevomatrix</translation>
+        <source>La cartella dei dati &quot;%1&quot; è già in uso da un&apos;altra copia di Brevomatrix (processo %2): i suoi file non vengono toccati.</source>
+        <translation>The data folder &quot;%1&quot; is already in use by another copy of Brevomatrix (process %2): its files are left untouched.</translation>
     </message>
     <message>
-        <source> (processo %1)</source>
-        <translation> (process %1)</translation>
-    </message>
-    <message>
-        <source>: i suoi file non vengono toccati.</source>
-        <translation>: its files are left untouched.</translation>
+        <source>La cartella dei dati &quot;%1&quot; è già in uso da un&apos;altra copia di Brevomatrix: i suoi file non vengono toccati.</source>
+        <translation>The data folder &quot;%1&quot; is already in use by another copy of Brevomatrix: its files are left untouched.</translation>
     </message>
 </context>
 <context>
@@ -150,10 +146,6 @@ Il registro è stato conservato come %1.</source>
 The journal has been kept as %1.</translation>
     </message>
     <message>
-        <source>: il file %1 non è stato letto per intero e non ne esiste una copia, quindi non viene riscritto.</source>
-        <translation>: the file %1 was not read in full and no copy of it exists, so it is not rewritten.</translation>
-    </message>
-    <message>
         <source>Impossibile salvare le modifiche della coda: %1</source>
         <translation>Cannot save the changes of the queue: %1</translation>
     </message>
@@ -164,6 +156,10 @@ The journal has been kept as %1.</translation>
     <message>
         <source>Messaggio inviato, ma errore nella visualizzazione del messaggio</source>
         <translation>Message sent, but an error occurred while showing the message</translation>
+    </message>
+    <message>
+        <source>%1: il file %2 non è stato letto per intero e non ne esiste una copia, quindi non viene riscritto.</source>
+        <translation>%1: the file %2 was not read in full and no copy of it exists, so it is not rewritten.</translation>
     </message>
 </context>
 <context>

@@ -116,11 +116,15 @@ QString BloccoCartella::messaggioOccupata() const
                          "vengono toccati.")
             .arg(cartella, kNomeFile, m_errore.isEmpty() ? Testi::tr("non è utilizzabile") : m_errore);
     }
-    QString text =
-        Testi::tr("La cartella dei dati \"%1\" è già in uso da un'altra copia di Brevomatrix").arg(cartella);
     if (m_pidDetentore > 0)
-        text += Testi::tr(" (processo %1)").arg(m_pidDetentore);
-    return text + Testi::tr(": i suoi file non vengono toccati.");
+        return Testi::tr(
+                   "La cartella dei dati \"%1\" è già in uso da un'altra copia di Brevomatrix (processo "
+                   "%2): i suoi file non vengono toccati.")
+            .arg(cartella)
+            .arg(m_pidDetentore);
+    return Testi::tr("La cartella dei dati \"%1\" è già in uso da un'altra copia di Brevomatrix: i suoi file "
+                     "non vengono toccati.")
+        .arg(cartella);
 }
 
 std::optional<qint64> BloccoCartella::detentore(const QString& cartellaDati)

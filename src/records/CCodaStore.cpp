@@ -728,10 +728,9 @@ bool CCodaStore::scriviFile(const QString& path, QByteArrayView bytes, bool bloc
 {
     const QString nome = QFileInfo(path).fileName();
     if (bloccato) {
-        errore =
-            impossibile + Testi::tr(": il file %1 non è stato letto per intero e non ne esiste una copia, "
-                                    "quindi non viene riscritto.")
-                              .arg(nome);
+        errore = Testi::tr("%1: il file %2 non è stato letto per intero e non ne esiste una copia, quindi "
+                           "non viene riscritto.")
+                     .arg(impossibile, nome);
         return false;
     }
     fileSicuro::ErroreScrittura e;
