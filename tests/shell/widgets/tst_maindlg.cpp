@@ -46,11 +46,19 @@
 #include <thread>
 
 // The contact editor as a user who cancels it: F2 on the composition page reaches the phone-book
-// list, which would otherwise open its dialog and wait.
+// list, which would otherwise open its dialog and wait. It counts the times it was opened.
 class EditorAnnullato : public ContactEditor
 {
 public:
-    bool edit(Cellulare&, const QString&) override { return false; }
+    explicit EditorAnnullato(int& aperto) : m_aperto(aperto) {}
+    bool edit(Cellulare&, const QString&) override
+    {
+        ++m_aperto;
+        return false;
+    }
+
+private:
+    int& m_aperto;
 };
 
 // The main window driven as the user drives it, with the files of a fresh data folder.
@@ -271,12 +279,13 @@ void TestMainDlg::routing()
     QFETCH(bool, invioAvviato);
     CMainDlg& m = apri();
     accoda();
-    // Two levels down in each page, where the phone-book list and the text box will sit.
+    // Two levels down in each page, as deep as the phone-book list and the text box sit.
     Sonda* sonde[2];
     for (int i = 0; i < 2; ++i)
         sonde[i] = new Sonda(new QWidget(m.pagine()->widget(i)));
-    qobject_cast<CComposizionePage*>(m.pagine()->widget(0))->lista()->ImpostaEditor([](QWidget*) {
-        return std::make_unique<EditorAnnullato>();
+    int editorAperto = 0;
+    qobject_cast<CComposizionePage*>(m.pagine()->widget(0))->lista()->ImpostaEditor([&](QWidget*) {
+        return std::make_unique<EditorAnnullato>(editorAperto);
     });
     QSignalSpy avvio(&coda().dispatcher(), &CDispatcher::invioOraAbilitato);
     m.pagine()->setCurrentIndex(pagina);
@@ -286,6 +295,8 @@ void TestMainDlg::routing()
     const int id = CMainApp::comandoTasto(tasto);
     for (int i = 0; i < 2; ++i)
         QCOMPARE(sonde[i]->ricevuti, i == offertoA ? QList<int>{id} : QList<int>{});
+    // The phone-book list is one of the composition page's windows, and F2 is its own.
+    QCOMPARE(editorAperto, pagina == 0 && tasto == Qt::Key_F2 ? 1 : 0);
     QCOMPARE(!avvio.isEmpty(), invioAvviato);
     coda().dispatcher().attendiFine(10'000);
 }
