@@ -8,6 +8,7 @@
 //        bench_codapage --avvio DIR           one start-up on DIR's files, for timing the whole process
 //        bench_codapage --prepara DIR [N]     write N pending and N sent messages into DIR
 #include "BancoFinestre.h"
+#include "composition/widgets/CComposizionePage.h"
 #include "delivery/ControlloOnline.h"
 #include "queue/widgets/CCodaModel.h"
 #include "queue/widgets/CCodaPage.h"
@@ -80,7 +81,8 @@ struct Finestra
         s.online = &online;
         s.clock = &Clock::current();
         s.trayDisponibile = [] { return false; };
-        s.creaCoda = [](CMainDlg& m) -> QWidget* { return new CCodaPage(m); };
+        s.creaComposizione = [](MainWindow& m) -> QWidget* { return new CComposizionePage(m); };
+        s.creaCoda = [](MainWindow& m) -> QWidget* { return new CCodaPage(m); };
         main = std::make_unique<CMainDlg>(std::move(s));
         main->cartellaDati = dir;
         main->inizializza();

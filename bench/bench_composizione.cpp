@@ -7,6 +7,7 @@
 #include "composition/widgets/CTestoEdit.h"
 #include "delivery/ControlloOnline.h"
 #include "providers/CHttpProvider.h"
+#include "queue/widgets/CCodaPage.h"
 #include "records/Prompter.h"
 #include "records/Registry.h"
 #include "shell/widgets/CMainDlg.h"
@@ -86,7 +87,8 @@ int main(int argc, char** argv)
     s.registro = &registro;
     s.online = &online;
     s.trayDisponibile = [] { return false; };
-    s.creaComposizione = [](CMainDlg& m) -> QWidget* { return new CComposizionePage(m); };
+    s.creaComposizione = [](MainWindow& m) -> QWidget* { return new CComposizionePage(m); };
+    s.creaCoda = [](MainWindow& m) -> QWidget* { return new CCodaPage(m); };
     CMainDlg main(std::move(s));
     main.cartellaDati = dir.path();
     main.inizializza();
@@ -94,7 +96,7 @@ int main(int argc, char** argv)
     auto* pagina = qobject_cast<CComposizionePage*>(main.pagine()->widget(0));
     pagina->testo()->impostaTesto(t);
     const auto [conPagina, peggioreConPagina] = scrivi(*pagina->testo());
-    const int parti = main.numMessaggi;
+    const int parti = main.contatori.numMessaggi;
     main.hide();
 
     CHttpProvider provider;

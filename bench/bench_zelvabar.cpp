@@ -20,7 +20,7 @@
 #include "records/Prompter.h"
 #include "records/Registry.h"
 #include "shell/widgets/CMainDlg.h"
-#include "shell/widgets/Comandi.h"
+#include "shell/widgets/interfaces/Comandi.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -134,9 +134,9 @@ struct Finestra
         s.online = &online;
         s.clock = &Clock::current();
         s.trayDisponibile = [] { return false; };
-        s.creaComposizione = [](CMainDlg& m) -> QWidget* { return new CComposizionePage(m); };
-        s.creaCoda = [](CMainDlg& m) -> QWidget* { return new CCodaPage(m); };
-        s.creaStrip = [](CMainDlg& m) -> BarraDesktop* { return new CStripDlg(m); };
+        s.creaComposizione = [](MainWindow& m) -> QWidget* { return new CComposizionePage(m); };
+        s.creaCoda = [](MainWindow& m) -> QWidget* { return new CCodaPage(m); };
+        s.creaStrip = [](MainWindow& m) -> BarraDesktop* { return new CStripDlg(m); };
         main = std::make_unique<CMainDlg>(std::move(s));
         main->cartellaDati = dir;
         main->inizializza();

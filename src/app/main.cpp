@@ -26,6 +26,7 @@
 #include "shell/widgets/CMainApp.h"
 #include "shell/widgets/CMainDlg.h"
 #include "shell/widgets/IstanzaUnica.h"
+#include "shell/widgets/interfaces/MainWindow.h"
 
 #include <QApplication>
 #include <QDir>
@@ -149,9 +150,9 @@ int main(int argc, char** argv)
     servizi.urlAggiornamenti = versione::indirizzo();
     const std::unique_ptr<CurlHttpClient> sessioneControllo = creaSessioneControllo();
     servizi.httpAggiornamenti = sessioneControllo.get();
-    servizi.creaComposizione = [](CMainDlg& m) -> QWidget* { return new CComposizionePage(m); };
-    servizi.creaCoda = [](CMainDlg& m) -> QWidget* { return new CCodaPage(m); };
-    servizi.creaStrip = [](CMainDlg& m) -> BarraDesktop* { return new CStripDlg(m); };
+    servizi.creaComposizione = [](MainWindow& m) -> QWidget* { return new CComposizionePage(m); };
+    servizi.creaCoda = [](MainWindow& m) -> QWidget* { return new CCodaPage(m); };
+    servizi.creaStrip = [](MainWindow& m) -> BarraDesktop* { return new CStripDlg(m); };
     servizi.infoStrip = [](CMainDlg& m) {
         CStripInfoDlg info(&m);
         info.exec();

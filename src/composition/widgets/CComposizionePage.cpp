@@ -3,14 +3,14 @@
 #include "composition/widgets/CTestoEdit.h"
 #include "phonebook/widgets/CRubricaList.h"
 #include "providers/CMailProvider.h"
-#include "providers/Credenziali.h"
 #include "providers/LoadProviders.h"
 #include "providers/SubjectOverhead.h"
 #include "records/Clock.h"
 #include "records/Codec.h"
 #include "records/Prompter.h"
-#include "shell/widgets/CMainDlg.h"
-#include "shell/widgets/MenuCredenzialiQt.h"
+#include "shell/CPreferenze.h"
+#include "shell/widgets/interfaces/MainWindow.h"
+#include "shell/widgets/interfaces/TextCounters.h"
 
 #include <QAction>
 #include <QApplication>
@@ -67,11 +67,11 @@ QDateTime senzaSecondi(qint32 secondi)
 
 } // namespace
 
-CComposizionePage::CComposizionePage(CMainDlg& main) : m_main(main)
+CComposizionePage::CComposizionePage(MainWindow& main) : m_main(main)
 {
     setObjectName(QStringLiteral("paginaComposizione"));
     m_tempRecipient.prefissoInt = "39";
-    m_copiaMittenteAttiva = main.preferenze.InviaCopiaMittente != 0;
+    m_copiaMittenteAttiva = main.preferences().InviaCopiaMittente != 0;
     costruisci();
     avvia();
 }
@@ -79,12 +79,12 @@ CComposizionePage::CComposizionePage(CMainDlg& main) : m_main(main)
 CComposizionePage::~CComposizionePage()
 {
     // The text box must not count with a provider that goes first.
-    m_testo->impostaRegole(nullptr, m_main.preferenze.modello, false);
+    m_testo->impostaRegole(nullptr, m_main.preferences().modello, false);
 }
 
 void CComposizionePage::costruisci()
 {
-    Prompter& prompter = *m_main.servizi().prompter;
+    Prompter& prompter = m_main.prompter();
 
     m_provider = new QComboBox(this);
     m_provider->setObjectName(QStringLiteral("provider"));
@@ -206,7 +206,7 @@ void CComposizionePage::costruisci()
 
     connect(m_provider, &QComboBox::activated, this, &CComposizionePage::SelectProvider);
     connect(m_argomento, &QComboBox::activated, this, [this](int i) {
-        m_main.preferenze.modello.argomento = testoMessaggio(m_argomento->itemText(i));
+        m_main.preferences().modello.argomento = testoMessaggio(m_argomento->itemText(i));
         RefreshParts();
     });
     connect(m_argomento->lineEdit(), &QLineEdit::textEdited, this, [this] {
@@ -244,7 +244,7 @@ void CComposizionePage::costruisci()
     connect(m_data, &QDateTimeEdit::dateTimeChanged, m_ora, &QDateTimeEdit::setDateTime);
     connect(m_ora, &QDateTimeEdit::dateTimeChanged, m_data, &QDateTimeEdit::setDateTime);
     connect(m_oraCorrente, &QPushButton::clicked, this,
-            [this] { impostaOrario(senzaSecondi(m_main.servizi().clock->now())); });
+            [this] { impostaOrario(senzaSecondi(m_main.clock().now())); });
     m_lista->installEventFilter(this);
     m_provider->installEventFilter(this);
     m_lista->setContextMenuPolicy(Qt::CustomContextMenu);
@@ -262,14 +262,14 @@ void CComposizionePage::costruisci()
 
 void CComposizionePage::avvia()
 {
-    CSMS& modello = m_main.preferenze.modello;
-    Prompter& prompter = *m_main.servizi().prompter;
+    CSMS& modello = m_main.preferences().modello;
+    Prompter& prompter = m_main.prompter();
 
-    m_lista->ImpostaRubrica(&m_main.rubrica);
+    m_lista->ImpostaRubrica(&m_main.phoneBook());
     m_lista->Riempi();
 
     LoadedProviders letti =
-        LoadProvidersFile(QDir(m_main.cartellaDati).filePath(QStringLiteral("settings.cfg")), prompter);
+        LoadProvidersFile(QDir(m_main.dataFolder()).filePath(QStringLiteral("settings.cfg")), prompter);
     m_providers = std::move(letti.providers);
     for (const CProviderRef& p : m_providers)
         m_provider->addItem(testoUi(p->name));
@@ -299,7 +299,7 @@ void CComposizionePage::avvia()
         m_provider->setCurrentIndex(-1);
     }
     abilitaTemporaneo();
-    impostaOrario(senzaSecondi(m_main.servizi().clock->now()));
+    impostaOrario(senzaSecondi(m_main.clock().now()));
     toControls();
     RefreshParts();
 }
@@ -337,13 +337,13 @@ int CComposizionePage::indiceProvider(const QByteArray& nome) const
 void CComposizionePage::rendiCorrente(const CProvider& provider)
 {
     m_currentProvider = provider.Clone();
-    m_main.preferenze.modello.caratteriMax = m_currentProvider->chars;
-    m_main.maxCaratteri = m_currentProvider->chars;
+    m_main.preferences().modello.caratteriMax = m_currentProvider->chars;
+    m_main.counters().maxCaratteri = m_currentProvider->chars;
 }
 
 void CComposizionePage::toControls()
 {
-    const CSMS& modello = m_main.preferenze.modello;
+    const CSMS& modello = m_main.preferences().modello;
     const int i = indiceProvider(modello.provider);
     if (i >= 0 && i != m_provider->currentIndex())
         m_provider->setCurrentIndex(i);
@@ -358,7 +358,7 @@ void CComposizionePage::toControls()
 
 void CComposizionePage::fromControls()
 {
-    CSMS& modello = m_main.preferenze.modello;
+    CSMS& modello = m_main.preferences().modello;
     // With no provider listed the box holds nothing, and the name kept in the preferences stays.
     if (m_provider->currentIndex() >= 0)
         modello.provider = testoMessaggio(m_provider->currentText());
@@ -394,7 +394,7 @@ void CComposizionePage::SelectProvider(int indice)
     const CProvider* p = FindProvider(m_providers, nome);
     if (!p)
         return;
-    CSMS& modello = m_main.preferenze.modello;
+    CSMS& modello = m_main.preferences().modello;
     rendiCorrente(*p);
     modello.provider = p->name;
     if (p->GetMode() == 2) {
@@ -408,16 +408,16 @@ void CComposizionePage::SelectProvider(int indice)
 
 void CComposizionePage::contatoriSelezione()
 {
-    m_main.posizioneCursore = m_testo->posizioneCursore();
-    m_main.caratteriSelezionati = m_testo->caratteriSelezionati();
+    m_main.counters().posizioneCursore = m_testo->posizioneCursore();
+    m_main.counters().caratteriSelezionati = m_testo->caratteriSelezionati();
 }
 
 void CComposizionePage::RefreshParts()
 {
-    CSMS& modello = m_main.preferenze.modello;
+    CSMS& modello = m_main.preferences().modello;
     modello.testo = m_testo->testo();
     modello.testoEsteso = m_testo->testoEsteso();
-    m_main.caratteriImmessi = int(modello.testo.size());
+    m_main.counters().caratteriImmessi = int(modello.testo.size());
 
     // Set anew by someone else (a provider chosen, the sheet): that value is the maximum now.
     if (m_innalzato && modello.caratteriMax != m_innalzato->dopo)
@@ -434,7 +434,7 @@ void CComposizionePage::RefreshParts()
         }
         if (modello.caratteriMax < h) {
             // Every SMS keeps at least one character of text; the parts are shown at the next change.
-            m_main.servizi().prompter->tell(kNonEntra, kAttenzione, Prompter::Icon::Warning);
+            m_main.prompter().tell(kNonEntra, kAttenzione, Prompter::Icon::Warning);
             const qint32 prima = m_innalzato ? m_innalzato->prima : modello.caratteriMax;
             modello.caratteriMax = h + 1;
             m_innalzato = Innalzamento{prima, modello.caratteriMax};
@@ -449,7 +449,7 @@ void CComposizionePage::RefreshParts()
     // only when provider, subject, options or anything else the count reads have changed.
     CSMS regole = modello;
     regole.testo.clear();
-    const bool colori = m_main.preferenze.ColoriDiversi != 0;
+    const bool colori = m_main.preferences().ColoriDiversi != 0;
     if (!m_regoleDate || regole != m_regole || m_regoleProvider != m_currentProvider.get() ||
         colori != m_regoleColori) {
         m_regole = regole;
@@ -458,7 +458,7 @@ void CComposizionePage::RefreshParts()
         m_regoleDate = true;
         m_testo->impostaRegole(m_currentProvider.get(), regole, colori);
     }
-    m_main.numMessaggi = m_currentProvider ? m_testo->numMessaggi() : 0;
+    m_main.counters().numMessaggi = m_currentProvider ? m_testo->numMessaggi() : 0;
     m_main.AggiornaContatori();
 }
 
@@ -472,8 +472,8 @@ void CComposizionePage::accoda(const CSMS& messaggio)
 
 void CComposizionePage::QueueMessages()
 {
-    Prompter& prompter = *m_main.servizi().prompter;
-    CSMS& modello = m_main.preferenze.modello;
+    Prompter& prompter = m_main.prompter();
+    CSMS& modello = m_main.preferences().modello;
     fromControls();
     const QByteArray testo = m_testo->testo();
     if (testo.isEmpty()) {
@@ -490,13 +490,7 @@ void CComposizionePage::QueueMessages()
     modello.orario = qint32(orarioInvio().toSecsSinceEpoch());
 
     const auto login = [&] {
-        if (!m_currentProvider->needsLogin)
-            return true;
-        const ServiziMain& s = m_main.servizi();
-        if (!s.credenziali || !s.dialogoLogin || !m_main.menuCredenziali())
-            return false;
-        return s.credenziali->ControllaCredenziali(modello.provider, modello, *s.dialogoLogin,
-                                                   *m_main.menuCredenziali(), prompter);
+        return !m_currentProvider->needsLogin || m_main.checkCredentials(modello.provider, modello);
     };
 
     if (m_destinatarioTemporaneo) {
@@ -522,17 +516,17 @@ void CComposizionePage::QueueMessages()
     }
     if (m_copiaMittenteAttiva) {
         CSMS copia = modello;
-        copia.destinatario = m_main.preferenze.mittente;
+        copia.destinatario = m_main.preferences().mittente;
         accoda(copia);
     }
-    if (m_main.preferenze.EliminaTestoAccodato)
+    if (m_main.preferences().EliminaTestoAccodato)
         m_testo->gestisciComando(CTestoEdit::SvuotaTesto);
     QApplication::beep();
 }
 
 void CComposizionePage::LoadMessage(const CSMS& messaggio)
 {
-    CSMS& modello = m_main.preferenze.modello;
+    CSMS& modello = m_main.preferences().modello;
     impostaOrario(QDateTime::fromSecsSinceEpoch(messaggio.orario));
     m_caricando = true;
     m_testo->impostaTesto(messaggio.testo);
@@ -575,7 +569,7 @@ bool CComposizionePage::eventFilter(QObject* oggetto, QEvent* evento)
     if (oggetto == m_lista && evento->type() == QEvent::FocusOut) {
         Cellulare c;
         if (m_lista->PrimoSelezionato(c))
-            m_main.preferenze.modello.destinatario = c;
+            m_main.preferences().modello.destinatario = c;
     }
     return QWidget::eventFilter(oggetto, evento);
 }

@@ -3,8 +3,8 @@
 #include "providers/CProviderRef.h"
 #include "records/CSMS.h"
 #include "records/Cellulare.h"
-#include "shell/widgets/Comandi.h"
-#include "shell/widgets/Pagine.h"
+#include "shell/widgets/interfaces/Comandi.h"
+#include "shell/widgets/interfaces/Pagine.h"
 
 #include <QDateTime>
 #include <QWidget>
@@ -12,9 +12,9 @@
 #include <memory>
 #include <optional>
 
-class CMainDlg;
 class CRubricaList;
 class CTestoEdit;
+class MainWindow;
 class QCheckBox;
 class QComboBox;
 class QDateTimeEdit;
@@ -28,7 +28,7 @@ class CComposizionePage : public QWidget, public PaginaComposizione, public Gest
 {
     Q_OBJECT
 public:
-    explicit CComposizionePage(CMainDlg& main);
+    explicit CComposizionePage(MainWindow& main);
     ~CComposizionePage() override;
 
     // PaginaComposizione
@@ -89,7 +89,7 @@ private:
     void menuRubrica(const QPoint& punto);
     void menuModifica(const QPoint& puntoGlobale);
 
-    CMainDlg& m_main;
+    MainWindow& m_main;
     ProviderList m_providers;
     std::unique_ptr<CProvider> m_currentProvider;
     bool m_destinatarioTemporaneo = false;

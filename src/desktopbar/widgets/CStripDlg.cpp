@@ -5,9 +5,10 @@
 #include "records/Codec.h"
 #include "records/Prompter.h"
 #include "records/Registry.h"
-#include "shell/widgets/CMainDlg.h"
-#include "shell/widgets/Comandi.h"
-#include "shell/widgets/Pagine.h"
+#include "shell/CPreferenze.h"
+#include "shell/widgets/interfaces/Comandi.h"
+#include "shell/widgets/interfaces/MainWindow.h"
+#include "shell/widgets/interfaces/Pagine.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -44,8 +45,8 @@ struct VoceMenu
 
 } // namespace
 
-CStripDlg::CStripDlg(CMainDlg& main, std::unique_ptr<ServizioBarreQt> servizio)
-    : CAppBarDlg(*main.servizi().prompter, nullptr, std::move(servizio)), m_main(main)
+CStripDlg::CStripDlg(MainWindow& main, std::unique_ptr<ServizioBarreQt> servizio)
+    : CAppBarDlg(main.prompter(), nullptr, std::move(servizio)), m_main(main)
 {
     setObjectName(QStringLiteral("zelvabar"));
     // No taskbar button and no title: the caption of a refused auto-hide box stays empty.
@@ -135,7 +136,7 @@ CStripDlg::~CStripDlg()
     if (finestraNormale())
         ricordaPosizione();
     // The text box must not colour with our provider copy while it goes.
-    m_testo->impostaRegole(nullptr, m_main.preferenze.modello, false);
+    m_testo->impostaRegole(nullptr, m_main.preferences().modello, false);
 }
 
 void CStripDlg::ApplicaOpzioni(bool, bool autoHide, int bordo, bool primoPiano)
@@ -180,7 +181,7 @@ void CStripDlg::resizeEvent(QResizeEvent* e)
 
 void CStripDlg::ripristinaPosizione()
 {
-    Registry* registro = m_main.servizi().registro;
+    Registry* registro = m_main.registry();
     if (!registro)
         return;
     const auto x = registro->readDword(kChiaveFinestra, "X");
@@ -198,7 +199,7 @@ void CStripDlg::ripristinaPosizione()
 
 void CStripDlg::ricordaPosizione()
 {
-    Registry* registro = m_main.servizi().registro;
+    Registry* registro = m_main.registry();
     if (!registro)
         return;
     // Written only when changed: every write rewrites the whole store.
@@ -217,14 +218,15 @@ void CStripDlg::RicaricaDestinatari()
 {
     const QString ricordato = m_destinatari->currentIndex() >= 0
                                   ? m_destinatari->currentText()
-                                  : codec::fromWin1252(m_main.preferenze.modello.destinatario.nome);
+                                  : codec::fromWin1252(m_main.preferences().modello.destinatario.nome);
     {
         const QSignalBlocker blocco(m_destinatari);
         m_posizioni.clear();
-        m_posizioni.reserve(size_t(m_main.rubrica.count()));
+        CRubrica& rubrica = m_main.phoneBook();
+        m_posizioni.reserve(size_t(rubrica.count()));
         std::vector<ModelloDestinatari::Voce> voci;
-        voci.reserve(size_t(m_main.rubrica.count()));
-        for (auto it = m_main.rubrica.begin(); it != m_main.rubrica.end(); ++it) {
+        voci.reserve(size_t(rubrica.count()));
+        for (auto it = rubrica.begin(); it != rubrica.end(); ++it) {
             voci.push_back({codec::fromWin1252(it->nome), int(m_posizioni.size())});
             m_posizioni.push_back(it);
         }
@@ -250,17 +252,17 @@ void CStripDlg::aggiornaRegole()
     const CProvider* provider = pagina ? pagina->currentProvider() : nullptr;
     // The old copy goes only after the box has let go of it.
     std::unique_ptr<CProvider> copia = provider ? provider->Clone() : nullptr;
-    CSMS modello = m_main.preferenze.modello;
+    CSMS modello = m_main.preferences().modello;
     if (contatto)
         modello.destinatario = *contatto;
-    const bool colora = m_main.preferenze.ColoriDiversi != 0 && contatto;
+    const bool colora = m_main.preferences().ColoriDiversi != 0 && contatto;
     m_testo->impostaRegole(copia.get(), modello, colora);
     m_provider = std::move(copia);
 }
 
 void CStripDlg::Accoda()
 {
-    Prompter& prompter = *m_main.servizi().prompter;
+    Prompter& prompter = m_main.prompter();
     const QByteArray testo = m_testo->testo();
     if (testo.isEmpty()) {
         prompter.ask(QStringLiteral("Testo vuoto"), kAttenzione, Prompter::Icon::None, Prompter::Buttons::Ok);
@@ -330,7 +332,7 @@ QMenu* CStripDlg::creaMenuContestuale(bool conModifica)
         const int id = v.id;
         // Queued: a command may destroy the bar (and this menu) under the menu's feet.
         connect(
-            a, &QAction::triggered, &m_main, [main = &m_main, id] { main->comando(id); },
+            a, &QAction::triggered, m_main.widget(), [main = &m_main, id] { main->comando(id); },
             Qt::QueuedConnection);
     }
     if (conModifica) {

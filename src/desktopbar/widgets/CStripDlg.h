@@ -3,13 +3,13 @@
 #include "desktopbar/widgets/CAppBarDlg.h"
 #include "providers/CProvider.h"
 #include "records/CRubrica.h"
-#include "shell/widgets/BarraDesktop.h"
+#include "shell/widgets/interfaces/BarraDesktop.h"
 
 #include <memory>
 #include <vector>
 
-class CMainDlg;
 class CTestoEdit;
+class MainWindow;
 class ModelloDestinatari;
 class QComboBox;
 class QMenu;
@@ -25,7 +25,7 @@ public:
     static constexpr int kAltezzaLogo = 21;
     static constexpr int kLunghezzaTip = 79;
 
-    explicit CStripDlg(CMainDlg& main, std::unique_ptr<ServizioBarreQt> servizio = {});
+    explicit CStripDlg(MainWindow& main, std::unique_ptr<ServizioBarreQt> servizio = {});
     ~CStripDlg() override;
 
     QWidget* finestra() override { return this; }
@@ -66,7 +66,7 @@ private:
     void ripristinaPosizione();
     void ricordaPosizione();
 
-    CMainDlg& m_main;
+    MainWindow& m_main;
     QPushButton* m_logo = nullptr;
     QComboBox* m_destinatari = nullptr;
     ModelloDestinatari* m_modello = nullptr;

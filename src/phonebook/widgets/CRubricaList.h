@@ -2,7 +2,7 @@
 
 #include "records/CRubrica.h"
 #include "records/Cellulare.h"
-#include "shell/widgets/Comandi.h"
+#include "shell/widgets/interfaces/Comandi.h"
 
 #include <QColor>
 #include <QPalette>

@@ -9,7 +9,8 @@
 #include "records/Clock.h"
 #include "records/FileSicuro.h"
 #include "records/OraLocale.h"
-#include "shell/widgets/CMainDlg.h"
+#include "shell/CPreferenze.h"
+#include "shell/widgets/interfaces/MainWindow.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -19,7 +20,6 @@
 #include <QMenu>
 #include <QPointer>
 #include <QPushButton>
-#include <QTabWidget>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QWindow>
@@ -73,14 +73,14 @@ QList<CCodaPage::VoceMenu> CCodaPage::vociMenu(Menu menu)
     return {};
 }
 
-CCodaPage::CCodaPage(CMainDlg& main) : m_main(main)
+CCodaPage::CCodaPage(MainWindow& main) : m_main(main)
 {
     setObjectName(QStringLiteral("paginaCoda"));
-    Prompter& prompter = *main.servizi().prompter;
+    Prompter& prompter = main.prompter();
     mostraMenu = [](QMenu& menu, const QPoint& punto) { menu.exec(punto); };
     m_scritture.setMaxThreadCount(1); // exports are written one after the other, in order
 
-    m_coda = std::make_unique<CCodaStore>(main.cartellaDati);
+    m_coda = std::make_unique<CCodaStore>(main.dataFolder());
     m_modello = std::make_unique<CCodaModel>(*m_coda);
     costruisci();
 
@@ -88,11 +88,11 @@ CCodaPage::CCodaPage(CMainDlg& main) : m_main(main)
     m_modello->ricarica();
     m_coda->attivaSalvataggioContinuo(&prompter);
 
-    m_dispatcher = std::make_unique<CDispatcher>(*m_coda, prompter, *main.servizi().clock);
+    m_dispatcher = std::make_unique<CDispatcher>(*m_coda, prompter, main.clock());
     if (main.paginaComposizione())
         m_dispatcher->impostaProvider(main.paginaComposizione()->providers());
-    m_dispatcher->impostaCredenziali(main.servizi().credenziali);
-    m_dispatcher->impostaLinea(main.servizi().linea);
+    m_dispatcher->impostaCredenziali(main.credentials());
+    m_dispatcher->impostaLinea(main.dialUpLine());
     m_dispatcher->impostaOpzioni([&main] { return main.opzioniInvio(); });
     // The senders raise their boxes on the worker: the dispatcher brings them to this thread.
     setSenderPrompter(&m_dispatcher->prompterUi());
@@ -100,10 +100,10 @@ CCodaPage::CCodaPage(CMainDlg& main) : m_main(main)
     connect(m_dispatcher.get(), &CDispatcher::invioOraAbilitato, m_inviaOra, &QWidget::setEnabled);
     connect(m_dispatcher.get(), &CDispatcher::immagineMessaggio, m_modello.get(),
             &CCodaModel::impostaImmagineNodo);
-    connect(m_dispatcher.get(), &CDispatcher::consegnato, this, [&main] { ++main.preferenze.hm; });
+    connect(m_dispatcher.get(), &CDispatcher::consegnato, this, [&main] { ++main.preferences().hm; });
     connect(m_dispatcher.get(), &CDispatcher::beep, this, [] { QApplication::beep(); });
     connect(m_dispatcher.get(), &CDispatcher::ridisegna, m_albero->viewport(), qOverload<>(&QWidget::update));
-    connect(m_dispatcher.get(), &CDispatcher::ChiudiDopoInvio, this, [&main] { main.accept(); });
+    connect(m_dispatcher.get(), &CDispatcher::ChiudiDopoInvio, this, [&main] { main.exitProgram(); });
 
     // A held message shows when it goes instead. Quiet hours begin and end, limits lift, pauses
     // end with no event of ours: the view asks again every half minute, and after every run.
@@ -121,7 +121,7 @@ CCodaPage::CCodaPage(CMainDlg& main) : m_main(main)
     // The rule of "Spedisci secondo orario" as the box itself applies it, then once more.
     toControls();
     m_dispatcher->OnSpedisciSecondoOrario();
-    if (main.preferenze.SpedisciSecondoOrario)
+    if (main.preferences().SpedisciSecondoOrario)
         m_dispatcher->AvviaInvio();
 }
 
@@ -192,7 +192,7 @@ void CCodaPage::changeEvent(QEvent* e)
 
 void CCodaPage::toControls()
 {
-    const CPreferenze& p = m_main.preferenze;
+    const CPreferenze& p = m_main.preferences();
     m_secondoOrario->setChecked(p.SpedisciSecondoOrario != 0);
     m_disconnetti->setChecked(p.DisconnettiAuto != 0);
     m_noErrori->setChecked(p.NoFinestreErrore != 0);
@@ -201,7 +201,7 @@ void CCodaPage::toControls()
 
 void CCodaPage::fromControls()
 {
-    CPreferenze& p = m_main.preferenze;
+    CPreferenze& p = m_main.preferences();
     p.SpedisciSecondoOrario = m_secondoOrario->isChecked() ? 1 : 0;
     p.DisconnettiAuto = m_disconnetti->isChecked() ? 1 : 0;
     p.NoFinestreErrore = m_noErrori->isChecked() ? 1 : 0;
@@ -260,7 +260,7 @@ void CCodaPage::chiudi()
     }
     m_scritture.waitForDone(); // an export being written is finished first
     setSenderPrompter(nullptr);
-    m_coda->SalvaCode(*m_main.servizi().prompter);
+    m_coda->SalvaCode(m_main.prompter());
 }
 
 bool CCodaPage::gestisciComando(int id)
@@ -325,7 +325,7 @@ void CCodaPage::OnDoppioClic(const Elemento& e)
     const bool abilita = m.stato == CSMS::Disabilitato;
     m.stato = abilita ? CSMS::InAttesa : CSMS::Disabilitato;
     m_modello->impostaImmagine(v, abilita ? 1 : CCodaModel::kImmagineDisabilitato);
-    m_coda->ModificatoMessaggio(v->nodo, m_main.servizi().prompter);
+    m_coda->ModificatoMessaggio(v->nodo, &m_main.prompter());
 }
 
 void CCodaPage::OnClicDestro(const Elemento& e, const QPoint& puntoSchermo)
@@ -379,14 +379,14 @@ void CCodaPage::EliminaSelezionati()
         return;
     m_albero->setUpdatesEnabled(false);
     m_modello->inizioMassiva();
-    bool chiedi = m_main.preferenze.ConfermaEliminazione != 0;
+    bool chiedi = m_main.preferences().ConfermaEliminazione != 0;
     std::vector<CCodaStore::Nodo> nodi[2];
     for (const Elemento& e : m_albero->selezionati()) {
         if (!e.eMessaggio())
             continue; // roots and detail lines
         if (chiedi) {
             chiedi = false;
-            if (m_main.servizi().prompter->ask(
+            if (m_main.prompter().ask(
                     QStringLiteral("Sei sicuro di voler eliminare il/i messaggio/i selezionato/i?"),
                     kAttenzione, Prompter::Icon::Warning, Prompter::Buttons::YesNo) != Prompter::Answer::Yes)
                 break;
@@ -424,7 +424,7 @@ void CCodaPage::AbilitaTutti(bool abilita)
         }
         v->immagine = immagine;
     }
-    m_coda->ModificatiStati(cambiati, m_main.servizi().prompter); // one change on disk, not a rewrite
+    m_coda->ModificatiStati(cambiati, &m_main.prompter()); // one change on disk, not a rewrite
     m_albero->setUpdatesEnabled(true);
     m_albero->viewport()->update();
 }
@@ -434,7 +434,7 @@ void CCodaPage::EliminaTuttiInAttesa()
     std::lock_guard lock(m_coda->mutexCoda());
     if (m_coda->listaInAttesa.empty())
         return;
-    if (m_main.servizi().prompter->ask(
+    if (m_main.prompter().ask(
             QStringLiteral("Sei sicuro di voler eliminare tutti\ni messaggi in attesa di essere inviati?"),
             kAttenzione, Prompter::Icon::Warning, Prompter::Buttons::YesNo) != Prompter::Answer::Yes)
         return;
@@ -448,9 +448,9 @@ void CCodaPage::EliminaTuttiInviati()
     std::lock_guard lock(m_coda->mutexCoda());
     if (m_coda->listaSpediti.empty())
         return;
-    if (m_main.servizi().prompter->ask(
-            QStringLiteral("Sei sicuro di voler eliminare tutti\ni messaggi già inviati?"), kAttenzione,
-            Prompter::Icon::Warning, Prompter::Buttons::YesNo) != Prompter::Answer::Yes)
+    if (m_main.prompter().ask(QStringLiteral("Sei sicuro di voler eliminare tutti\ni messaggi già inviati?"),
+                              kAttenzione, Prompter::Icon::Warning,
+                              Prompter::Buttons::YesNo) != Prompter::Answer::Yes)
         return;
     m_albero->setUpdatesEnabled(false);
     rimuoviDa(CCodaModel::Spediti, [](const CSMS&) { return true; });
@@ -464,7 +464,7 @@ void CCodaPage::EliminaPrecedenti()
         if (m_coda->listaSpediti.empty())
             return;
     }
-    CEliminaVecchiDlg dlg(*m_main.servizi().prompter, *m_main.servizi().clock, this);
+    CEliminaVecchiDlg dlg(m_main.prompter(), m_main.clock(), this);
     if (dlg.exec() != QDialog::Accepted)
         return;
     const qint32 limite = dlg.dataLimite;
@@ -481,7 +481,7 @@ void CCodaPage::Reinvia()
     for (const Elemento& e : m_albero->selezionati()) {
         if (e.eMessaggio() && e.radice == CCodaModel::Spediti && e.voce->viva) {
             copie.push_back(*e.voce->nodo);
-            copie.back().orario = m_main.servizi().clock->now();
+            copie.back().orario = m_main.clock().now();
         }
     }
     for (CSMS& c : copie)
@@ -500,8 +500,7 @@ void CCodaPage::Modifica(bool rimuovi)
             if (PaginaComposizione* c = m_main.paginaComposizione()) {
                 c->LoadMessage(copia);
                 // The message is there to be edited: show it.
-                if (m_main.pagine())
-                    m_main.pagine()->setCurrentIndex(0);
+                m_main.showCompositionPage();
             }
             if (rimuovi && inAttesa)
                 m_coda->Rimuovi(m_coda->listaInAttesa, e.voce->nodo);
@@ -530,7 +529,7 @@ void CCodaPage::esporta(bool lista)
         if (!(lista ? primo.eRadice() : primo.eMessaggio()))
             return;
     }
-    Prompter& prompter = *m_main.servizi().prompter;
+    Prompter& prompter = m_main.prompter();
     Prompter::FileRequest richiesta;
     richiesta.kind = Prompter::FileRequest::Kind::Save;
     richiesta.defaultSuffix = QStringLiteral("txt");

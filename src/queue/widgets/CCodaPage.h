@@ -1,8 +1,8 @@
 #pragma once
 
 #include "queue/widgets/CCodaModel.h"
-#include "shell/widgets/Comandi.h"
-#include "shell/widgets/Pagine.h"
+#include "shell/widgets/interfaces/Comandi.h"
+#include "shell/widgets/interfaces/Pagine.h"
 
 #include <QList>
 #include <QThreadPool>
@@ -14,7 +14,7 @@
 class CCodaStore;
 class CCodaTree;
 class CDispatcher;
-class CMainDlg;
+class MainWindow;
 class QCheckBox;
 class QMenu;
 class QPushButton;
@@ -43,7 +43,7 @@ public:
     };
     static QList<VoceMenu> vociMenu(Menu menu);
 
-    explicit CCodaPage(CMainDlg& main);
+    explicit CCodaPage(MainWindow& main);
     ~CCodaPage() override;
 
     void AggiungiMessaggio(CSMS& messaggio) override;
@@ -100,7 +100,7 @@ private:
     template <class Pred>
     void rimuoviDa(int radice, Pred pred);
 
-    CMainDlg& m_main;
+    MainWindow& m_main;
     std::unique_ptr<CCodaStore> m_coda;
     std::unique_ptr<CDispatcher> m_dispatcher;
     std::unique_ptr<CCodaModel> m_modello;

@@ -1,7 +1,7 @@
 #include "shell/widgets/CIconaNotifica.h"
 
 #include "shell/widgets/CMainDlg.h"
-#include "shell/widgets/Comandi.h"
+#include "shell/widgets/interfaces/Comandi.h"
 
 #include <QAction>
 #include <QApplication>

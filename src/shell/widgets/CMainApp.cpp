@@ -2,7 +2,7 @@
 
 #include "shell/widgets/CHiddenOwnerDlg.h"
 #include "shell/widgets/CMainDlg.h"
-#include "shell/widgets/Comandi.h"
+#include "shell/widgets/interfaces/Comandi.h"
 
 #include <QApplication>
 #include <QEventLoop>

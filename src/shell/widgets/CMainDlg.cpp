@@ -10,7 +10,6 @@
 #include "records/Prompter.h"
 #include "shell/ControlloVersione.h"
 #include "shell/widgets/Attivazione.h"
-#include "shell/widgets/BarraDesktop.h"
 #include "shell/widgets/CAboutDlg.h"
 #include "shell/widgets/CAnnuncioDlg.h"
 #include "shell/widgets/CConfigSheet.h"
@@ -18,11 +17,10 @@
 #include "shell/widgets/CGuidaDlg.h"
 #include "shell/widgets/CIconaNotifica.h"
 #include "shell/widgets/CInfoStatusBar.h"
-#include "shell/widgets/CPaginaCodaProvvisoria.h"
-#include "shell/widgets/CPaginaComposizioneProvvisoria.h"
 #include "shell/widgets/MenuCredenzialiQt.h"
-#include "shell/widgets/Pagine.h"
 #include "shell/widgets/StatoTaskbar.h"
+#include "shell/widgets/interfaces/BarraDesktop.h"
+#include "shell/widgets/interfaces/Pagine.h"
 
 #include <QAction>
 #include <QApplication>
@@ -89,6 +87,9 @@ CMainDlg::CMainDlg(ServiziMain servizi, QWidget* proprietario)
     setWindowIcon(QIcon(QStringLiteral(":/icone/brevomatrix.png")));
     if (!m_servizi.clock)
         m_servizi.clock = &Clock::current();
+    // A window without its pages has nothing to queue into and nothing to deliver from.
+    if (!m_servizi.creaComposizione || !m_servizi.creaCoda)
+        qFatal("CMainDlg: the composition and queue page factories must both be given");
     connect(&rubrica, &CRubrica::rubricaModificata, this, [this] {
         if (m_strip)
             m_strip->RicaricaDestinatari();
@@ -241,12 +242,11 @@ void CMainDlg::inizializza()
     margini->addWidget(m_pagine);
     layout->addWidget(contenitore, 1);
 
-    QWidget* comp = m_servizi.creaComposizione ? m_servizi.creaComposizione(*this)
-                                               : new CPaginaComposizioneProvvisoria(*this);
+    QWidget* comp = m_servizi.creaComposizione(*this);
     m_paginaComposizione = comp;
     m_composizione = dynamic_cast<PaginaComposizione*>(comp);
     m_pagine->addTab(comp, QStringLiteral("Composizione messaggi"));
-    QWidget* coda = m_servizi.creaCoda ? m_servizi.creaCoda(*this) : new CPaginaCodaProvvisoria(*this);
+    QWidget* coda = m_servizi.creaCoda(*this);
     m_paginaCoda = coda;
     m_coda = dynamic_cast<PaginaCoda*>(coda);
     m_pagine->addTab(coda, QStringLiteral("Messaggi in attesa"));
@@ -380,6 +380,12 @@ QWidget* CMainDlg::paginaAttiva() const
     return m_pagine ? m_pagine->currentWidget() : nullptr;
 }
 
+void CMainDlg::showCompositionPage()
+{
+    if (m_pagine && m_paginaComposizione)
+        m_pagine->setCurrentWidget(m_paginaComposizione);
+}
+
 bool CMainDlg::comando(int id)
 {
     if (id >= comando::PrimoCredenziali && id <= comando::UltimoCredenziali) {
@@ -487,18 +493,21 @@ bool CMainDlg::AccodaDaStrip(const QByteArray& testo, const Cellulare& contatto)
     messaggio.testo = testo;
     messaggio.destinatario = contatto;
     messaggio.orario = m_servizi.clock->now();
-    if (m_composizione && m_composizione->providerRichiedeLogin()) {
-        if (!m_servizi.credenziali || !m_servizi.dialogoLogin)
-            return false;
-        if (!m_servizi.credenziali->ControllaCredenziali(preferenze.modello.provider, messaggio,
-                                                         *m_servizi.dialogoLogin, *m_menuCredenziali,
-                                                         *m_servizi.prompter))
-            return false;
-    }
+    if (m_composizione && m_composizione->providerRichiedeLogin() &&
+        !checkCredentials(preferenze.modello.provider, messaggio))
+        return false;
     if (!m_coda)
         return false;
     m_coda->AggiungiMessaggio(messaggio);
     return true;
+}
+
+bool CMainDlg::checkCredentials(const QByteArray& provider, CSMS& messaggio)
+{
+    if (!m_servizi.credenziali || !m_servizi.dialogoLogin || !m_menuCredenziali)
+        return false;
+    return m_servizi.credenziali->ControllaCredenziali(provider, messaggio, *m_servizi.dialogoLogin,
+                                                       *m_menuCredenziali, *m_servizi.prompter);
 }
 
 std::optional<QString> CMainDlg::AccodaMessaggiEsterni(std::vector<CSMS>& messaggi)
@@ -513,8 +522,8 @@ std::optional<QString> CMainDlg::AccodaMessaggiEsterni(std::vector<CSMS>& messag
 void CMainDlg::AggiornaContatori()
 {
     if (m_barra)
-        m_barra->mostra(
-            {maxCaratteri, numMessaggi, caratteriImmessi, posizioneCursore, caratteriSelezionati});
+        m_barra->mostra({contatori.maxCaratteri, contatori.numMessaggi, contatori.caratteriImmessi,
+                         contatori.posizioneCursore, contatori.caratteriSelezionati});
 }
 
 void CMainDlg::SalvaConfigurazioneOra()

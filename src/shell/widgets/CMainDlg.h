@@ -4,7 +4,9 @@
 #include "delivery/Sottofondo.h"
 #include "records/CRubrica.h"
 #include "shell/CPreferenze.h"
-#include "shell/widgets/Comandi.h"
+#include "shell/widgets/interfaces/Comandi.h"
+#include "shell/widgets/interfaces/MainWindow.h"
+#include "shell/widgets/interfaces/TextCounters.h"
 
 #include <QDialog>
 #include <QHash>
@@ -51,21 +53,22 @@ struct ServiziMain
     // senders'); either missing: the check is never started.
     QString urlAggiornamenti;
     HttpClient* httpAggiornamenti = nullptr;
-    // The two pages plug in here; unset: the provisional pages.
-    std::function<QWidget*(CMainDlg&)> creaComposizione;
-    std::function<QWidget*(CMainDlg&)> creaCoda;
+    // The two pages; both must be given. Each makes a page that derives from PaginaComposizione
+    // or PaginaCoda (Pagine.h), and GestoreComandi for the commands it takes.
+    std::function<QWidget*(MainWindow&)> creaComposizione;
+    std::function<QWidget*(MainWindow&)> creaCoda;
     // Opens a web or mailto address; false when it could not. Unset: QDesktopServices.
     std::function<bool(const QUrl&)> apri;
     // Whether a tray host shows our icon. Unset: QSystemTrayIcon::isSystemTrayAvailable.
     std::function<bool()> trayDisponibile;
     // The desktop bar (null: it could not be made) and its info box. Unset: no bar.
-    std::function<BarraDesktop*(CMainDlg&)> creaStrip;
+    std::function<BarraDesktop*(MainWindow&)> creaStrip;
     std::function<void(CMainDlg&)> infoStrip;
 };
 
 // The main window: the two pages, the menu, the status bar, the notification icon, the connection
 // timer, the preferences and the phone book. The program lives as long as its loop (CMainApp).
-class CMainDlg : public QDialog, public GestoreComandi
+class CMainDlg : public QDialog, public MainWindow, public GestoreComandi
 {
     Q_OBJECT
 public:
@@ -89,22 +92,35 @@ public:
 
     // The routing of every command: credentials range, own commands, active page, its windows.
     // True when someone handled it.
-    bool comando(int id);
+    bool comando(int id) override;
     bool gestisciComando(int id) override;
     bool comandoProprio(int id) const { return m_propri.contains(id); }
 
-    // Services to the pages and the desktop bar.
-    // The preferences a delivery run reads, as they are now.
-    OpzioniInvio opzioniInvio() const;
+    // MainWindow: what the pages and the desktop bar ask of the window.
+    QWidget* widget() override { return this; }
+    Prompter& prompter() const override { return *m_servizi.prompter; }
+    const Clock& clock() const override { return *m_servizi.clock; }
+    Registry* registry() const override { return m_servizi.registro; }
+    Credenziali* credentials() const override { return m_servizi.credenziali; }
+    LineaCommutata* dialUpLine() const override { return m_servizi.linea; }
+    CPreferenze& preferences() override { return preferenze; }
+    CRubrica& phoneBook() override { return rubrica; }
+    QString dataFolder() const override { return cartellaDati; }
+    OpzioniInvio opzioniInvio() const override;
+    TextCounters& counters() override { return contatori; }
+    void showCompositionPage() override;
+    bool checkCredentials(const QByteArray& provider, CSMS& messaggio) override;
+    void exitProgram() override { accept(); }
+
     void AggiornaStrip();
     // Whether "Disconnetti automaticamente" can work here; clears it, with a warning, when not
     // (and stores the preferences again when asked and the answer came late).
     void ControllaDisconnessioneAuto(bool salvaPreferenze);
-    bool AccodaDaStrip(const QByteArray& testo, const Cellulare& contatto);
+    bool AccodaDaStrip(const QByteArray& testo, const Cellulare& contatto) override;
     // Messages the command-line tool handed over while the program holds the folder, queued as the
     // composition page queues its own. Nothing when they were, else why not (none was queued).
     std::optional<QString> AccodaMessaggiEsterni(std::vector<CSMS>& messaggi);
-    void AggiornaContatori();
+    void AggiornaContatori() override;
     void SalvaConfigurazioneOra();
     void ModificaPreferenze();
 
@@ -120,7 +136,7 @@ public:
     // A modal dialog of the program is open over the main window.
     bool dialogoAperto() const;
     // Visible in the sense of the icon's double click: shown and not minimised.
-    bool visibileDavvero() const;
+    bool visibileDavvero() const override;
     static bool suWayland();
     // Whether a tray host shows our icon now.
     bool trayPresente() const;
@@ -130,19 +146,15 @@ public:
     CPreferenze preferenze;
     CRubrica rubrica;
     QString cartellaDati;
-    qint32 maxCaratteri = 120;
-    qint32 numMessaggi = 1;
-    qint32 caratteriImmessi = 0;
-    qint32 posizioneCursore = 0;
-    qint32 caratteriSelezionati = 0;
+    TextCounters contatori;
     bool controlloVersionePendente = true;
     bool segnalaNuovaVersione = false;
     bool opzioneM = false; // "-m" on the command line; nothing depends on it
 
-    QTabWidget* pagine() const { return m_pagine; }
+    QTabWidget* pagine() const override { return m_pagine; }
     QWidget* paginaAttiva() const;
-    PaginaComposizione* paginaComposizione() const { return m_composizione; }
-    PaginaCoda* paginaCoda() const { return m_coda; }
+    PaginaComposizione* paginaComposizione() const override { return m_composizione; }
+    PaginaCoda* paginaCoda() const override { return m_coda; }
     CInfoStatusBar* barraStato() const { return m_barra; }
     CIconaNotifica* icona() const { return m_icona; }
     BarraDesktop* strip() const { return m_strip; }
@@ -152,7 +164,7 @@ public:
     QWidget* guida() const { return m_guida; }
     QWidget* annuncio() const { return m_annuncio; }
     const ServiziMain& servizi() const { return m_servizi; }
-    QMenu* menuPrincipale(int posizione) const; // the menu bar's popups, 0 "&Principale" ... 5 "&?"
+    QMenu* menuPrincipale(int posizione) const override; // the menu bar's popups, 0 "&Principale" ... 5 "&?"
     // The credentials submenu, which queuing for a provider with a login keeps up to date.
     MenuCredenzialiQt* menuCredenziali() const { return m_menuCredenziali.get(); }
 

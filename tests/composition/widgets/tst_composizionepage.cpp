@@ -6,12 +6,12 @@
 #include "phonebook/widgets/CRubricaList.h"
 #include "providers/Credenziali.h"
 #include "providers/CredenzialiProtezione.h"
+#include "queue/widgets/CCodaPage.h"
 #include "records/CCodaStore.h"
 #include "records/Clock.h"
 #include "records/Registry.h"
 #include "shell/widgets/CLoginDlg.h"
 #include "shell/widgets/CMainDlg.h"
-#include "shell/widgets/CPaginaCodaProvvisoria.h"
 #include "shell/widgets/MenuCredenzialiQt.h"
 
 #include <QApplication>
@@ -143,7 +143,8 @@ class TestComposizionePage : public QObject
         s.online = &m_online;
         s.clock = &m_clock;
         s.trayDisponibile = [] { return true; };
-        s.creaComposizione = [](CMainDlg& m) -> QWidget* { return new CComposizionePage(m); };
+        s.creaComposizione = [](MainWindow& m) -> QWidget* { return new CComposizionePage(m); };
+        s.creaCoda = [](MainWindow& m) -> QWidget* { return new CCodaPage(m); };
         m_main = std::make_unique<CMainDlg>(std::move(s));
         m_main->cartellaDati = m_dir->path();
         m_main->inizializza();
@@ -158,7 +159,7 @@ class TestComposizionePage : public QObject
         return *m_main;
     }
     CComposizionePage& pagina() { return *qobject_cast<CComposizionePage*>(m_main->pagine()->widget(0)); }
-    CCodaStore& coda() { return qobject_cast<CPaginaCodaProvvisoria*>(m_main->pagine()->widget(1))->coda(); }
+    CCodaStore& coda() { return qobject_cast<CCodaPage*>(m_main->pagine()->widget(1))->coda(); }
     size_t inAttesa()
     {
         std::lock_guard lock(coda().mutexCoda());
@@ -226,7 +227,7 @@ void TestComposizionePage::startUp()
     QVERIFY(p.currentProvider());
     QCOMPARE(p.currentProvider()->name, QByteArray("Blu")); // a fresh template: the first provider
     QCOMPARE(p.boxProvider()->currentText(), QStringLiteral("Blu"));
-    QCOMPARE(m.maxCaratteri, 100);
+    QCOMPARE(m.contatori.maxCaratteri, 100);
     QCOMPARE(m.preferenze.modello.caratteriMax, 100);
     QVERIFY(!p.campoNumero()->isEnabled());
     QCOMPARE(p.campoPrefissoInt()->text(), QStringLiteral("39"));
@@ -243,7 +244,7 @@ void TestComposizionePage::startUp()
     CComposizionePage altra(m);
     QCOMPARE(altra.currentProvider()->name, QByteArray("Verde"));
     QCOMPARE(altra.boxProvider()->currentText(), QStringLiteral("Verde"));
-    QCOMPARE(m.maxCaratteri, 20);
+    QCOMPARE(m.contatori.maxCaratteri, 20);
     QCOMPARE(m_prompter.texts(), QStringList());
 }
 
@@ -338,7 +339,7 @@ void TestComposizionePage::mailSubjectReplacesTheSubjectEachTime()
     scegli("Posta");
     QCOMPARE(m.preferenze.modello.argomento, QByteArray("Dal PC"));
     QCOMPARE(p.boxArgomento()->currentText(), QStringLiteral("Dal PC"));
-    QCOMPARE(m.maxCaratteri, 160);
+    QCOMPARE(m.contatori.maxCaratteri, 160);
 
     p.boxArgomento()->lineEdit()->selectAll();
     QTest::keyClicks(p.boxArgomento()->lineEdit(), QStringLiteral("Mio"));
@@ -368,7 +369,7 @@ void TestComposizionePage::subjectThatDoesNotFitRaisesTheMaximum()
     // From the next change on, every SMS carries one character.
     scrivi(QStringLiteral("abc"));
     QCOMPARE(m_prompter.texts().size(), 1);
-    QCOMPARE(m.numMessaggi, 3);
+    QCOMPARE(m.contatori.numMessaggi, 3);
 }
 
 // The maximum raised for a subject returns to the gateway's own when the subject no longer needs
@@ -402,7 +403,7 @@ void TestComposizionePage::raisedMaximumEndsWithTheLongSubject()
     QTest::keyClick(campo, Qt::Key_Delete);
     QTest::keyClicks(campo, argomento);
     QCOMPARE(m.preferenze.modello.caratteriMax, massimo);
-    QCOMPARE(m.maxCaratteri, 20); // the pane names the gateway's limit throughout
+    QCOMPARE(m.contatori.maxCaratteri, 20); // the pane names the gateway's limit throughout
     m_prompter.clear();
     scrivi(QStringLiteral("un testo di trenta caratteri!!"));
     QTest::mouseClick(p.pulsanteAccoda(), Qt::LeftButton);
@@ -441,8 +442,8 @@ void TestComposizionePage::loadMessage()
     QCOMPARE(p.boxArgomento()->currentText(), QStringLiteral("Chiamami"));
     // The loaded message's provider counts from now on, as it will be queued under its name.
     QCOMPARE(p.currentProvider()->name, QByteArray("Verde"));
-    QCOMPARE(m.maxCaratteri, 20);
-    QCOMPARE(m.caratteriImmessi, int(s.testo.size()));
+    QCOMPARE(m.contatori.maxCaratteri, 20);
+    QCOMPARE(m.contatori.caratteriImmessi, int(s.testo.size()));
     QVERIFY(p.testo()->hasFocus());
     QCOMPARE(p.boxTemporaneo()->isChecked(), !inRubrica);
     QCOMPARE(p.campoNumero()->isEnabled(), !inRubrica);
@@ -526,17 +527,17 @@ void TestComposizionePage::counters()
     m.preferenze.ColoriDiversi = colori ? 1 : 0;
     scegli("Verde");
     scrivi(testo);
-    QCOMPARE(m.numMessaggi, parti);
-    QCOMPARE(m.caratteriImmessi, int(testo.size()));
-    QCOMPARE(m.posizioneCursore, int(testo.size()));
-    QCOMPARE(m.caratteriSelezionati, 0);
-    QCOMPARE(m.maxCaratteri, 20);
+    QCOMPARE(m.contatori.numMessaggi, parti);
+    QCOMPARE(m.contatori.caratteriImmessi, int(testo.size()));
+    QCOMPARE(m.contatori.posizioneCursore, int(testo.size()));
+    QCOMPARE(m.contatori.caratteriSelezionati, 0);
+    QCOMPARE(m.contatori.maxCaratteri, 20);
     QCOMPARE(int(pagina().testo()->partiColorate().size()), colorate);
 
     // Emptying the text leaves nothing to count.
     QVERIFY(m.comando(comando::SvuotaTesto));
-    QCOMPARE(m.caratteriImmessi, 0);
-    QCOMPARE(m.numMessaggi, 0);
+    QCOMPARE(m.contatori.caratteriImmessi, 0);
+    QCOMPARE(m.contatori.numMessaggi, 0);
 }
 
 void TestComposizionePage::selectionCounters()
@@ -547,12 +548,12 @@ void TestComposizionePage::selectionCounters()
     c.setPosition(2);
     c.setPosition(7, QTextCursor::KeepAnchor);
     pagina().testo()->setTextCursor(c);
-    QCOMPARE(m.posizioneCursore, 0);
-    QCOMPARE(m.caratteriSelezionati, 5);
+    QCOMPARE(m.contatori.posizioneCursore, 0);
+    QCOMPARE(m.contatori.caratteriSelezionati, 5);
     c.setPosition(4);
     pagina().testo()->setTextCursor(c);
-    QCOMPARE(m.posizioneCursore, 4);
-    QCOMPARE(m.caratteriSelezionati, 0);
+    QCOMPARE(m.contatori.posizioneCursore, 4);
+    QCOMPARE(m.contatori.caratteriSelezionati, 0);
 }
 
 void TestComposizionePage::editCommandsReachTheTextBox()
@@ -565,7 +566,7 @@ void TestComposizionePage::editCommandsReachTheTextBox()
     pagina().testo()->setTextCursor(c);
     QVERIFY(m.comando(comando::EliminaSelezione));
     QCOMPARE(pagina().testo()->testo(), QByteArray("ciao"));
-    QCOMPARE(m.caratteriImmessi, 4);
+    QCOMPARE(m.contatori.caratteriImmessi, 4);
     // The phone-book commands still reach the list through the page.
     pagina().lista()->clearSelection();
     QVERIFY(m.comando(comando::SelezionaTutti));
@@ -583,7 +584,7 @@ void TestComposizionePage::queuedMessageIsInTheQueueFile()
     QTest::mouseClick(pagina().pulsanteAccoda(), Qt::LeftButton);
     // The text box is emptied after queuing when the option says so.
     QCOMPARE(pagina().testo()->testo(), QByteArray());
-    QCOMPARE(m.caratteriImmessi, 0);
+    QCOMPARE(m.contatori.caratteriImmessi, 0);
     m.distruggi();
 
     CCodaStore letta(m_dir->path());
@@ -651,7 +652,7 @@ void TestComposizionePage::pasteOnlyWhenTheClipboardHoldsText()
     QVERIFY(incolla->isEnabled());
     incolla->trigger();
     QCOMPARE(pagina().testo()->testo(), QByteArray("da incollare"));
-    QCOMPARE(m.caratteriImmessi, 12);
+    QCOMPARE(m.contatori.caratteriImmessi, 12);
 }
 
 void TestComposizionePage::menusFollowTheActivePage()

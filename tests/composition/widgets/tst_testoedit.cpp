@@ -5,7 +5,7 @@
 #include "providers/CHttpProvider.h"
 #include "providers/LoadProviders.h"
 #include "records/Codec.h"
-#include "shell/widgets/Comandi.h"
+#include "shell/widgets/interfaces/Comandi.h"
 
 #include <QApplication>
 #include <QClipboard>

@@ -11,7 +11,7 @@
 #include "records/Codec.h"
 #include "records/Registry.h"
 #include "shell/widgets/CMainDlg.h"
-#include "shell/widgets/Pagine.h"
+#include "shell/widgets/interfaces/Pagine.h"
 
 #include <QAbstractItemModel>
 #include <QAction>
@@ -96,7 +96,7 @@ class TestStripDlg : public QObject
             m_aperti.append(u);
             return false;
         };
-        s.creaComposizione = [this](CMainDlg&) -> QWidget* {
+        s.creaComposizione = [this](MainWindow&) -> QWidget* {
             m_composizione = new ComposizioneFinta;
             auto p = std::make_unique<CHttpProvider>();
             p->name = "Rosso";
@@ -105,8 +105,8 @@ class TestStripDlg : public QObject
             m_composizione->provider = std::move(p);
             return m_composizione;
         };
-        s.creaCoda = [this](CMainDlg&) -> QWidget* { return m_coda = new CodaFinta; };
-        s.creaStrip = [this](CMainDlg& m) -> BarraDesktop* {
+        s.creaCoda = [this](MainWindow&) -> QWidget* { return m_coda = new CodaFinta; };
+        s.creaStrip = [this](MainWindow& m) -> BarraDesktop* {
             return m_nonCreabile ? nullptr : new CStripDlg(m);
         };
         s.infoStrip = [this](CMainDlg&) { ++m_info; };

@@ -103,8 +103,8 @@ class TestCodaPage : public QObject
         s.online = &m_online;
         s.clock = &m_clock;
         s.trayDisponibile = [] { return true; };
-        s.creaComposizione = [](CMainDlg& m) -> QWidget* { return new CComposizionePage(m); };
-        s.creaCoda = [](CMainDlg& m) -> QWidget* { return new CCodaPage(m); };
+        s.creaComposizione = [](MainWindow& m) -> QWidget* { return new CComposizionePage(m); };
+        s.creaCoda = [](MainWindow& m) -> QWidget* { return new CCodaPage(m); };
         m_main = std::make_unique<CMainDlg>(std::move(s));
         m_main->cartellaDati = m_dir->path();
         m_main->inizializza();

@@ -1,12 +1,24 @@
 #pragma once
 
 #include "common/GuiTestMain.h"
+#include "composition/widgets/CComposizionePage.h"
 #include "delivery/ControlloOnline.h"
-#include "shell/widgets/Comandi.h"
+#include "queue/widgets/CCodaPage.h"
+#include "shell/widgets/CMainDlg.h"
+#include "shell/widgets/interfaces/Comandi.h"
 
 #include <QApplication>
 #include <QList>
 #include <QWidget>
+
+// The two pages as the program's main() makes them, where a test gives none of its own.
+inline void conLePagine(ServiziMain& s)
+{
+    if (!s.creaComposizione)
+        s.creaComposizione = [](MainWindow& m) -> QWidget* { return new CComposizionePage(m); };
+    if (!s.creaCoda)
+        s.creaCoda = [](MainWindow& m) -> QWidget* { return new CCodaPage(m); };
+}
 
 class OnlineFinto : public ControlloOnline
 {

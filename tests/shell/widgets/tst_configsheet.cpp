@@ -44,6 +44,7 @@ struct ConFinestra
               servizi.registro = &registro;
               servizi.online = &online;
               adatta(servizi);
+              conLePagine(servizi);
               return servizi;
           }())
     {

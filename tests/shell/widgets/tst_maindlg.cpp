@@ -4,10 +4,12 @@
 #include "common/RecordingPrompter.h"
 #include "delivery/CDispatcher.h"
 #include "delivery/CTimerConnessione.h"
+#include "phonebook/widgets/CRubricaList.h"
 #include "providers/Credenziali.h"
 #include "providers/CredenzialiProtezione.h"
 #include "records/CCodaStore.h"
 #include "records/CRubrica.h"
+#include "records/ContactEditor.h"
 #include "records/Registry.h"
 #include "shell/CanaleIstanza.h"
 #include "shell/widgets/Attivazione.h"
@@ -20,11 +22,11 @@
 #include "shell/widgets/CLoginDlg.h"
 #include "shell/widgets/CMainApp.h"
 #include "shell/widgets/CMainDlg.h"
-#include "shell/widgets/CPaginaCodaProvvisoria.h"
 #include "shell/widgets/IstanzaUnica.h"
 
 #include <QAction>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocalServer>
@@ -42,6 +44,22 @@
 #include <QWindow>
 
 #include <thread>
+
+// The contact editor as a user who cancels it: F2 on the composition page reaches the phone-book
+// list, which would otherwise open its dialog and wait. It counts the times it was opened.
+class EditorAnnullato : public ContactEditor
+{
+public:
+    explicit EditorAnnullato(int& aperto) : m_aperto(aperto) {}
+    bool edit(Cellulare&, const QString&) override
+    {
+        ++m_aperto;
+        return false;
+    }
+
+private:
+    int& m_aperto;
+};
 
 // The main window driven as the user drives it, with the files of a fresh data folder.
 class TestMainDlg : public QObject
@@ -72,6 +90,7 @@ class TestMainDlg : public QObject
         servizi.httpAggiornamenti = m_http.get();
         if (!servizi.trayDisponibile)
             servizi.trayDisponibile = [] { return true; };
+        conLePagine(servizi);
         m_main = std::make_unique<CMainDlg>(std::move(servizi));
         m_main->cartellaDati = m_dir->path();
         m_main->inizializza();
@@ -79,13 +98,20 @@ class TestMainDlg : public QObject
         m_main->show();
         return *m_main;
     }
-    CPaginaCodaProvvisoria& coda()
+    CCodaPage& coda() { return *qobject_cast<CCodaPage*>(m_main->pagine()->widget(1)); }
+    // The provider chosen on the composition page, as the user chooses it.
+    void scegli(const char* provider)
     {
-        return *qobject_cast<CPaginaCodaProvvisoria*>(m_main->pagine()->widget(1));
+        auto* p = qobject_cast<CComposizionePage*>(m_main->pagine()->widget(0));
+        const int i = p->boxProvider()->findText(QString::fromLatin1(provider));
+        QVERIFY(i >= 0);
+        p->boxProvider()->setCurrentIndex(i);
+        Q_EMIT p->boxProvider()->activated(i);
     }
-    void accoda(const QByteArray& provider)
+    // One text for Mario from the desktop bar, through a provider that needs no login.
+    void accoda()
     {
-        m_main->preferenze.modello.provider = provider;
+        scegli("Esempio mail");
         Cellulare c;
         c.nome = "Mario";
         c.numero = "1234567";
@@ -160,7 +186,7 @@ void TestMainDlg::startUpAndShutDown()
     QVERIFY(m.segnalaNuovaVersione); // CurVer empty on a first run
 
     // The queue follows every change while the program runs.
-    accoda("Nessuno");
+    accoda();
     QTRY_VERIFY(QFileInfo(file(QStringLiteral("codaSMS.dat"))).size() > 4);
 
     m.preferenze.hm = 41;
@@ -218,6 +244,7 @@ void TestMainDlg::phoneBookAtStart()
     servizi.registro = m_registro.get();
     servizi.online = &m_online;
     servizi.trayDisponibile = [] { return true; };
+    conLePagine(servizi);
     m_main = std::make_unique<CMainDlg>(std::move(servizi));
     m_main->cartellaDati = m_dir->path();
     m_main->inizializza();
@@ -251,11 +278,15 @@ void TestMainDlg::routing()
     QFETCH(int, offertoA);
     QFETCH(bool, invioAvviato);
     CMainDlg& m = apri();
-    accoda("Nessuno");
-    // Two levels down in each page, where the phone-book list and the text box will sit.
+    accoda();
+    // Two levels down in each page, as deep as the phone-book list and the text box sit.
     Sonda* sonde[2];
     for (int i = 0; i < 2; ++i)
         sonde[i] = new Sonda(new QWidget(m.pagine()->widget(i)));
+    int editorAperto = 0;
+    qobject_cast<CComposizionePage*>(m.pagine()->widget(0))->lista()->ImpostaEditor([&](QWidget*) {
+        return std::make_unique<EditorAnnullato>(editorAperto);
+    });
     QSignalSpy avvio(&coda().dispatcher(), &CDispatcher::invioOraAbilitato);
     m.pagine()->setCurrentIndex(pagina);
     m.activateWindow();
@@ -264,6 +295,8 @@ void TestMainDlg::routing()
     const int id = CMainApp::comandoTasto(tasto);
     for (int i = 0; i < 2; ++i)
         QCOMPARE(sonde[i]->ricevuti, i == offertoA ? QList<int>{id} : QList<int>{});
+    // The phone-book list is one of the composition page's windows, and F2 is its own.
+    QCOMPARE(editorAperto, pagina == 0 && tasto == Qt::Key_F2 ? 1 : 0);
     QCOMPARE(!avvio.isEmpty(), invioAvviato);
     coda().dispatcher().attendiFine(10'000);
 }
@@ -367,13 +400,15 @@ void TestMainDlg::statusBar()
     QFETCH(qint32, valore);
     CMainDlg& m = apri();
     CInfoStatusBar* b = m.barraStato();
+    // The composition page fills the panes at start: the sample's first gateway takes 160
+    // characters, and an empty text is no message yet.
     const QStringList iniziali = {b->testo(0), b->testo(1), b->testo(2), b->testo(3), b->testo(4)};
-    QCOMPARE(iniziali, (QStringList{CInfoStatusBar::formato(120), CInfoStatusBar::formato(1),
+    QCOMPARE(iniziali, (QStringList{CInfoStatusBar::formato(160), CInfoStatusBar::formato(0),
                                     CInfoStatusBar::formato(0), CInfoStatusBar::formato(0),
                                     CInfoStatusBar::formato(0)}));
     QCOMPARE(b->tooltip(1), QStringLiteral("Numero di messaggi"));
     QCOMPARE(b->tooltip(2), QStringLiteral("Numero di caratteri immessi"));
-    m.caratteriSelezionati = valore;
+    m.contatori.caratteriSelezionati = valore;
     m.AggiornaContatori();
     QTEST(b->testo(4), "testo");
     // The bar lies under the pages, which keep their place.
@@ -743,7 +778,7 @@ void TestMainDlg::sendAsSoonAsConnected()
 {
     CMainDlg& m = apri();
     QCOMPARE(m.timerConnessione()->kIntervalloMs, 5000);
-    accoda("Nessuno");
+    accoda();
     QSignalSpy avvio(&coda().dispatcher(), &CDispatcher::invioOraAbilitato);
     m_online.on = true;
     m.timerConnessione()->OnTimer();
@@ -779,7 +814,7 @@ void TestMainDlg::barQueuingAsksForTheLogin()
     s.credenziali = &credenziali;
     s.dialogoLogin = &login;
     CMainDlg& m = apri(s);
-    m.preferenze.modello.provider = "Esempio GET"; // its fields use <login> and <password>
+    scegli("Esempio GET"); // its fields use <login> and <password>
     QTimer::singleShot(0, [ok] {
         auto* d = qobject_cast<CLoginDlg*>(QApplication::activeModalWidget());
         QVERIFY(d);

@@ -6,9 +6,8 @@
 
 #include <optional>
 
-// What the main window asks of its two pages. The composition page and the queue page derive from
-// these (and from GestoreComandi for their commands); until they exist, the provisional pages
-// stand in with the same duties.
+// What the main window asks of its two pages, and each page of the other. The composition page and
+// the queue page derive from these (and from GestoreComandi for their commands).
 
 class PaginaComposizione
 {
