@@ -325,7 +325,7 @@ std::optional<int> partTimeoutMs(CliContext& ctx, const QString* optionValue, qu
     return int(seconds * 1000);
 }
 
-SenderServices::SenderServices(Prompter& prompter, int partTimeoutMs)
+SenderServices::SenderServices(int partTimeoutMs)
 {
     CurlHttpClient::Limits limits;
     limits.totalTimeoutMs = partTimeoutMs;
@@ -333,12 +333,10 @@ SenderServices::SenderServices(Prompter& prompter, int partTimeoutMs)
     auto mail = std::make_shared<SendmailTransport>();
     mail->setTimeoutMs(partTimeoutMs);
     setMailTransport(mail);
-    setSenderPrompter(&prompter);
 }
 
 SenderServices::~SenderServices()
 {
-    setSenderPrompter(nullptr);
     setMailTransport(nullptr);
     setHttpClient(nullptr);
 }

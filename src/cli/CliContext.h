@@ -134,12 +134,11 @@ int runSend(CliContext& ctx, const QStringList& args);
 int runCredentials(CliContext& ctx, const QStringList& args);
 int runPrefs(CliContext& ctx, const QStringList& args);
 
-// The senders' services for one command that delivers: curl and sendmail, each part bound to
-// partTimeoutMs, the senders' boxes through prompter. The process-wide slots are emptied again on
-// the way out, so nothing outlives the prompter they point at.
+// The senders' sessions for one command that delivers: curl and sendmail, each part bound to
+// partTimeoutMs. The process-wide slots are emptied again on the way out.
 struct SenderServices
 {
-    SenderServices(Prompter& prompter, int partTimeoutMs);
+    explicit SenderServices(int partTimeoutMs);
     ~SenderServices();
     SenderServices(const SenderServices&) = delete;
     SenderServices& operator=(const SenderServices&) = delete;

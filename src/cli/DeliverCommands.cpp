@@ -54,12 +54,13 @@ int runDeliver(CliContext& ctx, const QStringList& args)
     if (!partTimeout)
         return ExitUsage;
 
-    const SenderServices services(ctx.prompter, *partTimeout);
+    const SenderServices services(*partTimeout);
     // One delivery per recipient, in the order given; one that fails does not stop the others.
     int failed = 0;
     for (CSMS& m : built.messages) {
         // As the dispatcher does: a copy of the provider for this one message.
         const std::unique_ptr<CProvider> provider = found->Clone();
+        provider->prompter = &ctx.prompter;
         provider->Connect();
         if (!provider->Send(m, a.has(QStringLiteral("--silent")), a.has(QStringLiteral("--debug")))) {
             ++failed;

@@ -158,7 +158,7 @@ EsitoGiro unGiro(CliContext& ctx, const OpzioniSend& o)
         o.silenzio = preferenze.oreSilenzio();
         return o;
     });
-    const SenderServices services(dispatcher.prompterUi(), *partTimeout);
+    const SenderServices services(*partTimeout);
 
     int failures = 0;
     QJsonArray results;

@@ -349,17 +349,24 @@ void CDispatcher::CicloInvio()
                         provider->partiAttese = fatte->second;
                     }
                 }
-                provider->parteConsegnata = [this, n, &salvaStato, nome = provider->name](int k, int tot) {
+                provider->prompter = &m_prompterUi;
+                // Only a gateway with limits has its parts counted: for the others the count
+                // would cost a write of the state file per part, for nothing.
+                const bool limitato = provider->maxPerMinuto > 0 || provider->maxAlGiorno > 0;
+                provider->parteConsegnata = [this, n, &salvaStato, limitato, nome = provider->name](int k,
+                                                                                                    int tot) {
                     {
                         std::lock_guard lock(m_coda.mutexCoda());
                         if (!rimosso(&*n))
                             m_coda.ParteConsegnata(n, k, tot, &m_prompterUi);
                     }
+                    if (!limitato)
+                        return;
                     std::lock_guard slock(m_statoMutex);
                     m_stato.parteSpedita(nome, m_clock.now());
                     salvaStato();
                 };
-                if (provider->maxPerMinuto > 0 || provider->maxAlGiorno > 0) {
+                if (limitato) {
                     provider->primaDellaParte = [this, def = provider.get(), &rinvia](QString& motivo) {
                         std::lock_guard slock(m_statoMutex);
                         const qint32 now = m_clock.now();
@@ -383,6 +390,7 @@ void CDispatcher::CicloInvio()
             bool rinviato = false;
             if (!interrotto && senzaPassword.isEmpty()) {
                 std::lock_guard slock(m_statoMutex);
+                bool cambiato = false;
                 if (!ok && provider->tipoFallimento == CProvider::TipoFallimento::Limite) {
                     rinviato = true;
                 } else if (!ok && provider->tipoFallimento == CProvider::TipoFallimento::Trasporto &&
@@ -392,6 +400,7 @@ void CDispatcher::CicloInvio()
                     if (r.falliti <= provider->riprova) {
                         r.prossimo = m_clock.now() + pausaRiprova(r.falliti, m_pausaRiprova);
                         m_stato.impostaRiprova(copia, r);
+                        cambiato = true;
                         rinvia(r.prossimo);
                         rinviato = true;
                         motivo = Testi::tr("nuovo tentativo (%1 di %2) il %3: ")
@@ -401,12 +410,13 @@ void CDispatcher::CicloInvio()
                                               .toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))) +
                                  motivo;
                     } else {
-                        m_stato.dimentica(copia);
+                        cambiato = m_stato.dimentica(copia);
                     }
                 } else {
-                    m_stato.dimentica(copia);
+                    cambiato = m_stato.dimentica(copia);
                 }
-                salvaStato();
+                if (cambiato)
+                    salvaStato();
             }
             provider.reset();
 

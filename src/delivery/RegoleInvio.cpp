@@ -177,18 +177,21 @@ void StatoInvii::impostaRiprova(const CSMS& m, Riprova r)
     m_riprove.insert(chiave(m), r);
 }
 
-void StatoInvii::dimentica(const CSMS& m)
+bool StatoInvii::dimentica(const CSMS& m)
 {
-    m_riprove.remove(chiave(m));
+    return m_riprove.isEmpty() ? false : m_riprove.remove(chiave(m));
 }
 
 void StatoInvii::pota(const CListaSMS& pending, qint32 now)
 {
-    QSet<QByteArray> vivi;
-    for (const CSMS& m : pending)
-        vivi.insert(chiave(m));
-    for (auto it = m_riprove.begin(); it != m_riprove.end();)
-        it = vivi.contains(it.key()) ? std::next(it) : m_riprove.erase(it);
+    // Naming every pending message costs a hash each: only when some try is kept at all.
+    if (!m_riprove.isEmpty()) {
+        QSet<QByteArray> vivi;
+        for (const CSMS& m : pending)
+            vivi.insert(chiave(m));
+        for (auto it = m_riprove.begin(); it != m_riprove.end();)
+            it = vivi.contains(it.key()) ? std::next(it) : m_riprove.erase(it);
+    }
     // Today's parts count for the day cap, the last minute's for the minute limit.
     const QDate oggi = locale(now).date();
     for (auto it = m_parti.begin(); it != m_parti.end();) {
@@ -224,7 +227,7 @@ StatoInvii::Attesa StatoInvii::orarioEffettivo(const CSMS& m, const CProvider* p
                                                const OreSilenzio& silenzio, qint32 now) const
 {
     Attesa out{m.orario, {}, Attesa::Nessuna};
-    const auto r = m_riprove.constFind(chiave(m));
+    const auto r = m_riprove.isEmpty() ? m_riprove.constEnd() : m_riprove.constFind(chiave(m));
     if (r != m_riprove.constEnd() && r->prossimo > out.orario) {
         out.orario = r->prossimo;
         out.motivo = Testi::tr("nuovo tentativo dopo %1 non riusciti").arg(r->falliti);

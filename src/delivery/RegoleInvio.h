@@ -53,7 +53,8 @@ public:
     };
     Riprova riprova(const CSMS& m) const;
     void impostaRiprova(const CSMS& m, Riprova r);
-    void dimentica(const CSMS& m);
+    // False when it had none (nothing changed).
+    bool dimentica(const CSMS& m);
     // Forgets the tries of messages no longer pending and the parts of earlier days.
     void pota(const CListaSMS& pending, qint32 now);
 

@@ -18,6 +18,8 @@ struct PartRange
     friend bool operator==(const PartRange&, const PartRange&) = default;
 };
 
+class Prompter;
+
 // One gateway as settings.cfg describes it. The base class is a provider that can do nothing: every
 // operation answers 0. Providers are copied (Clone) for every use and keep no state between calls.
 class CProvider
@@ -64,6 +66,10 @@ public:
     // Asked before each part goes out; false holds it back (a limit of the gateway is reached) and
     // ends the message there, as not sent, with the reason it gives.
     std::function<bool(QString& motivo)> primaDellaParte;
+    // Where a sender's error boxes go (not owned: whoever hands it over keeps it alive through
+    // Send); none: they are written to the log. The dispatcher gives its own, which shows them on
+    // its thread whichever thread delivers.
+    Prompter* prompter = nullptr;
 
     // Part k (1-based) of the message from start on; start and end as CSMS::NextPart leaves them.
     // Returns the part's length, 0 when there is none.

@@ -72,11 +72,8 @@ public:
     virtual bool interrotto() const = 0;
 };
 
-// The process-wide session of the senders; empty until one is installed.
+// The session of the senders, process-wide by design: every HTTP gateway shares one session,
+// opened at the first delivery and kept until the program ends, and only the one delivery run of
+// the process uses it. The composition root installs it; empty until then.
 void setHttpClient(std::shared_ptr<HttpClient> client);
 std::shared_ptr<HttpClient> httpClient();
-
-// The senders' error boxes go to this prompter (not owned; it must outlive every delivery run). No
-// prompter installed: the box is written to the log instead.
-void setSenderPrompter(Prompter* prompter);
-Prompter* senderPrompter();

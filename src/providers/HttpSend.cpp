@@ -32,7 +32,6 @@ namespace {
 
 std::mutex g_clientMutex;
 std::shared_ptr<HttpClient> g_client;
-std::atomic<Prompter*> g_prompter{nullptr};
 
 // The system's millisecond tick, as a 32-bit count that wraps like the tick it stands for.
 quint32 tickCount()
@@ -105,9 +104,9 @@ private:
     int m_fd = -1;
 };
 
-void report(const QString& text)
+void report(Prompter* p, const QString& text)
 {
-    if (Prompter* p = g_prompter.load())
+    if (p)
         p->tell(text, QStringLiteral("Errore"), Prompter::Icon::Stop);
     else
         qWarning().noquote() << "Errore:" << text;
@@ -125,16 +124,6 @@ std::shared_ptr<HttpClient> httpClient()
 {
     std::lock_guard lock(g_clientMutex);
     return g_client;
-}
-
-void setSenderPrompter(Prompter* prompter)
-{
-    g_prompter.store(prompter);
-}
-
-Prompter* senderPrompter()
-{
-    return g_prompter.load();
 }
 
 int CHttpProvider::Connect()
@@ -244,8 +233,9 @@ int CHttpProvider::Send(CSMS& message, bool silent, bool debug)
         }
         if (failed) {
             if (!silent && !failed->interrupted) {
-                report(mode == 3 && failed->cannotConnect ? Testi::tr("Impossibile stabilire una connessione")
-                                                          : failed->text);
+                report(prompter, mode == 3 && failed->cannotConnect
+                                     ? Testi::tr("Impossibile stabilire una connessione")
+                                     : failed->text);
             }
             motivoFallimento = which + (failed->interrupted ? Testi::tr("Invio interrotto.") : failed->text);
             if (!failed->interrupted)

@@ -37,6 +37,8 @@ public:
     virtual bool interrotto() const = 0;
 };
 
-// The process-wide mail hand-off of the senders; empty until one is installed.
+// The mail hand-off of the senders, process-wide by design as the HTTP session is (one shared by
+// every mail gateway, kept until the program ends). The composition root installs it; empty until
+// then.
 void setMailTransport(std::shared_ptr<MailTransport> transport);
 std::shared_ptr<MailTransport> mailTransport();

@@ -55,7 +55,6 @@ int main(int argc, char** argv)
     coda.attivaSalvataggioContinuo(&prompter);
     const LoadedProviders providers = LoadProvidersFile(dir + QStringLiteral("/settings.cfg"), prompter);
     setHttpClient(std::make_shared<CurlHttpClient>());
-    setSenderPrompter(&prompter);
 
     CDispatcher d(coda, prompter, Clock::system());
     d.impostaProvider(providers.providers);
@@ -102,7 +101,6 @@ int main(int argc, char** argv)
     app.exec();
     d.attendiFine(60'000);
     coda.SalvaCode(prompter);
-    setSenderPrompter(nullptr);
     setHttpClient(nullptr);
     return 0;
 }

@@ -141,11 +141,9 @@ private Q_SLOTS:
         QVERIFY(m_tls.start(m_dir.filePath(QStringLiteral("tls")), &m_ca));
         QVERIFY2(m_kannel.start(m_dir.path()), "Kannel did not come up");
         setHttpClient(std::make_shared<CurlHttpClient>());
-        setSenderPrompter(&m_prompter);
     }
     void cleanupTestCase()
     {
-        setSenderPrompter(nullptr);
         setHttpClient(nullptr);
         m_kannel.stop();
     }

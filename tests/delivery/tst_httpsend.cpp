@@ -24,7 +24,7 @@ private:
     QTemporaryDir m_dir;
     peers::FormServer m_form;
     peers::Kannel m_kannel;
-    RecordingPrompter m_prompter;
+    mutable RecordingPrompter m_prompter; // every sender of a test shows its boxes here
     std::shared_ptr<CurlHttpClient> m_client;
 
     static CSMS message(const QByteArray& text, const QByteArray& subject = {}, int max = 160)
@@ -44,11 +44,17 @@ private:
         return m;
     }
 
-    CHttpProvider kannelProvider() const { return m_kannel.provider(); }
+    CHttpProvider kannelProvider() const
+    {
+        CHttpProvider p = m_kannel.provider();
+        p.prompter = &m_prompter;
+        return p;
+    }
 
     CHttpProvider formProvider(int mode, const QByteArray& page, const QByteArray& okString = "ok-sent") const
     {
         CHttpProvider p;
+        p.prompter = &m_prompter;
         p.name = "Modulo";
         p.mode = mode;
         p.address = "127.0.0.1";
@@ -88,11 +94,9 @@ private Q_SLOTS:
         limits.maxRedirects = 5;
         m_client = std::make_shared<CurlHttpClient>(limits);
         setHttpClient(m_client);
-        setSenderPrompter(&m_prompter);
     }
     void cleanupTestCase()
     {
-        setSenderPrompter(nullptr);
         setHttpClient(nullptr);
         m_kannel.stop();
     }

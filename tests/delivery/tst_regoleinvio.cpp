@@ -6,6 +6,7 @@
 #include "records/OreSilenzio.h"
 
 #include <QDateTime>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -180,6 +181,8 @@ private Q_SLOTS:
     void pauses_data();
     void pauses();
     void threePerMinuteOverTenMessages();
+    void onlyLimitedGatewaysKeepTheirParts_data();
+    void onlyLimitedGatewaysKeepTheirParts();
     void dayCapSurvivesARestartAndLiftsAtMidnight();
     void retrySequence_data();
     void retrySequence();
@@ -296,6 +299,42 @@ void TestRegoleInvio::threePerMinuteOverTenMessages()
     QVERIFY2(g.outcomes[3].motivo.contains(QStringLiteral("limite di 3 parti al minuto")),
              qPrintable(g.outcomes[3].motivo));
     QVERIFY2(g.outcomes[3].motivo.contains(shown(t0 + 60)), qPrintable(g.outcomes[3].motivo));
+}
+
+// The state file is written for what it must remember: the parts of a gateway with limits. A
+// gateway without any would pay a rewrite of it for every part it takes.
+void TestRegoleInvio::onlyLimitedGatewaysKeepTheirParts_data()
+{
+    QTest::addColumn<int>("perMinute");
+    QTest::addColumn<int>("perDay");
+    QTest::addColumn<bool>("kept");
+    QTest::newRow("no limits") << 0 << 0 << false;
+    QTest::newRow("per minute") << 100 << 0 << true;
+    QTest::newRow("per day") << 0 << 100 << true;
+}
+
+void TestRegoleInvio::onlyLimitedGatewaysKeepTheirParts()
+{
+    QFETCH(int, perMinute);
+    QFETCH(int, perDay);
+    QFETCH(bool, kept);
+    const qint32 t0 = local("2026-03-02 10:00");
+    Fixture f(t0);
+    f.perMinute = perMinute;
+    f.perDay = perDay;
+    f.parts = 2;
+    f.define();
+    for (int i = 0; i < 3; ++i)
+        f.add("m" + QByteArray::number(i), t0);
+    QVERIFY(f.run());
+    QCOMPARE(f.coda->listaSpediti.size(), size_t(3));
+    const QString path = f.dir.filePath(StatoInvii::kNomeFile);
+    QCOMPARE(QFileInfo::exists(path), kept);
+    if (kept) {
+        StatoInvii s(f.dir.path());
+        QVERIFY(s.carica());
+        QCOMPARE(s.partiOggi("Blu", t0), 6);
+    }
 }
 
 void TestRegoleInvio::dayCapSurvivesARestartAndLiftsAtMidnight()

@@ -94,8 +94,6 @@ CCodaPage::CCodaPage(MainWindow& main) : m_main(main)
     m_dispatcher->impostaCredenziali(main.credentials());
     m_dispatcher->impostaLinea(main.dialUpLine());
     m_dispatcher->impostaOpzioni([&main] { return main.opzioniInvio(); });
-    // The senders raise their boxes on the worker: the dispatcher brings them to this thread.
-    setSenderPrompter(&m_dispatcher->prompterUi());
     // All of these arrive on this thread: the dispatcher posts what its worker has to say.
     connect(m_dispatcher.get(), &CDispatcher::invioOraAbilitato, m_inviaOra, &QWidget::setEnabled);
     connect(m_dispatcher.get(), &CDispatcher::immagineMessaggio, m_modello.get(),
@@ -259,7 +257,6 @@ void CCodaPage::chiudi()
     while (!m_dispatcher->attendiFine(60'000)) {
     }
     m_scritture.waitForDone(); // an export being written is finished first
-    setSenderPrompter(nullptr);
     m_coda->SalvaCode(m_main.prompter());
 }
 
