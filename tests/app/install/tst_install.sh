@@ -21,6 +21,7 @@ expect=(bin/brevomatrix bin/brevomatrix-cli
         share/metainfo/org.example.brevomatrix.metainfo.xml
         share/man/man1/brevomatrix.1 share/man/man1/brevomatrix-cli.1
         share/brevomatrix/settings.cfg share/doc/brevomatrix/guida/index.html
+        share/doc/brevomatrix/guida/en/index.html
         share/icons/hicolor/scalable/apps/brevomatrix.svg)
 for s in 16 22 24 32 48 64 128 256; do expect+=("share/icons/hicolor/${s}x${s}/apps/brevomatrix.png"); done
 for f in "${expect[@]}"; do [ -s "$root/$f" ] || bad "missing $f"; done
@@ -36,6 +37,10 @@ fi
     "$root/share/icons/hicolor/scalable/apps/brevomatrix.svg" || bad "the scalable icon is not an SVG document"
 cmp -s "$root/share/brevomatrix/settings.cfg" "$BREVO_SOURCE_DIR/resources/settings.cfg" ||
     bad "installed settings.cfg differs from resources/settings.cfg"
+for page in guida/index.html guida/en/index.html; do
+    cmp -s "$root/share/doc/brevomatrix/$page" "$BREVO_SOURCE_DIR/resources/$page" ||
+        bad "installed help $page differs from resources/$page"
+done
 
 desktop=$root/share/applications/brevomatrix.desktop
 out=$(desktop-file-validate "$desktop" 2>&1) || bad "desktop-file-validate: $out"

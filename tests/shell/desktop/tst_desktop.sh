@@ -9,6 +9,9 @@ set -euo pipefail
 program=$1
 here=$(cd "$(dirname "$0")" && pwd)
 source "$here/xsessione.sh"
+# The window names it looks for are the Italian ones; the help would follow an English session.
+export LANG=C.UTF-8 LC_ALL=C.UTF-8
+unset LANGUAGE
 
 xs_require
 
