@@ -216,6 +216,10 @@ int main(int argc, char** argv)
     verifica("start-up, window and bar shown / loading alone", mAvvio / mCarica, 1.5, "x");
 
     {
+        // The window writes the phone book whenever it changes: the rounds start again from a copy
+        // of the whole book, not from a file the last round's delete has already rewritten.
+        const QString intera = cartella + QStringLiteral("/Rubrica-intera.dat");
+        QFile::copy(cartella + QStringLiteral("/Rubrica.dat"), intera);
         Finestra f(cartella);
         CRubricaList* lista = f.lista();
         std::vector<double> elimina;
@@ -233,8 +237,7 @@ int main(int argc, char** argv)
             // Back to 10,000 for the next round.
             PrompterMuto p;
             f.main->rubrica.SvuotaRubrica();
-            f.main->rubrica.ImportaRubrica(cartella + QStringLiteral("/Rubrica.dat"), QStringLiteral("dat"),
-                                           p);
+            f.main->rubrica.ImportaRubrica(intera, QStringLiteral("dat"), p);
             QCoreApplication::processEvents();
         }
         std::printf("delete 1,000 selected of 10,000: %.1f ms (median) = %.2fx loading alone\n",
