@@ -3,7 +3,8 @@
 // end. Counted at the gateway: parts never delivered (lost), parts delivered more than once, and
 // messages delivered whole more than once. The promise: nothing lost, nothing repeated but the part
 // in flight when a kill came.
-// Usage: bench_killsoak [KILLS] [MESSAGES] [SEED]     (defaults 40, 300, time)
+// Usage: bench_killsoak [KILLS] [MESSAGES] [SEED]     (defaults 40, 6000, time: enough messages that
+// the queue outlasts every kill, so that each one comes while a send is delivering)
 #include "Peers.h"
 #include "common/RecordingPrompter.h"
 #include "records/CCodaStore.h"
@@ -54,7 +55,7 @@ int main(int argc, char** argv)
         qunsetenv(v);
     const QStringList a = app.arguments();
     const int kills = a.size() > 1 ? a[1].toInt() : 40;
-    const int messages = a.size() > 2 ? a[2].toInt() : 300;
+    const int messages = a.size() > 2 ? a[2].toInt() : 6000;
     const quint32 seed = a.size() > 3 ? a[3].toUInt() : quint32(QDateTime::currentMSecsSinceEpoch());
     QRandomGenerator random(seed);
 
