@@ -16,7 +16,8 @@ test=(clang-14 libclang-rt-14-dev clang-16 libclang-rt-16-dev clang-format-14 ka
       debhelper lintian fakeroot # scripts/package.sh builds and checks the .deb
       debootstrap # scripts/check-deb.sh installs it on a clean Debian 12
       weston xwayland qt6-wayland # the program on a headless Wayland compositor, native and through XWayland
-      twm) # an X11 window manager that reserves no edges for docks
+      twm # an X11 window manager that reserves no edges for docks
+      at-spi2-core python3-pyatspi) # the accessibility bus and a screen reader's view of the windows
 
 want=("${build[@]}")
 [ "${1:-test}" = test ] && want+=("${test[@]}")

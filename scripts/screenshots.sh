@@ -6,7 +6,8 @@
 # (Qt's texts in Italian), the composition page and a Yes/No box under a dark theme, the update
 # announcement of 200 lines,
 # the desktop bar (zelvabar_shots) and the queue page with its context menu and the delete-old
-# dialog (schermate_coda), and the two runs on Weston (wayland-xwayland, wayland-nativo). Rerun after
+# dialog (schermate_coda), the dialogs and the sheet's pages in English (docs/screenshots/en/),
+# and the two runs on Weston (wayland-xwayland, wayland-nativo). Rerun after
 # changing a window, then look at them.
 # Usage: scripts/screenshots.sh [BUILD_DIR]   (default: build)
 set -euo pipefail
@@ -71,16 +72,21 @@ main=$(need "Brevomatrix ver 1.4")
 xdotool windowactivate --sync "$main"
 shoot main "$main"
 
-# The sheet: "&Configura", past the credentials submenu, "Modifica preferenze".
-xdotool key alt+c
-sleep 0.3
-xdotool key Down Return
-sheet=$(need Configurazione)
-xdotool windowactivate --sync "$sheet"
-for page in utente messaggio gestore connessione vari zelvabar; do
-    shoot "preferenze-$page" "$sheet"
-    xdotool key ctrl+Tab
-done
+# pagine_foglio TITLE FOLDER: the sheet opened from "&Configura", past the credentials submenu,
+# "Modifica preferenze", and its six pages taken into FOLDER; the sheet stays open, its id in $sheet.
+pagine_foglio() {
+    local page
+    xdotool key alt+c
+    sleep 0.3
+    xdotool key Down Return
+    sheet=$(need "$1")
+    xdotool windowactivate --sync "$sheet"
+    for page in utente messaggio gestore connessione vari zelvabar; do
+        shoot "$2preferenze-$page" "$sheet"
+        xdotool key ctrl+Tab
+    done
+}
+pagine_foglio Configurazione ""
 # F1 from the sheet: the help opens in front of it and works beside it; the picture holds both.
 xdotool key F1
 help=$(need "Guida di Brevomatrix")
@@ -415,6 +421,58 @@ schermate_coda() {
 schermate_coda
 # Last: it leaves the bar switched on in the preferences.
 zelvabar_shots
+# The dialogs and the sheet's pages once more under an English session, into docs/screenshots/en/:
+# the main window and its pages keep their Italian for now, so its menu keys stay the same.
+schermate_inglesi() {
+    local main login
+    [ -n "$app" ] && { kill "$app" 2>/dev/null || true; wait "$app" 2>/dev/null || true; app=; }
+    mkdir -p "$out/en" "$work/en/dati"
+    # A first run of its own, as the Italian pictures' was: the same options, gateway and places.
+    cp "$src/resources/settings.cfg" "$work/en/dati/"
+    cd "$work/en/dati"
+    "$cli" phonebook add --name "Anna Bianchi" --intpref 39 --oppref 347 --number 1234567 >/dev/null
+    XDG_CONFIG_HOME="$work/en/.config" LANGUAGE=en LANG=en_US.UTF-8 LC_ALL= "$program" >"$work/app-en.log" 2>&1 &
+    app=$!
+    main=$(need "Brevomatrix ver 1.4")
+    xdotool windowactivate --sync "$main"
+    sleep 0.5
+    pagine_foglio Settings en/
+    xdotool key Escape
+    sleep 0.5
+    xdotool windowactivate --sync "$main"
+    xdotool key alt+p
+    sleep 0.3
+    xdotool key Left Down Return
+    shoot en/info "$(need "About Brevomatrix")"
+    close_window "About Brevomatrix"
+    xdotool windowactivate --sync "$main"
+    sleep 0.3
+    xdotool key F2
+    shoot en/contatto "$(need "Add a new contact")"
+    close_window "Add a new contact"
+    xdotool windowactivate --sync "$main"
+    sleep 0.3
+    # Queuing asks for the login once there is a text and a recipient: every contact selected
+    # through "&Rubrica", "Seleziona &tutti i contatti".
+    xdotool key alt+a Tab
+    xdotool type --delay 10 'Ciao a tutti'
+    xdotool key alt+r
+    sleep 0.3
+    xdotool key t Return
+    xdotool key alt+g Return
+    login=$(need "Set Login and Password for Esempio GET")
+    xdotool windowactivate --sync "$login"
+    xdotool type --delay 20 'anna.bianchi'
+    xdotool key Tab
+    xdotool type --delay 20 'segreta'
+    shoot en/login "$login"
+    xdotool key Escape
+    sleep 0.5
+    kill "$app" 2>/dev/null || true
+    wait "$app" 2>/dev/null || true
+    app=
+}
+schermate_inglesi
 # The two runs on a headless Weston, from the Wayland session's test: through XWayland with the
 # bar docked, and native with the bar an ordinary window.
 BREVO_SOURCE_DIR="$src" BREVO_SCREENSHOTS="$out" ASAN_OPTIONS=detect_leaks=0 bash "$src/tests/shell/desktop/tst_wayland.sh" \

@@ -52,6 +52,56 @@
     </message>
 </context>
 <context>
+    <name>CAboutDlg</name>
+    <message>
+        <source>Brevomatrix - Info</source>
+        <translation>About Brevomatrix</translation>
+    </message>
+    <message>
+        <source>Brevomatrix - Versione %1</source>
+        <translation>Brevomatrix - Version %1</translation>
+    </message>
+    <message>
+        <source>di Brevomatrix Team</source>
+        <translation>by the Brevomatrix Team</translation>
+    </message>
+    <message>
+        <source>Visita il sito del programma all&apos;indirizzo</source>
+        <translation>Visit the program&apos;s website at</translation>
+    </message>
+    <message>
+        <source>Scrivimi all&apos;indirizzo</source>
+        <translation>Write to me at</translation>
+    </message>
+    <message>
+        <source>Grazie a tutti quelli che hanno provato il programma e segnalato i suoi difetti.</source>
+        <translation>Thanks to everyone who tried the program and reported its faults.</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <source>Sito del programma</source>
+        <translation>The program&apos;s website</translation>
+    </message>
+    <message>
+        <source>Indirizzo email dell&apos;autore</source>
+        <translation>The author&apos;s email address</translation>
+    </message>
+</context>
+<context>
+    <name>CAnnuncioDlg</name>
+    <message>
+        <source>OK</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <source>Annuncio della nuova versione</source>
+        <translation>Announcement of the new version</translation>
+    </message>
+</context>
+<context>
     <name>CCodaStore</name>
     <message>
         <source>Errore</source>
@@ -163,6 +213,270 @@ The journal has been kept as %1.</translation>
     </message>
 </context>
 <context>
+    <name>CConfigConnessioneDlg</name>
+    <message>
+        <source>Spedisci secondo orario</source>
+        <translation>Send on schedule</translation>
+    </message>
+    <message>
+        <source>Disconnetti automaticamente</source>
+        <translation>Disconnect automatically</translation>
+    </message>
+    <message>
+        <source>Tempo massimo tra i messaggi senza disconnettersi (in sec)</source>
+        <translation>Longest wait between messages before disconnecting (in seconds)</translation>
+    </message>
+    <message>
+        <source>Non visualizzare finestre di errore</source>
+        <translation>Do not show error windows</translation>
+    </message>
+    <message>
+        <source>Modalità Debug (non consigliata)</source>
+        <translation>Debug mode (not recommended)</translation>
+    </message>
+    <message>
+        <source>Invia appena connesso</source>
+        <translation>Send as soon as connected</translation>
+    </message>
+    <message>
+        <source>Digitare un numero intero positivo.</source>
+        <translation>Type a positive whole number.</translation>
+    </message>
+</context>
+<context>
+    <name>CConfigMexDlg</name>
+    <message>
+        <source>Spezza messaggio solo su spazi</source>
+        <translation>Split messages only at spaces</translation>
+    </message>
+    <message>
+        <source>Utilizza colori diversi per ogni messaggio</source>
+        <translation>Use a different colour for each message</translation>
+    </message>
+    <message>
+        <source>Elimina spazi all&apos;inizio del messaggio</source>
+        <translation>Remove spaces at the start of the message</translation>
+    </message>
+    <message>
+        <source>Elimina testo dopo aver accodato ogni messaggio</source>
+        <translation>Clear the text after queuing each message</translation>
+    </message>
+    <message>
+        <source>Invia una copia del messaggio al mittente</source>
+        <translation>Send a copy of the message to the sender</translation>
+    </message>
+    <message>
+        <source>&amp;Ore di silenzio: non spedire dalle</source>
+        <translation>&amp;Quiet hours: do not send from</translation>
+    </message>
+    <message>
+        <source>alle</source>
+        <translation>to</translation>
+    </message>
+    <message>
+        <source>Digitare un orario nella forma HH:MM.</source>
+        <translation>Type a time as HH:MM.</translation>
+    </message>
+    <message>
+        <source>Inizio delle ore di silenzio</source>
+        <translation>Start of the quiet hours</translation>
+    </message>
+    <message>
+        <source>Un orario nella forma HH:MM</source>
+        <translation>A time as HH:MM</translation>
+    </message>
+    <message>
+        <source>Fine delle ore di silenzio</source>
+        <translation>End of the quiet hours</translation>
+    </message>
+</context>
+<context>
+    <name>CConfigProviderDlg</name>
+    <message>
+        <source>Imposta lunghezza del messsaggio:</source>
+        <translation>Set the message length:</translation>
+    </message>
+    <message>
+        <source>Lunghezza del messaggio</source>
+        <translation>Message length</translation>
+    </message>
+    <message>
+        <source>Caratteri per messaggio, scelti con il cursore</source>
+        <translation>Characters per message, chosen with the slider</translation>
+    </message>
+</context>
+<context>
+    <name>CConfigSheet</name>
+    <message>
+        <source>Configurazione</source>
+        <translation>Settings</translation>
+    </message>
+    <message>
+        <source>Utente</source>
+        <translation>User</translation>
+    </message>
+    <message>
+        <source>Messaggio</source>
+        <translation>Message</translation>
+    </message>
+    <message>
+        <source>Gestore</source>
+        <translation>Provider</translation>
+    </message>
+    <message>
+        <source>Connessione</source>
+        <translation>Connection</translation>
+    </message>
+    <message>
+        <source>Vari</source>
+        <translation>Miscellaneous</translation>
+    </message>
+    <message>
+        <source>Zelvabar</source>
+        <translation>Zelvabar</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <source>Annulla</source>
+        <translation>Cancel</translation>
+    </message>
+</context>
+<context>
+    <name>CConfigStripDlg</name>
+    <message>
+        <source>Visualizza Zelvabar</source>
+        <translation>Show Zelvabar</translation>
+    </message>
+    <message>
+        <source>Nascondi automaticamente</source>
+        <translation>Hide automatically</translation>
+    </message>
+    <message>
+        <source>Sempre in primo piano</source>
+        <translation>Always on top</translation>
+    </message>
+    <message>
+        <source>Posizione predefinita:</source>
+        <translation>Default position:</translation>
+    </message>
+    <message>
+        <source>In cima allo schermo</source>
+        <translation>At the top of the screen</translation>
+    </message>
+    <message>
+        <source>In fondo allo schermo</source>
+        <translation>At the bottom of the screen</translation>
+    </message>
+    <message>
+        <source>Posizione predefinita di Zelvabar</source>
+        <translation>Zelvabar&apos;s default position</translation>
+    </message>
+</context>
+<context>
+    <name>CConfigUserDlg</name>
+    <message>
+        <source>Nome mittente</source>
+        <translation>Sender name</translation>
+    </message>
+    <message>
+        <source>Prefisso internazionale</source>
+        <translation>Country code</translation>
+    </message>
+    <message>
+        <source>Prefisso operatore</source>
+        <translation>Operator prefix</translation>
+    </message>
+    <message>
+        <source>Numero</source>
+        <translation>Number</translation>
+    </message>
+    <message>
+        <source>Non digitare più di %1 caratteri.</source>
+        <translation>Do not type more than %1 characters.</translation>
+    </message>
+</context>
+<context>
+    <name>CConfigVariDlg</name>
+    <message>
+        <source>Chiudi il programma al termine dell&apos;invio dei messaggi</source>
+        <translation>Close the program when the messages have been sent</translation>
+    </message>
+    <message>
+        <source>Controlla se sono state rilasciate nuove versioni di Brevomatrix</source>
+        <translation>Check whether new versions of Brevomatrix have been released</translation>
+    </message>
+    <message>
+        <source>Chiedi conferma prima di eliminare un messaggio</source>
+        <translation>Ask for confirmation before deleting a message</translation>
+    </message>
+    <message>
+        <source>Visualizza icona nella TaskBar</source>
+        <translation>Show an icon in the taskbar</translation>
+    </message>
+    <message>
+        <source>Visualizza icona nella TrayBar</source>
+        <translation>Show an icon in the notification area</translation>
+    </message>
+    <message>
+        <source>Attenzione</source>
+        <translation>Warning</translation>
+    </message>
+    <message>
+        <source>Questa versione di Brevomatrix non conosce nessun server degli aggiornamenti: il controllo non viene mai fatto</source>
+        <translation>This version of Brevomatrix knows no update server: the check is never made</translation>
+    </message>
+    <message>
+        <source>Su questo desktop non c&apos;è un&apos;area di notifica: l&apos;icona nella TrayBar non compare. La finestra si riprende dalla TaskBar, da Zelvabar o avviando di nuovo Brevomatrix.</source>
+        <translation>This desktop has no notification area: the icon there does not appear. The window can be brought back from the taskbar, from Zelvabar or by starting Brevomatrix again.</translation>
+    </message>
+    <message>
+        <source>Impossibile non visualizzare l&apos;icona ne&apos; nella TrayBar ne&apos; nella Taskbar</source>
+        <translation>The icon cannot be hidden from both the notification area and the taskbar</translation>
+    </message>
+</context>
+<context>
+    <name>CContattoDlg</name>
+    <message>
+        <source>Inserisci nuovo contatto</source>
+        <translation>Add a new contact</translation>
+    </message>
+    <message>
+        <source>Nome</source>
+        <translation>Name</translation>
+    </message>
+    <message>
+        <source>Descrizione</source>
+        <translation>Description</translation>
+    </message>
+    <message>
+        <source>Prefisso internazionale</source>
+        <translation>Country code</translation>
+    </message>
+    <message>
+        <source>Prefisso operatore</source>
+        <translation>Operator prefix</translation>
+    </message>
+    <message>
+        <source>Numero</source>
+        <translation>Number</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Cancel</translation>
+    </message>
+    <message>
+        <source>Non digitare più di %1 caratteri.</source>
+        <translation>Do not type more than %1 characters.</translation>
+    </message>
+</context>
+<context>
     <name>CDispatcher</name>
     <message>
         <source>Errore</source>
@@ -203,6 +517,158 @@ Automatic disconnection cannot be carried out</translation>
     <message>
         <source>nuovo tentativo (%1 di %2) il %3: </source>
         <translation>new attempt (%1 of %2) on %3: </translation>
+    </message>
+</context>
+<context>
+    <name>CEliminaVecchiDlg</name>
+    <message>
+        <source>Elimina i messaggi più vecchi</source>
+        <translation>Delete the older messages</translation>
+    </message>
+    <message>
+        <source>Elimina i messaggi...</source>
+        <translation>Delete the messages...</translation>
+    </message>
+    <message>
+        <source>... che hanno più di</source>
+        <translation>... older than</translation>
+    </message>
+    <message>
+        <source>giorni</source>
+        <translation>days</translation>
+    </message>
+    <message>
+        <source>... precedenti a</source>
+        <translation>... from before</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Cancel</translation>
+    </message>
+    <message>
+        <source>Digitare un numero intero positivo.</source>
+        <translation>Type a positive whole number.</translation>
+    </message>
+    <message>
+        <source>Digitare un numero intero compreso tra %1 e %2.</source>
+        <translation>Type a whole number from %1 to %2.</translation>
+    </message>
+    <message>
+        <source>La data specificata deve precedere oggi</source>
+        <translation>The date given must be before today</translation>
+    </message>
+    <message>
+        <source>Attenzione</source>
+        <translation>Warning</translation>
+    </message>
+    <message>
+        <source>Elimina i messaggi che hanno più di</source>
+        <translation>Delete the messages older than</translation>
+    </message>
+    <message>
+        <source>Numero di giorni</source>
+        <translation>Number of days</translation>
+    </message>
+    <message>
+        <source>Elimina i messaggi precedenti a</source>
+        <translation>Delete the messages from before</translation>
+    </message>
+    <message>
+        <source>Data limite</source>
+        <translation>Limit date</translation>
+    </message>
+</context>
+<context>
+    <name>CIconaNotifica</name>
+    <message>
+        <source>Mostra (Doppio Click)</source>
+        <translation>Show (Double Click)</translation>
+    </message>
+    <message>
+        <source>Nascondi (Doppio Click)</source>
+        <translation>Hide (Double Click)</translation>
+    </message>
+    <message>
+        <source>Porta in primo piano (Click)</source>
+        <translation>Bring to front (Click)</translation>
+    </message>
+    <message>
+        <source>Informazioni su Brevomatrix</source>
+        <translation>About Brevomatrix</translation>
+    </message>
+    <message>
+        <source>Chiudi Brevomatrix</source>
+        <translation>Quit Brevomatrix</translation>
+    </message>
+</context>
+<context>
+    <name>CInfoStatusBar</name>
+    <message>
+        <source>Numero massimo di caratteri per il provider attuale</source>
+        <translation>Most characters for the current provider</translation>
+    </message>
+    <message>
+        <source>Numero di SMS in cui verrà spezzato il messaggio</source>
+        <translation>Number of SMS the message will be split into</translation>
+    </message>
+    <message>
+        <source>Numero di caratteri sigitati</source>
+        <translation>Number of characters typed</translation>
+    </message>
+    <message>
+        <source>Posizione del cursore</source>
+        <translation>Cursor position</translation>
+    </message>
+    <message>
+        <source>Numero di caratteri selezionati</source>
+        <translation>Number of characters selected</translation>
+    </message>
+    <message>
+        <source>Numero massimo di caratteri per messaggio</source>
+        <translation>Most characters per message</translation>
+    </message>
+    <message>
+        <source>Numero di messaggi</source>
+        <translation>Number of messages</translation>
+    </message>
+    <message>
+        <source>Numero di caratteri immessi</source>
+        <translation>Number of characters entered</translation>
+    </message>
+</context>
+<context>
+    <name>CLoginDlg</name>
+    <message>
+        <source>Imposta Login e Password</source>
+        <translation>Set Login and Password</translation>
+    </message>
+    <message>
+        <source>Login</source>
+        <translation>Login</translation>
+    </message>
+    <message>
+        <source>Password</source>
+        <translation>Password</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Cancel</translation>
+    </message>
+    <message>
+        <source>Elimina</source>
+        <translation>Delete</translation>
+    </message>
+    <message>
+        <source>Configura login e password</source>
+        <translation>Set up login and password</translation>
     </message>
 </context>
 <context>
@@ -290,6 +756,29 @@ The contacts read before the damage have been loaded; the original file has been
     <message>
         <source>Modifica contatto</source>
         <translation>Edit contact</translation>
+    </message>
+</context>
+<context>
+    <name>CStripInfoDlg</name>
+    <message>
+        <source>Zelvabar è nata una sera in cui il programma era chiuso e serviva mandare soltanto due righe: aprire tutta la finestra per così poco sembrava troppo.</source>
+        <translation>Zelvabar was born one evening when the program was closed and only two lines had to be sent: opening the whole window for so little seemed too much.</translation>
+    </message>
+    <message>
+        <source>Così è arrivata questa barra sottile, sempre lì sul bordo dello schermo, con un destinatario, una riga di testo e un pulsante.</source>
+        <translation>So along came this thin bar, always there on the edge of the screen, with a recipient, a line of text and a button.</translation>
+    </message>
+    <message>
+        <source>Il nome viene dalla tartaruga del giardino di casa: lenta, paziente, ma arriva sempre dove deve arrivare, proprio come i messaggi in coda.</source>
+        <translation>The name comes from the tortoise in the garden at home: slow, patient, but it always gets where it has to go, just like the messages in the queue.</translation>
+    </message>
+    <message>
+        <source>Se la barra ti è d&apos;intralcio puoi nasconderla in automatico dal suo menu, oppure spegnerla nelle preferenze di Brevomatrix.</source>
+        <translation>If the bar gets in your way you can have it hide itself from its menu, or switch it off in Brevomatrix&apos;s settings.</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>OK</translation>
     </message>
 </context>
 <context>
@@ -923,6 +1412,13 @@ Correct the error or delete the file</translation>
     <message>
         <source>Mail %1 di %2: </source>
         <translation>Mail %1 of %2: </translation>
+    </message>
+</context>
+<context>
+    <name>MenuCredenzialiQt</name>
+    <message>
+        <source>nessuna password</source>
+        <translation>no passwords</translation>
     </message>
 </context>
 <context>

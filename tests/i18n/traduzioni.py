@@ -4,7 +4,7 @@
 Usage: traduzioni.py check SOURCE_DIR LUPDATE   (the test: exit 1 on a fault)
        traduzioni.py update SOURCE_DIR LUPDATE  (rewrites translations/*.ts from the sources)
 
-check runs lupdate over the translated rooms into a copy of every translations/*.ts and fails
+check runs lupdate over the translated rooms and windows into a copy of every translations/*.ts and fails
 when the copy differs from the file kept in the repo in what it asks (a text of the sources
 missing, one no longer there), when an entry is unfinished or empty, or when a translation
 drops or invents a placeholder (%1, %n) of its source.
@@ -21,12 +21,34 @@ import xml.etree.ElementTree as ET
 # The rooms whose texts are translated; the windows follow in their own step.
 ROOMS = ["cli", "records", "providers", "delivery", "shell", "queue", "desktopbar"]
 
+# The windows translated so far, each with its sources and its Designer form: the preferences
+# sheet and its pages, the dialogs, the tray icon and the status bar.
+WINDOWS = [
+    "shell/widgets/CConfig*",
+    "shell/widgets/CLoginDlg.*",
+    "shell/widgets/CAboutDlg.*",
+    "shell/widgets/CAnnuncioDlg.*",
+    "shell/widgets/CIconaNotifica.*",
+    "shell/widgets/CInfoStatusBar.*",
+    "shell/widgets/MenuCredenzialiQt.*",
+    "shell/widgets/CHiddenOwnerDlg.*",
+    "shell/widgets/CStaticLink.*",
+    "phonebook/widgets/CContattoDlg.*",
+    "desktopbar/widgets/CStripInfoDlg.*",
+    "queue/widgets/CEliminaVecchiDlg.*",
+]
+
 
 def sources(root):
     out = []
     for room in ROOMS:
         for ext in ("cpp", "h"):
             out += sorted(glob.glob(os.path.join(root, "src", room, "*." + ext)))
+    for pattern in WINDOWS:
+        found = sorted(f for f in glob.glob(os.path.join(root, "src", pattern)) if f.endswith((".cpp", ".h", ".ui")))
+        if not found:
+            raise SystemExit(f"no sources for {pattern}")
+        out += found
     return out
 
 

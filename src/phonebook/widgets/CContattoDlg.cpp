@@ -94,7 +94,7 @@ bool CContattoDlg::fromControls()
         const QByteArray bytes = codec::toWin1252(c.edit->text());
         if (bytes.size() > c.limite) {
             m_trasferimento = false;
-            m_prompter.ask(QStringLiteral("Non digitare più di %1 caratteri.").arg(c.limite), kAppTitle,
+            m_prompter.ask(tr("Non digitare più di %1 caratteri.").arg(c.limite), kAppTitle,
                            Prompter::Icon::Warning, Prompter::Buttons::Ok);
             c.edit->setFocus();
             c.edit->selectAll();

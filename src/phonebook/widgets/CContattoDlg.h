@@ -32,7 +32,7 @@ public:
     ~CContattoDlg() override;
 
     // The fields as the dialog shows them before it runs and as it leaves them after "OK".
-    QString titolo = QStringLiteral("Inserisci nuovo contatto");
+    QString titolo = tr("Inserisci nuovo contatto");
     Cellulare contatto;
 
     // Runs modally: Accepted after "OK" with the fields taken from the edits, Rejected otherwise.

@@ -100,8 +100,8 @@ bool CEliminaVecchiDlg::fromControls()
         const auto numero = LimiteEliminazione::leggiGiorni(m_giorni->text());
         if (!numero) {
             const QString testo = numero.error() == LimiteEliminazione::ErroreGiorni::NonUnNumero
-                                      ? QStringLiteral("Digitare un numero intero positivo.")
-                                      : QStringLiteral("Digitare un numero intero compreso tra %1 e %2.")
+                                      ? tr("Digitare un numero intero positivo.")
+                                      : tr("Digitare un numero intero compreso tra %1 e %2.")
                                             .arg(0)
                                             .arg(LimiteEliminazione::kGiorniMax);
             m_prompter.ask(testo, kAppTitle, Prompter::Icon::Warning, Prompter::Buttons::Ok);
@@ -156,8 +156,8 @@ void CEliminaVecchiDlg::accept()
     }
     const auto limite = LimiteEliminazione::perData(m_scelta, ora);
     if (!limite) {
-        m_prompter.ask(QStringLiteral("La data specificata deve precedere oggi"),
-                       QStringLiteral("Attenzione"), Prompter::Icon::None, Prompter::Buttons::Ok);
+        m_prompter.ask(tr("La data specificata deve precedere oggi"), tr("Attenzione"), Prompter::Icon::None,
+                       Prompter::Buttons::Ok);
         return;
     }
     dataLimite = *limite;

@@ -33,13 +33,16 @@ CAboutDlg::CAboutDlg(CStaticLink::Apri apri, QWidget* parent)
     m_email = m_ui->linkEmail;
     m_email->setText(email());
     m_email->setLink(QStringLiteral("mailto:") + email());
+    // Named for what they open (the form), the address itself read after the name.
+    m_sito->setAccessibleDescription(homePage());
+    m_email->setAccessibleDescription(email());
     if (apri) {
         m_sito->setApri(apri);
         m_email->setApri(apri);
     }
     QPushButton* ok = m_ui->bottoni->button(QDialogButtonBox::Ok);
     // Our own text: Qt's would take its translation.
-    ok->setText(QStringLiteral("OK"));
+    ok->setText(tr("OK"));
     // The box opens on OK, so that Return closes it; the links are reached with Tab.
     ok->setDefault(true);
     ok->setFocus();

@@ -29,9 +29,10 @@ CAnnuncioDlg::CAnnuncioDlg(const QString& testo, QWidget* parent)
     m_area->setWidgetResizable(true);
     m_area->setFrameShape(QFrame::NoFrame);
     m_area->setBackgroundRole(QPalette::Window);
+    m_area->setAccessibleName(tr("Annuncio della nuova versione"));
     l->addWidget(m_area, 1);
     auto* bottoni = new QDialogButtonBox(this);
-    m_ok = bottoni->addButton(QStringLiteral("OK"), QDialogButtonBox::AcceptRole);
+    m_ok = bottoni->addButton(tr("OK"), QDialogButtonBox::AcceptRole);
     m_ok->setDefault(true);
     connect(bottoni, &QDialogButtonBox::accepted, this, &QDialog::accept);
     l->addWidget(bottoni);

@@ -42,8 +42,8 @@ bool CConfigConnessioneDlg::fromControls()
     bool ok = !t.isEmpty() && t.front().isDigit();
     const uint v = ok ? t.toUInt(&ok) : 0;
     if (!ok) {
-        m_prompter.ask(QStringLiteral("Digitare un numero intero positivo."), kAppTitle,
-                       Prompter::Icon::Warning, Prompter::Buttons::Ok);
+        m_prompter.ask(tr("Digitare un numero intero positivo."), kAppTitle, Prompter::Icon::Warning,
+                       Prompter::Buttons::Ok);
         m_timeout->setFocus();
         m_timeout->selectAll();
         return false;

@@ -17,7 +17,7 @@
 
 CConfigSheet::CConfigSheet(Prompter& prompter, QWidget* parent) : QDialog(parent)
 {
-    setWindowTitle(QStringLiteral("Configurazione"));
+    setWindowTitle(tr("Configurazione"));
     auto* l = new QVBoxLayout(this);
     m_schede = new QTabWidget(this);
     // All six titles in view: the sheet grows to them instead of hiding some behind arrows.
@@ -32,16 +32,16 @@ CConfigSheet::CConfigSheet(Prompter& prompter, QWidget* parent) : QDialog(parent
     m_connessione = new CConfigConnessioneDlg(prompter, this);
     m_vari = new CConfigVariDlg(prompter, this);
     m_strip = new CConfigStripDlg(prompter, this);
-    m_schede->addTab(m_utente, QStringLiteral("Utente"));
-    m_schede->addTab(m_mex, QStringLiteral("Messaggio"));
-    m_schede->addTab(m_gestore, QStringLiteral("Gestore"));
-    m_schede->addTab(m_connessione, QStringLiteral("Connessione"));
-    m_schede->addTab(m_vari, QStringLiteral("Vari"));
-    m_schede->addTab(m_strip, QStringLiteral("Zelvabar"));
+    m_schede->addTab(m_utente, tr("Utente"));
+    m_schede->addTab(m_mex, tr("Messaggio"));
+    m_schede->addTab(m_gestore, tr("Gestore"));
+    m_schede->addTab(m_connessione, tr("Connessione"));
+    m_schede->addTab(m_vari, tr("Vari"));
+    m_schede->addTab(m_strip, tr("Zelvabar"));
     l->addWidget(m_schede);
     auto* bottoni = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
-    bottoni->button(QDialogButtonBox::Ok)->setText(QStringLiteral("OK"));
-    bottoni->button(QDialogButtonBox::Cancel)->setText(QStringLiteral("Annulla"));
+    bottoni->button(QDialogButtonBox::Ok)->setText(tr("OK"));
+    bottoni->button(QDialogButtonBox::Cancel)->setText(tr("Annulla"));
     // OK answers Return whatever order the desktop's theme gives the buttons.
     bottoni->button(QDialogButtonBox::Ok)->setDefault(true);
     connect(bottoni, &QDialogButtonBox::accepted, this, &CConfigSheet::accept);

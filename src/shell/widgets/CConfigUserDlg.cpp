@@ -60,7 +60,7 @@ void CConfigUserDlg::toControls()
 bool CConfigUserDlg::leggi(QLineEdit* campo, int limite, QString& valore)
 {
     if (campo->text().size() > limite) {
-        m_prompter.ask(QStringLiteral("Non digitare più di %1 caratteri.").arg(limite), kAppTitle,
+        m_prompter.ask(tr("Non digitare più di %1 caratteri.").arg(limite), kAppTitle,
                        Prompter::Icon::Warning, Prompter::Buttons::Ok);
         campo->setFocus();
         campo->selectAll();

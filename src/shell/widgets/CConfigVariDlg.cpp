@@ -28,8 +28,7 @@ void CConfigVariDlg::iconaCliccata()
     fromControls();
     // The window must stay reachable from somewhere.
     if (!IconaTaskBar && !IconaTrayBar) {
-        m_prompter.ask(kNessunaIcona, QStringLiteral("Attenzione"), Prompter::Icon::None,
-                       Prompter::Buttons::Ok);
+        m_prompter.ask(tr(kNessunaIconaTesto), tr("Attenzione"), Prompter::Icon::None, Prompter::Buttons::Ok);
         IconaTrayBar = true;
     }
     toControls();

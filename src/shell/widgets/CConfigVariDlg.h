@@ -15,8 +15,9 @@ class CConfigVariDlg : public PaginaConfig
 {
     Q_OBJECT
 public:
-    static inline const QString kNessunaIcona =
-        QStringLiteral("Impossibile non visualizzare l'icona ne' nella TrayBar ne' nella Taskbar");
+    static constexpr const char* kNessunaIconaTesto =
+        QT_TR_NOOP("Impossibile non visualizzare l'icona ne' nella TrayBar ne' nella Taskbar");
+    static inline const QString kNessunaIcona = QString::fromUtf8(kNessunaIconaTesto);
 
     explicit CConfigVariDlg(Prompter& prompter, QWidget* parent = nullptr);
     ~CConfigVariDlg() override;

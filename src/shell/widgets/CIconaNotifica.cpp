@@ -35,12 +35,12 @@ bool CIconaNotifica::presente() const
 
 QList<CIconaNotifica::Voce> CIconaNotifica::voci(bool iconaTaskBar, bool finestraVisibile)
 {
-    QList<Voce> v = {{comando::Mostra, QStringLiteral("Mostra (Doppio Click)")},
-                     {comando::Nascondi, QStringLiteral("Nascondi (Doppio Click)")},
-                     {comando::PortaInPrimoPiano, QStringLiteral("Porta in primo piano (Click)")},
-                     {comando::Info, QStringLiteral("Informazioni su Brevomatrix")},
+    QList<Voce> v = {{comando::Mostra, tr("Mostra (Doppio Click)")},
+                     {comando::Nascondi, tr("Nascondi (Doppio Click)")},
+                     {comando::PortaInPrimoPiano, tr("Porta in primo piano (Click)")},
+                     {comando::Info, tr("Informazioni su Brevomatrix")},
                      {0, QString()},
-                     {comando::ChiudiConConferma, QStringLiteral("Chiudi Brevomatrix")}};
+                     {comando::ChiudiConConferma, tr("Chiudi Brevomatrix")}};
     auto togli = [&v](int id) { v.removeIf([id](const Voce& x) { return x.comando == id; }); };
     auto predefinita = [&v](int id) {
         for (Voce& x : v)

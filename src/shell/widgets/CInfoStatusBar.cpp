@@ -6,11 +6,17 @@
 namespace {
 
 const char* const kPrimiTesti[CInfoStatusBar::kPannelli] = {
-    "Numero massimo di caratteri per il provider attuale", "Numero di SMS in cui verrà spezzato il messaggio",
-    "Numero di caratteri sigitati", "Posizione del cursore", "Numero di caratteri selezionati"};
+    QT_TRANSLATE_NOOP("CInfoStatusBar", "Numero massimo di caratteri per il provider attuale"),
+    QT_TRANSLATE_NOOP("CInfoStatusBar", "Numero di SMS in cui verrà spezzato il messaggio"),
+    QT_TRANSLATE_NOOP("CInfoStatusBar", "Numero di caratteri sigitati"),
+    QT_TRANSLATE_NOOP("CInfoStatusBar", "Posizione del cursore"),
+    QT_TRANSLATE_NOOP("CInfoStatusBar", "Numero di caratteri selezionati")};
 const char* const kTooltip[CInfoStatusBar::kPannelli] = {
-    "Numero massimo di caratteri per messaggio", "Numero di messaggi", "Numero di caratteri immessi",
-    "Posizione del cursore", "Numero di caratteri selezionati"};
+    QT_TRANSLATE_NOOP("CInfoStatusBar", "Numero massimo di caratteri per messaggio"),
+    QT_TRANSLATE_NOOP("CInfoStatusBar", "Numero di messaggi"),
+    QT_TRANSLATE_NOOP("CInfoStatusBar", "Numero di caratteri immessi"),
+    QT_TRANSLATE_NOOP("CInfoStatusBar", "Posizione del cursore"),
+    QT_TRANSLATE_NOOP("CInfoStatusBar", "Numero di caratteri selezionati")};
 
 } // namespace
 
@@ -23,11 +29,11 @@ CInfoStatusBar::CInfoStatusBar(QWidget* parent) : QStatusBar(parent)
     setContentsMargins(0, 0, style()->pixelMetric(QStyle::PM_LayoutRightMargin) / 2 + 2, 0);
     // The stretching first pane: status tips of the menus show there.
     for (int i = 0; i < kPannelli; ++i) {
-        auto* l = new QLabel(QString::fromUtf8(kPrimiTesti[i]), this);
+        auto* l = new QLabel(tr(kPrimiTesti[i]), this);
         l->setFixedWidth(kLarghezza);
         l->setFrameShape(QFrame::Panel);
         l->setFrameShadow(QFrame::Sunken);
-        l->setToolTip(QString::fromUtf8(kTooltip[i]));
+        l->setToolTip(tr(kTooltip[i]));
         l->setObjectName(QStringLiteral("pannello%1").arg(i + 1));
         addPermanentWidget(l);
         m_pannelli[size_t(i)] = l;

@@ -17,9 +17,9 @@ CLoginDlg::CLoginDlg(QWidget* parent) : QDialog(parent), m_ui(std::make_unique<U
     // Buttons of our own texts and roles: Qt's standard ones would take its translations.
     QDialogButtonBox* bottoni = m_ui->bottoni;
     // OK answers Return whatever order the desktop's theme gives the buttons.
-    bottoni->addButton(QStringLiteral("OK"), QDialogButtonBox::AcceptRole)->setDefault(true);
-    bottoni->addButton(QStringLiteral("Cancel"), QDialogButtonBox::RejectRole);
-    QPushButton* elimina = bottoni->addButton(QStringLiteral("Elimina"), QDialogButtonBox::DestructiveRole);
+    bottoni->addButton(tr("OK"), QDialogButtonBox::AcceptRole)->setDefault(true);
+    bottoni->addButton(tr("Cancel"), QDialogButtonBox::RejectRole);
+    QPushButton* elimina = bottoni->addButton(tr("Elimina"), QDialogButtonBox::DestructiveRole);
     connect(bottoni, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(bottoni, &QDialogButtonBox::rejected, this, &QDialog::reject);
     connect(elimina, &QPushButton::clicked, this, [this] { done(Elimina); });

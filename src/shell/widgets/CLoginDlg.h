@@ -41,7 +41,7 @@ public:
 private:
     std::unique_ptr<Ui::CLoginDlg> m_ui;
     std::function<QWidget*()> m_proprietario;
-    QString m_titolo = QStringLiteral("Configura login e password");
+    QString m_titolo = tr("Configura login e password");
     QByteArray m_login;
     QByteArray m_password;
     QLineEdit* m_campoLogin;

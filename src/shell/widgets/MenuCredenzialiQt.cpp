@@ -3,12 +3,14 @@
 #include "records/Codec.h"
 
 #include <QAction>
+#include <QCoreApplication>
 #include <QMenu>
 
 MenuCredenzialiQt::MenuCredenzialiQt(QMenu* menu, std::function<void(int)> comando)
     : m_menu(menu), m_comando(std::move(comando))
 {
-    QAction* segnaposto = m_menu->addAction(QStringLiteral("nessuna password"));
+    QAction* segnaposto =
+        m_menu->addAction(QCoreApplication::translate("MenuCredenzialiQt", "nessuna password"));
     segnaposto->setData(kSegnaposto);
     segnaposto->setEnabled(false);
 }
