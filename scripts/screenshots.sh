@@ -28,6 +28,10 @@ xs_scratch
 xs_start "$work"
 export HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config" XDG_DATA_HOME="$work/home/.local/share"
 export XDG_RUNTIME_DIR="$work/run" ASAN_OPTIONS=detect_leaks=0
+# The pictures of docs/screenshots/ are the Italian program, whatever the session speaks; the
+# English ones set their own language.
+export LC_ALL=C.UTF-8
+unset LANGUAGE
 mkdir -p "$HOME" "$XDG_RUNTIME_DIR" "$work/dati" "$out"
 chmod 700 "$XDG_RUNTIME_DIR"
 cp "$src/resources/settings.cfg" "$work/dati/"
