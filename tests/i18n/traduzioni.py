@@ -21,12 +21,33 @@ import xml.etree.ElementTree as ET
 # The rooms whose texts are translated; the windows follow in their own step.
 ROOMS = ["cli", "records", "providers", "delivery", "shell", "queue", "desktopbar"]
 
+# The main window, its pages, the phone-book list, the desktop bar and the program's start:
+# translated file by file, beside the dialogs' own list.
+MAIN_WINDOWS = [
+    "src/shell/widgets/CMainDlg.*",
+    "src/shell/widgets/CMainApp.*",
+    "src/shell/widgets/StatoTaskbar.*",
+    "src/shell/widgets/interfaces/*",
+    "src/composition/widgets/*",
+    "src/queue/widgets/CCodaPage.*",
+    "src/queue/widgets/CCodaModel.*",
+    "src/queue/widgets/CCodaTree.*",
+    "src/queue/widgets/ImmaginiStato.*",
+    "src/phonebook/widgets/CRubricaList.*",
+    "src/desktopbar/widgets/CStripDlg.*",
+    "src/desktopbar/widgets/CAppBarDlg.*",
+    "src/desktopbar/widgets/ModelloDestinatari.*",
+    "src/app/*",
+]
+
 
 def sources(root):
     out = []
     for room in ROOMS:
         for ext in ("cpp", "h"):
             out += sorted(glob.glob(os.path.join(root, "src", room, "*." + ext)))
+    for pattern in MAIN_WINDOWS:
+        out += sorted(f for f in glob.glob(os.path.join(root, pattern)) if f.endswith((".cpp", ".h")))
     return out
 
 
