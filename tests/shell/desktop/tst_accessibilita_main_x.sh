@@ -58,6 +58,7 @@ esegui() { # esegui LABEL LANG [--names NAME...]
     wait "$app" || true
     app=
     [ "$esito" -eq 0 ] || fail "controls without a name ($label)"
+    xs_no_leak "$work/app-$label.log" || fail "the program leaked ($label)"
 }
 
 esegui it it_IT.UTF-8 --names Gestore Argomento "Coda dei messaggi" Destinatario
