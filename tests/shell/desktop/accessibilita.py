@@ -2,6 +2,7 @@
 """The program's windows as a screen reader sees them, through AT-SPI.
 
 Usage: accessibilita.py APP WINDOW... [--names NAME...]
+       accessibilita.py APP --focus NAME   (gives the focus to the showing control NAME)
 
 Finds the application APP on the accessibility bus, walks the showing part of each top-level
 window whose name is one of WINDOW (every page of a window with page tabs, each tab pressed as a
@@ -9,6 +10,7 @@ screen reader presses it) and prints every showing control that takes
 the focus with its name and description. Exit 1 when such a control has no name, when a WINDOW is
 not found, or when one of the NAMEs (after --names) is no control's name.
 """
+import subprocess
 import sys
 import time
 
@@ -64,6 +66,30 @@ def walk(o, out, depth=0):
         walk(o.getChildAtIndex(i), out, depth + 1)
 
 
+def focus(o, name):
+    try:
+        if not o.getState().contains(pyatspi.STATE_SHOWING):
+            return False
+        if o.getRole() in CONTROLS and o.name == name:
+            component = o.queryComponent()
+            component.grabFocus()
+            time.sleep(0.3)
+            if o.getState().contains(pyatspi.STATE_FOCUSED):
+                return True
+            # Not every Qt control takes the focus that way: a click in its middle does.
+            x, y, w, h = component.getExtents(pyatspi.DESKTOP_COORDS)
+            subprocess.run(["xdotool", "mousemove", str(x + w // 2), str(y + h // 2), "click", "1"], check=True)
+            time.sleep(0.3)
+            return o.getState().contains(pyatspi.STATE_FOCUSED)
+            # Not every Qt control takes the focus that way: a click at its top left does.
+            x, y, _, _ = component.getExtents(pyatspi.DESKTOP_COORDS)
+            subprocess.run(["xdotool", "mousemove", str(x + 4), str(y + 4), "click", "1"], check=True)
+            return True
+        return any(focus(o.getChildAtIndex(i), name) for i in range(o.childCount))
+    except Exception:
+        return False
+
+
 def tab_lists(o, out):
     try:
         if o.getRole() == pyatspi.ROLE_PAGE_TAB_LIST:
@@ -85,6 +111,12 @@ def main():
     app = find_app(app_name)
     if app is None:
         print(f"FAIL: no application {app_name!r} on the accessibility bus")
+        return 1
+    if windows[:1] == ["--focus"]:
+        for i in range(app.childCount):
+            if focus(app.getChildAtIndex(i), windows[1]):
+                return 0
+        print(f"FAIL: no showing control {windows[1]!r}")
         return 1
     faults, seen = [], set()
     for title in windows:

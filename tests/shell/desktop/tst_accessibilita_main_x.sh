@@ -2,7 +2,8 @@
 # The main window's two pages and the desktop bar as a screen reader sees them (AT-SPI, on a
 # private accessibility bus inside a private session bus, on a private X desktop): every showing
 # control that takes the focus has a name, in Italian and, once more, under an English session,
-# where a few of the names are English.
+# where a few of the names are English. The menus of the queue tree, the phone-book list and the
+# bar's text box open from the keyboard (the Menu key, Shift+F10).
 # Usage: tst_accessibilita_main_x.sh PROGRAM CLI    Exit 77: the machine lacks what the test needs.
 set -euo pipefail
 program=$1
@@ -44,6 +45,47 @@ ini="$XDG_CONFIG_HOME/Brevomatrix/registry.ini"
 mkdir -p "$(dirname "$ini")"
 printf '[Software]\nBrevomatrix\\Preferenze\\StripOpz=dword:00000015\n' >"$ini"
 
+# How many menus (override-redirect windows) of the program are on screen.
+menus() {
+    local w n=0
+    for w in $(xdotool search --onlyvisible --class brevomatrix 2>/dev/null); do
+        xwininfo -id "$w" 2>/dev/null | grep -q 'Override Redirect State: yes' && n=$((n + 1))
+    done
+    echo "$n"
+}
+piu_menu() { [ "$(menus)" -gt "$1" ]; }
+tanti_menu() { [ "$(menus)" -eq "$1" ]; }
+menu_col_tasto() { # menu_col_tasto KEY WHERE: KEY opens a menu, Escape closes it
+    local prima
+    prima=$(menus)
+    xdotool key "$1"
+    xs_wait 5 piu_menu "$prima" || fail "$1 opens no menu on $2"
+    xdotool key Escape
+    xs_wait 5 tanti_menu "$prima" || fail "the menu on $2 stays"
+}
+menu_da_tastiera() {
+    local main
+    main=$(xs_window "Brevomatrix ver 1.4")
+    xdotool windowactivate --sync "$main"
+    sleep 0.3
+    # The queue page (the walk ends on it), the tree's first root.
+    /usr/bin/python3 "$here/accessibilita.py" brevomatrix --focus "Coda dei messaggi" || fail "the queue tree takes no focus"
+    sleep 0.3
+    xdotool key Home
+    menu_col_tasto Menu "the queue tree"
+    menu_col_tasto shift+F10 "the queue tree"
+    xdotool key ctrl+Tab
+    sleep 0.3
+    /usr/bin/python3 "$here/accessibilita.py" brevomatrix --focus Rubrica || fail "the phone-book list takes no focus"
+    sleep 0.3
+    xdotool key Home
+    menu_col_tasto shift+F10 "the phone-book list"
+    menu_col_tasto Menu "the phone-book list"
+    /usr/bin/python3 "$here/accessibilita.py" brevomatrix --focus "Testo del messaggio" || fail "the text box takes no focus"
+    sleep 0.3
+    menu_col_tasto shift+F10 "the text box"
+}
+
 esegui() { # esegui LABEL LANG [--names NAME...]
     local label=$1 lingua=$2
     shift 2
@@ -53,6 +95,7 @@ esegui() { # esegui LABEL LANG [--names NAME...]
     sleep 1
     local esito=0
     /usr/bin/python3 "$here/accessibilita.py" brevomatrix "Brevomatrix ver 1.4" Zelvabar "$@" || esito=$?
+    [ "$label" = it ] && menu_da_tastiera
     kill -TERM "$app"
     timeout 20 tail --pid="$app" -f /dev/null || fail "the program did not end ($label)"
     wait "$app" || true
