@@ -81,6 +81,11 @@ constexpr int kNessunGestore = 2;
 
 } // namespace
 
+QString CMainDlg::tipIcona()
+{
+    return tr("Brevomatrix ver 1.4 - un programma di Brevomatrix Team");
+}
+
 CMainDlg::CMainDlg(ServiziMain servizi, QWidget* proprietario)
     : QDialog(nullptr), m_servizi(std::move(servizi)), m_proprietario(proprietario)
 {
