@@ -654,6 +654,10 @@ Automatic disconnection cannot be carried out</translation>
         <source>Impossibile collegarsi. Errore %1</source>
         <translation>Unable to connect. Error %1</translation>
     </message>
+    <message>
+        <source>Brevomatrix ver 1.4 - un programma di Brevomatrix Team</source>
+        <translation>Brevomatrix ver 1.4 - a program by Brevomatrix Team</translation>
+    </message>
 </context>
 <context>
     <name>CPreferenze</name>
