@@ -11,6 +11,7 @@ build=(cmake ninja-build g++ pkg-config qt6-base-dev libcurl4-openssl-dev libsod
 test=(clang-14 libclang-rt-14-dev clang-16 libclang-rt-16-dev clang-format-14 kannel kannel-extras python3-aiosmtpd msmtp
       python3-dbusmock dbus xvfb openbox trayer xdotool x11-utils x11-xserver-utils wmctrl imagemagick openssl
       qt6-gtk-platformtheme # the dark-theme picture of scripts/screenshots.sh
+      at-spi2-core python3-pyatspi # the windows as a screen reader sees them (tst_accessibilita_main_x)
       desktop-file-utils appstream man-db groff-base # the checks of the install tree (tests/app/install)
       gnome-keyring libsecret-tools # a real Secret Service on a private session bus for the keyring tests
       debhelper lintian fakeroot # scripts/package.sh builds and checks the .deb

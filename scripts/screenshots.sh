@@ -6,9 +6,9 @@
 # (Qt's texts in Italian), the composition page and a Yes/No box under a dark theme, the update
 # announcement of 200 lines,
 # the desktop bar (zelvabar_shots) and the queue page with its context menu and the delete-old
-# dialog (schermate_coda), the dialogs and the sheet's pages in English (docs/screenshots/en/),
-# and the two runs on Weston (wayland-xwayland, wayland-nativo). Rerun after
-# changing a window, then look at them.
+# dialog (schermate_coda), the English pictures in docs/screenshots/en/ (schermate_inglesi and
+# schermate_inglesi_dialoghi), and the two runs on Weston (wayland-xwayland, wayland-nativo). Rerun
+# after changing a window, then look at them.
 # Usage: scripts/screenshots.sh [BUILD_DIR]   (default: build)
 set -euo pipefail
 src=$(cd "$(dirname "$0")/.." && pwd)
@@ -422,12 +422,82 @@ schermate_coda() {
     kill "$kannel" 2>/dev/null || true
     wait "$kannel" 2>/dev/null || true
 }
+# The English pictures in docs/screenshots/en/, from a program of its own in an English session
+# (LANGUAGE=en LANG=en_US.UTF-8) on a data folder of its own: the two pages of the main window,
+# each popup of the menu bar, the queue tree's menu opened from the keyboard (the Menu key), and
+# the desktop bar docked at the top with its menu.
+schermate_inglesi() {
+    local dati="$work/inglese" en="$out/en" ini="$XDG_CONFIG_HOME/Brevomatrix/registry.ini" main i lettera
+    local mx my mw mh
+    if [ -n "$app" ]; then
+        kill "$app" 2>/dev/null || true
+        wait "$app" 2>/dev/null || true
+        app=
+    fi
+    mkdir -p "$dati" "$en"
+    cp "$src/resources/settings.cfg" "$dati/"
+    cd "$dati"
+    "$cli" phonebook add --name "Anna Bianchi" --description "office" --intpref 39 --oppref 347 --number 1234567 >/dev/null
+    "$cli" phonebook add --name "Bruno Rossi" --intpref 39 --oppref 333 --number 7654321 >/dev/null
+    # The bar docked at the top, always on top.
+    sed -i '/Preferenze\\StripOpz=/d' "$ini"
+    sed -i "/^\[Software\]/a Brevomatrix\\\\Preferenze\\\\StripOpz=dword:$(printf '%08x' $((1 + 4 + 16)))" "$ini"
+    LANGUAGE=en LANG=en_US.UTF-8 "$program" >"$work/app-en.log" 2>&1 &
+    app=$!
+    main=$(need "Brevomatrix ver 1.4")
+    xs_wait 5 xs_window Error && xdotool windowactivate --sync "$(xs_window Error)" key Return
+    xdotool windowactivate --sync "$main"
+    sleep 0.5
+    shoot en/main "$main"
+    read -r mx my mw mh < <(xwininfo -id "$main" | awk '/Absolute upper-left X/ {x=$4} /Absolute upper-left Y/ {y=$4}
+        /Width/ {w=$2} /Height/ {h=$2} END {print x, y, w, h}')
+    # Each popup of the menu bar by its English mnemonic, numbered by its place; "&Queue" from the
+    # queue page, where its commands are enabled.
+    menu_en() { # menu_en KEY NUMBER
+        xdotool key "alt+$1"
+        sleep 0.6
+        import -window root -crop "$((mw < 700 ? 700 : mw))x$((mh < 420 ? 420 : mh))+${mx}+${my}" +repage "$en/menu-$2.png"
+        echo "docs/screenshots/en/menu-$2.png"
+        xdotool key Escape Escape
+        sleep 0.3
+    }
+    i=0
+    for lettera in m e p q c question; do
+        [ "$lettera" = q ] || menu_en "$lettera" "$i"
+        i=$((i + 1))
+    done
+    xdotool key ctrl+Tab
+    sleep 0.5
+    menu_en q 3
+    xdotool key Home Right Down
+    sleep 0.3
+    shoot en/coda "$main"
+    xdotool key Menu
+    sleep 0.6
+    import -window root -crop "$((mw < 700 ? 700 : mw))x$((mh < 420 ? 420 : mh))+${mx}+${my}" +repage "$en/menu-coda.png"
+    echo "docs/screenshots/en/menu-coda.png"
+    xdotool key Escape
+    sleep 0.3
+    import -window root -crop 1024x33+0+0 +repage "$en/zelvabar.png"
+    echo "docs/screenshots/en/zelvabar.png"
+    xdotool mousemove 600 16 click 3
+    sleep 0.5
+    xdotool key Up Right
+    sleep 0.4
+    import -window root -crop 1024x260+0+0 +repage "$en/zelvabar-menu.png"
+    echo "docs/screenshots/en/zelvabar-menu.png"
+    xdotool key Escape Escape
+    sleep 0.3
+    kill "$app" 2>/dev/null || true
+    wait "$app" 2>/dev/null || true
+    app=
+}
 schermate_coda
 # Last: it leaves the bar switched on in the preferences.
 zelvabar_shots
-# The dialogs and the sheet's pages once more under an English session, into docs/screenshots/en/:
-# the main window and its pages keep their Italian for now, so its menu keys stay the same.
-schermate_inglesi() {
+# The dialogs and the sheet's pages once more under an English session, into docs/screenshots/en/,
+# reached by the English menu keys.
+schermate_inglesi_dialoghi() {
     local main login
     [ -n "$app" ] && { kill "$app" 2>/dev/null || true; wait "$app" 2>/dev/null || true; app=; }
     mkdir -p "$out/en" "$work/en/dati"
@@ -444,7 +514,7 @@ schermate_inglesi() {
     xdotool key Escape
     sleep 0.5
     xdotool windowactivate --sync "$main"
-    xdotool key alt+p
+    xdotool key alt+m
     sleep 0.3
     xdotool key Left Down Return
     shoot en/info "$(need "About Brevomatrix")"
@@ -457,13 +527,13 @@ schermate_inglesi() {
     xdotool windowactivate --sync "$main"
     sleep 0.3
     # Queuing asks for the login once there is a text and a recipient: every contact selected
-    # through "&Rubrica", "Seleziona &tutti i contatti".
-    xdotool key alt+a Tab
+    # through "&Phone book", "&Select all contacts".
+    xdotool key alt+s Tab
     xdotool type --delay 10 'Ciao a tutti'
-    xdotool key alt+r
+    xdotool key alt+p
     sleep 0.3
-    xdotool key t Return
-    xdotool key alt+g Return
+    xdotool key s Return
+    xdotool key alt+v Return
     login=$(need "Set Login and Password for Esempio GET")
     xdotool windowactivate --sync "$login"
     xdotool type --delay 20 'anna.bianchi'
@@ -477,6 +547,7 @@ schermate_inglesi() {
     app=
 }
 schermate_inglesi
+schermate_inglesi_dialoghi
 # The two runs on a headless Weston, from the Wayland session's test: through XWayland with the
 # bar docked, and native with the bar an ordinary window.
 BREVO_SOURCE_DIR="$src" BREVO_SCREENSHOTS="$out" ASAN_OPTIONS=detect_leaks=0 bash "$src/tests/shell/desktop/tst_wayland.sh" \

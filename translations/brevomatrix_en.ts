@@ -102,6 +102,144 @@
     </message>
 </context>
 <context>
+    <name>CCodaModel</name>
+    <message>
+        <source>Messaggi da spedire</source>
+        <translation>Messages to send</translation>
+    </message>
+    <message>
+        <source>Messaggi spediti</source>
+        <translation>Sent messages</translation>
+    </message>
+    <message>
+        <source>&lt;nessun argomento&gt;</source>
+        <translation>&lt;no subject&gt;</translation>
+    </message>
+    <message>
+        <source>parte alle %1 (%2)</source>
+        <translation>leaves at %1 (%2)</translation>
+    </message>
+    <message>
+        <source>%1, %2</source>
+        <translation>%1, %2</translation>
+    </message>
+</context>
+<context>
+    <name>CCodaPage</name>
+    <message>
+        <source>Attenzione</source>
+        <translation>Warning</translation>
+    </message>
+    <message>
+        <source>Errore</source>
+        <translation>Error</translation>
+    </message>
+    <message>
+        <source>&amp;Modifica il messaggio</source>
+        <translation>&amp;Edit the message</translation>
+    </message>
+    <message>
+        <source>Modifica il messaggio e &amp;rimuovi dalla lista</source>
+        <translation>Edit the message and &amp;remove it from the list</translation>
+    </message>
+    <message>
+        <source>Elimina i messaggi &amp;selezionati</source>
+        <translation>Delete the &amp;selected messages</translation>
+    </message>
+    <message>
+        <source>Elimina tutti i messaggi in &amp;attesa</source>
+        <translation>Delete all &amp;pending messages</translation>
+    </message>
+    <message>
+        <source>&amp;Abilita tutti i messaggi in attesa</source>
+        <translation>Ena&amp;ble all pending messages</translation>
+    </message>
+    <message>
+        <source>&amp;Disabilita tutti i messaggi in attesa</source>
+        <translation>&amp;Disable all pending messages</translation>
+    </message>
+    <message>
+        <source>&amp;Esporta come testo i messaggi selezionati</source>
+        <translation>E&amp;xport the selected messages as text</translation>
+    </message>
+    <message>
+        <source>Modifica il messaggio</source>
+        <translation>Edit the message</translation>
+    </message>
+    <message>
+        <source>Invia di nuovo questi messaggi</source>
+        <translation>Send these messages again</translation>
+    </message>
+    <message>
+        <source>Elimina tutti i messaggi &amp;inviati</source>
+        <translation>Delete all se&amp;nt messages</translation>
+    </message>
+    <message>
+        <source>&amp;Esporta come testo i messaggi in attesa</source>
+        <translation>E&amp;xport the pending messages as text</translation>
+    </message>
+    <message>
+        <source>Elimina i messaggi &amp;precedenti a...</source>
+        <translation>Delete the messages &amp;before...</translation>
+    </message>
+    <message>
+        <source>&amp;Esporta come testo i messaggi inviati</source>
+        <translation>E&amp;xport the sent messages as text</translation>
+    </message>
+    <message>
+        <source>Coda dei messaggi</source>
+        <translation>Message queue</translation>
+    </message>
+    <message>
+        <source>Invia ora!</source>
+        <translation>Send now!</translation>
+    </message>
+    <message>
+        <source>Spedisci secondo orario</source>
+        <translation>Send on schedule</translation>
+    </message>
+    <message>
+        <source>Disconnetti automaticamente</source>
+        <translation>Disconnect automatically</translation>
+    </message>
+    <message>
+        <source>Non visualizzare finestre di errore</source>
+        <translation>Do not show error windows</translation>
+    </message>
+    <message>
+        <source>Invia appena connesso</source>
+        <translation>Send as soon as connected</translation>
+    </message>
+    <message>
+        <source>Menu Coda</source>
+        <translation>Queue menu</translation>
+    </message>
+    <message>
+        <source>Sei sicuro di voler eliminare il/i messaggio/i selezionato/i?</source>
+        <translation>Are you sure you want to delete the selected message(s)?</translation>
+    </message>
+    <message>
+        <source>Sei sicuro di voler eliminare tutti
+i messaggi in attesa di essere inviati?</source>
+        <translation>Are you sure you want to delete all
+the messages waiting to be sent?</translation>
+    </message>
+    <message>
+        <source>Sei sicuro di voler eliminare tutti
+i messaggi già inviati?</source>
+        <translation>Are you sure you want to delete all
+the messages already sent?</translation>
+    </message>
+    <message>
+        <source>File di testo (*.txt)|*.txt||</source>
+        <translation>Text files (*.txt)|*.txt||</translation>
+    </message>
+    <message>
+        <source>Impossibile creare il file di testo</source>
+        <translation>Unable to create the text file</translation>
+    </message>
+</context>
+<context>
     <name>CCodaStore</name>
     <message>
         <source>Errore</source>
@@ -210,6 +348,135 @@ The journal has been kept as %1.</translation>
     <message>
         <source>%1: il file %2 non è stato letto per intero e non ne esiste una copia, quindi non viene riscritto.</source>
         <translation>%1: the file %2 was not read in full and no copy of it exists, so it is not rewritten.</translation>
+    </message>
+</context>
+<context>
+    <name>CComposizionePage</name>
+    <message>
+        <source>Attenzione</source>
+        <translation>Warning</translation>
+    </message>
+    <message>
+        <source>Argomento troppo lungo o lunghezza massima del messaggio troppo piccola...
+Fai tu... </source>
+        <translation>Subject too long or maximum message length too small...
+Your call... </translation>
+    </message>
+    <message>
+        <source>imposta ora corrente</source>
+        <translation>set current time</translation>
+    </message>
+    <message>
+        <source>Invia copia del messaggio al mittente</source>
+        <translation>Send a copy of the message to the sender</translation>
+    </message>
+    <message>
+        <source>Accoda il/gli SMS</source>
+        <translation>Queue the SMS</translation>
+    </message>
+    <message>
+        <source>Spedisci senza inserire in rubrica:</source>
+        <translation>Send without adding to the phone book:</translation>
+    </message>
+    <message>
+        <source>&amp;Gestore:</source>
+        <translation>Pro&amp;vider:</translation>
+    </message>
+    <message>
+        <source>&amp;Argomento:</source>
+        <translation>&amp;Subject:</translation>
+    </message>
+    <message>
+        <source>Testo del messaggio:</source>
+        <translation>Message text:</translation>
+    </message>
+    <message>
+        <source>Data Invio:</source>
+        <translation>Send date:</translation>
+    </message>
+    <message>
+        <source>Ora Invio:</source>
+        <translation>Send time:</translation>
+    </message>
+    <message>
+        <source>Accoda i messaggi</source>
+        <translation>Queue the messages</translation>
+    </message>
+    <message>
+        <source>Abilita/disabilita l&apos;utente temporaneo</source>
+        <translation>Enable/disable the temporary recipient</translation>
+    </message>
+    <message>
+        <source>Prefisso internazionale (es 39)</source>
+        <translation>Country code (e.g. 39)</translation>
+    </message>
+    <message>
+        <source>Prefisso operatore (es 347)</source>
+        <translation>Operator prefix (e.g. 347)</translation>
+    </message>
+    <message>
+        <source>Numero (es 1234567)</source>
+        <translation>Number (e.g. 1234567)</translation>
+    </message>
+    <message>
+        <source>Nome</source>
+        <translation>Name</translation>
+    </message>
+    <message>
+        <source>Imposta adesso come ora di invio</source>
+        <translation>Set now as the send time</translation>
+    </message>
+    <message>
+        <source>Gestore</source>
+        <translation>Provider</translation>
+    </message>
+    <message>
+        <source>Argomento</source>
+        <translation>Subject</translation>
+    </message>
+    <message>
+        <source>Testo del messaggio</source>
+        <translation>Message text</translation>
+    </message>
+    <message>
+        <source>Data Invio</source>
+        <translation>Send date</translation>
+    </message>
+    <message>
+        <source>Ora Invio</source>
+        <translation>Send time</translation>
+    </message>
+    <message>
+        <source>Rubrica</source>
+        <translation>Phone book</translation>
+    </message>
+    <message>
+        <source>Nome del destinatario temporaneo</source>
+        <translation>Temporary recipient&apos;s name</translation>
+    </message>
+    <message>
+        <source>Prefisso internazionale</source>
+        <translation>Country code</translation>
+    </message>
+    <message>
+        <source>Prefisso operatore</source>
+        <translation>Operator prefix</translation>
+    </message>
+    <message>
+        <source>Numero</source>
+        <translation>Number</translation>
+    </message>
+    <message>
+        <source>Testo vuoto</source>
+        <translation>Empty text</translation>
+    </message>
+    <message>
+        <source>Non è stato selezionato nessun gestore</source>
+        <translation>No provider has been selected</translation>
+    </message>
+    <message>
+        <source>Non è stato selzionato nessun contatto dalla rubrica</source>
+        <translation>No contact has been selected from the phone book</translation>
     </message>
 </context>
 <context>
@@ -672,6 +939,193 @@ Automatic disconnection cannot be carried out</translation>
     </message>
 </context>
 <context>
+    <name>CMainDlg</name>
+    <message>
+        <source>Attenzione</source>
+        <translation>Warning</translation>
+    </message>
+    <message>
+        <source>&amp;Principale</source>
+        <translation>&amp;Main</translation>
+    </message>
+    <message>
+        <source>&amp;Invia ora!	F3</source>
+        <translation>&amp;Send now!	F3</translation>
+    </message>
+    <message>
+        <source>&amp;Esci</source>
+        <translation>E&amp;xit</translation>
+    </message>
+    <message>
+        <source>&amp;Modifica</source>
+        <translation>&amp;Edit</translation>
+    </message>
+    <message>
+        <source>&amp;Taglia</source>
+        <translation>Cu&amp;t</translation>
+    </message>
+    <message>
+        <source>&amp;Copia</source>
+        <translation>&amp;Copy</translation>
+    </message>
+    <message>
+        <source>&amp;Incolla</source>
+        <translation>&amp;Paste</translation>
+    </message>
+    <message>
+        <source>Elimina &amp;selezione</source>
+        <translation>&amp;Delete selection</translation>
+    </message>
+    <message>
+        <source>&amp;Svuota testo</source>
+        <translation>C&amp;lear text</translation>
+    </message>
+    <message>
+        <source>&amp;Rubrica</source>
+        <translation>&amp;Phone book</translation>
+    </message>
+    <message>
+        <source>&amp;Aggiungi contatto	F2</source>
+        <translation>&amp;Add contact	F2</translation>
+    </message>
+    <message>
+        <source>&amp;Modifica contatto</source>
+        <translation>&amp;Edit contact</translation>
+    </message>
+    <message>
+        <source>&amp;Elimina contatto</source>
+        <translation>&amp;Delete contact</translation>
+    </message>
+    <message>
+        <source>Seleziona &amp;tutti i contatti</source>
+        <translation>&amp;Select all contacts</translation>
+    </message>
+    <message>
+        <source>S&amp;vuota la rubrica</source>
+        <translation>E&amp;mpty the phone book</translation>
+    </message>
+    <message>
+        <source>&amp;Carica una rubrica</source>
+        <translation>&amp;Load a phone book</translation>
+    </message>
+    <message>
+        <source>&amp;Importa una rubrica</source>
+        <translation>&amp;Import a phone book</translation>
+    </message>
+    <message>
+        <source>&amp;Salva la rubrica</source>
+        <translation>Sa&amp;ve the phone book</translation>
+    </message>
+    <message>
+        <source>Salva la rubrica come &amp;testo</source>
+        <translation>Save the phone book as &amp;text</translation>
+    </message>
+    <message>
+        <source>C&amp;oda messaggi</source>
+        <translation>&amp;Queue</translation>
+    </message>
+    <message>
+        <source>Elimina il messaggio &amp;selezionato</source>
+        <translation>Delete the &amp;selected message</translation>
+    </message>
+    <message>
+        <source>&amp;Abilita tutti i messaggi in attesa</source>
+        <translation>&amp;Enable all pending messages</translation>
+    </message>
+    <message>
+        <source>&amp;Disabilita tutti i messaggi in attesa</source>
+        <translation>&amp;Disable all pending messages</translation>
+    </message>
+    <message>
+        <source>Elimina tutti i messaggi in &amp;attesa</source>
+        <translation>Delete all &amp;pending messages</translation>
+    </message>
+    <message>
+        <source>Elimina tutti i messaggi &amp;inviati</source>
+        <translation>Delete all se&amp;nt messages</translation>
+    </message>
+    <message>
+        <source>&amp;Esporta come testo i messaggi selezionati</source>
+        <translation>E&amp;xport the selected messages as text</translation>
+    </message>
+    <message>
+        <source>&amp;Configura</source>
+        <translation>&amp;Configure</translation>
+    </message>
+    <message>
+        <source>Modifica preferenze</source>
+        <translation>Edit preferences</translation>
+    </message>
+    <message>
+        <source>Salva configurazione ora</source>
+        <translation>Save settings now</translation>
+    </message>
+    <message>
+        <source>&amp;?</source>
+        <translation>&amp;?</translation>
+    </message>
+    <message>
+        <source>Guida	F1</source>
+        <translation>Help	F1</translation>
+    </message>
+    <message>
+        <source>Info..</source>
+        <translation>About..</translation>
+    </message>
+    <message>
+        <source>Collegati alla Home Page</source>
+        <translation>Go to the home page</translation>
+    </message>
+    <message>
+        <source>Scrivimi una e-mail</source>
+        <translation>Write me an e-mail</translation>
+    </message>
+    <message>
+        <source>Memorizza provider, argomento e destinatario predefinito</source>
+        <translation>Stores the provider, subject and default recipient</translation>
+    </message>
+    <message>
+        <source>Login e &amp;Password...</source>
+        <translation>Login and &amp;Password...</translation>
+    </message>
+    <message>
+        <source>Composizione messaggi</source>
+        <translation>Compose messages</translation>
+    </message>
+    <message>
+        <source>Messaggi in attesa</source>
+        <translation>Pending messages</translation>
+    </message>
+    <message>
+        <source>Errore</source>
+        <translation>Error</translation>
+    </message>
+    <message>
+        <source>Impossibile creare Zelvabar !!!!</source>
+        <translation>Unable to create Zelvabar !!!!</translation>
+    </message>
+    <message>
+        <source>il programma non ha una coda in cui accodarli</source>
+        <translation>the program has no queue to put them in</translation>
+    </message>
+    <message>
+        <source>Sei sicuro di voler chiudere Brevomatrix?</source>
+        <translation>Are you sure you want to close Brevomatrix?</translation>
+    </message>
+    <message>
+        <source>Davvero vuoi chiudermi?</source>
+        <translation>Do you really want to close me?</translation>
+    </message>
+    <message>
+        <source>Impossibile collegarsi. Errore %1</source>
+        <translation>Unable to connect. Error %1</translation>
+    </message>
+    <message>
+        <source>Brevomatrix ver 1.4 - un programma di Brevomatrix Team</source>
+        <translation>Brevomatrix ver 1.4 - a program by Brevomatrix Team</translation>
+    </message>
+</context>
+<context>
     <name>CPreferenze</name>
     <message>
         <source>Segnala quest&apos;errore all&apos;autore del programma</source>
@@ -757,6 +1211,175 @@ The contacts read before the damage have been loaded; the original file has been
         <source>Modifica contatto</source>
         <translation>Edit contact</translation>
     </message>
+    <message>
+        <source>Impossibile salvare il file rubrica</source>
+        <translation>Unable to save the phone book file</translation>
+    </message>
+</context>
+<context>
+    <name>CRubricaList</name>
+    <message>
+        <source>Attenzione</source>
+        <translation>Warning</translation>
+    </message>
+    <message>
+        <source>Errore</source>
+        <translation>Error</translation>
+    </message>
+    <message>
+        <source>Nessun elemento della rubrica  selezionato</source>
+        <translation>No phone book entry selected</translation>
+    </message>
+    <message>
+        <source>Destinatario</source>
+        <translation>Recipient</translation>
+    </message>
+    <message>
+        <source>Int</source>
+        <translation>Int</translation>
+    </message>
+    <message>
+        <source>Pref</source>
+        <translation>Pref</translation>
+    </message>
+    <message>
+        <source>Numero</source>
+        <translation>Number</translation>
+    </message>
+    <message>
+        <source>Descrizione</source>
+        <translation>Description</translation>
+    </message>
+    <message>
+        <source>Aggiungi contatto</source>
+        <translation>Add contact</translation>
+    </message>
+    <message>
+        <source>Modifica contatto</source>
+        <translation>Edit contact</translation>
+    </message>
+    <message>
+        <source>Elimina contatto</source>
+        <translation>Delete contact</translation>
+    </message>
+    <message>
+        <source>Copia numero</source>
+        <translation>Copy number</translation>
+    </message>
+    <message>
+        <source>Copia prefisso e numero</source>
+        <translation>Copy prefix and number</translation>
+    </message>
+    <message>
+        <source>Seleziona tutti i contatti</source>
+        <translation>Select all contacts</translation>
+    </message>
+    <message>
+        <source>Svuota la rubrica</source>
+        <translation>Empty the phone book</translation>
+    </message>
+    <message>
+        <source>Errore di inizializzazione...</source>
+        <translation>Initialisation error...</translation>
+    </message>
+    <message numerus="yes">
+        <source>Sei sicurio di voler eliminare %n contatti?</source>
+        <translation>
+            <numerusform>Are you sure you want to delete this contact?</numerusform>
+            <numerusform>Are you sure you want to delete %n contacts?</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>Nessun contatto selezionato</source>
+        <translation>No contact selected</translation>
+    </message>
+    <message>
+        <source>Unable to set Clipboard data</source>
+        <translation>Unable to set the clipboard data</translation>
+    </message>
+    <message>
+        <source>Sei sicuro di voler eliminare tutti i contatti?</source>
+        <translation>Are you sure you want to delete all the contacts?</translation>
+    </message>
+</context>
+<context>
+    <name>CStripDlg</name>
+    <message>
+        <source>Attenzione</source>
+        <translation>Warning</translation>
+    </message>
+    <message>
+        <source>Accoda!</source>
+        <translation>Queue!</translation>
+    </message>
+    <message>
+        <source>Destinatario</source>
+        <translation>Recipient</translation>
+    </message>
+    <message>
+        <source>Testo del messaggio</source>
+        <translation>Message text</translation>
+    </message>
+    <message>
+        <source>Zelvabar si aggancia al bordo dello schermo solo in una sessione X11, con un window manager che riserva i bordi: qui è una finestra normale.</source>
+        <translation>Zelvabar docks to the screen edge only in an X11 session, with a window manager that reserves the edges: here it is an ordinary window.</translation>
+    </message>
+    <message>
+        <source>Testo vuoto</source>
+        <translation>Empty text</translation>
+    </message>
+    <message>
+        <source>Nessun destinatario selezionato</source>
+        <translation>No recipient selected</translation>
+    </message>
+    <message>
+        <source>Sempre in primo piano</source>
+        <translation>Always on top</translation>
+    </message>
+    <message>
+        <source>Nascondi automaticamente</source>
+        <translation>Hide automatically</translation>
+    </message>
+    <message>
+        <source>Mostra Brevomatrix</source>
+        <translation>Show Brevomatrix</translation>
+    </message>
+    <message>
+        <source>Nascondi Brevomatrix</source>
+        <translation>Hide Brevomatrix</translation>
+    </message>
+    <message>
+        <source>Info su Zelvabar</source>
+        <translation>About Zelvabar</translation>
+    </message>
+    <message>
+        <source>Chiudi Brevomatrix</source>
+        <translation>Close Brevomatrix</translation>
+    </message>
+    <message>
+        <source>&amp;Taglia</source>
+        <translation>Cu&amp;t</translation>
+    </message>
+    <message>
+        <source>&amp;Copia</source>
+        <translation>&amp;Copy</translation>
+    </message>
+    <message>
+        <source>&amp;Incolla</source>
+        <translation>&amp;Paste</translation>
+    </message>
+    <message>
+        <source>Elimina &amp;selezione</source>
+        <translation>&amp;Delete selection</translation>
+    </message>
+    <message>
+        <source>&amp;Svuota testo</source>
+        <translation>C&amp;lear text</translation>
+    </message>
+    <message>
+        <source>&amp;Modifica</source>
+        <translation>&amp;Edit</translation>
+    </message>
 </context>
 <context>
     <name>CStripInfoDlg</name>
@@ -779,6 +1402,19 @@ The contacts read before the damage have been loaded; the original file has been
     <message>
         <source>OK</source>
         <translation>OK</translation>
+    </message>
+</context>
+<context>
+    <name>CTestoEdit</name>
+    <message>
+        <source>SMS %1 di %2: GSM-7, %3 di %4 caratteri</source>
+        <translation>SMS %1 of %2: GSM-7, %3 of %4 characters</translation>
+    </message>
+    <message>
+        <source>SMS %1 di %2: UCS-2, %3 di %4 caratteri
+UCS-2 per: %5</source>
+        <translation>SMS %1 of %2: UCS-2, %3 of %4 characters
+UCS-2 because of: %5</translation>
     </message>
 </context>
 <context>
@@ -1404,6 +2040,15 @@ Correct the error or delete the file</translation>
     </message>
 </context>
 <context>
+    <name>LogicaBarra</name>
+    <message>
+        <source>There is already an auto hidden window on this edge.
+Only one auto hidden window is allowed on each edge.</source>
+        <translation>There is already an auto-hidden window on this edge.
+Only one auto-hidden window is allowed on each edge.</translation>
+    </message>
+</context>
+<context>
     <name>MailSend</name>
     <message>
         <source>Nessun programma di posta è disponibile.</source>
@@ -1968,10 +2613,43 @@ and it queues it as its composition page does.</translation>
     </message>
 </context>
 <context>
+    <name>WidgetPrompter</name>
+    <message>
+        <source>OK</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <source>Annulla</source>
+        <translation>Cancel</translation>
+    </message>
+    <message>
+        <source>&amp;Sì</source>
+        <translation>&amp;Yes</translation>
+    </message>
+    <message>
+        <source>&amp;No</source>
+        <translation>&amp;No</translation>
+    </message>
+</context>
+<context>
     <name>canaleIstanza</name>
     <message>
         <source>il canale del programma appartiene a un altro utente: i messaggi non gli sono stati consegnati</source>
         <translation>the program&apos;s channel belongs to another user: the messages have not been handed to it</translation>
+    </message>
+</context>
+<context>
+    <name>main</name>
+    <message>
+        <source>Impossibile aprire la cartella dei dati %1</source>
+        <translation>Unable to open the data folder %1</translation>
+    </message>
+</context>
+<context>
+    <name>versione</name>
+    <message>
+        <source>Nuova versione di brevomatrix rilevata!!!</source>
+        <translation>New version of brevomatrix found!!!</translation>
     </message>
 </context>
 </TS>

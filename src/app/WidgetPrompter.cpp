@@ -1,6 +1,7 @@
 #include "app/WidgetPrompter.h"
 
 #include <QApplication>
+#include <QCoreApplication>
 #include <QFileDialog>
 #include <QGridLayout>
 #include <QMessageBox>
@@ -71,7 +72,7 @@ Prompter::Answer WidgetPrompter::ask(const QString& text, const QString& caption
     }
     auto aggiungi = [&box](QMessageBox::StandardButton b, const char* testo) {
         QPushButton* p = box.addButton(b);
-        p->setText(QString::fromUtf8(testo));
+        p->setText(QCoreApplication::translate("WidgetPrompter", testo));
         // The first button is the default, as in the boxes the program always had: Return
         // answers it whatever order and focus the desktop's theme gives the buttons (a GTK
         // theme puts "No" first and focuses it).
@@ -82,20 +83,20 @@ Prompter::Answer WidgetPrompter::ask(const QString& text, const QString& caption
     };
     switch (buttons) {
     case Buttons::Ok:
-        aggiungi(QMessageBox::Ok, "OK");
+        aggiungi(QMessageBox::Ok, QT_TRANSLATE_NOOP("WidgetPrompter", "OK"));
         break;
     case Buttons::OkCancel:
-        aggiungi(QMessageBox::Ok, "OK");
-        aggiungi(QMessageBox::Cancel, "Annulla");
+        aggiungi(QMessageBox::Ok, QT_TRANSLATE_NOOP("WidgetPrompter", "OK"));
+        aggiungi(QMessageBox::Cancel, QT_TRANSLATE_NOOP("WidgetPrompter", "Annulla"));
         break;
     case Buttons::YesNo:
-        aggiungi(QMessageBox::Yes, "&Sì");
-        aggiungi(QMessageBox::No, "&No");
+        aggiungi(QMessageBox::Yes, QT_TRANSLATE_NOOP("WidgetPrompter", "&Sì"));
+        aggiungi(QMessageBox::No, QT_TRANSLATE_NOOP("WidgetPrompter", "&No"));
         break;
     case Buttons::YesNoCancel:
-        aggiungi(QMessageBox::Yes, "&Sì");
-        aggiungi(QMessageBox::No, "&No");
-        aggiungi(QMessageBox::Cancel, "Annulla");
+        aggiungi(QMessageBox::Yes, QT_TRANSLATE_NOOP("WidgetPrompter", "&Sì"));
+        aggiungi(QMessageBox::No, QT_TRANSLATE_NOOP("WidgetPrompter", "&No"));
+        aggiungi(QMessageBox::Cancel, QT_TRANSLATE_NOOP("WidgetPrompter", "Annulla"));
         break;
     }
     // The window manager cuts a caption wider than the box, and a short text makes a narrow box

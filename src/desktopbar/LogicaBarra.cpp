@@ -2,9 +2,17 @@
 
 #include "records/Prompter.h"
 
+#include <QCoreApplication>
+
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+
+QString LogicaBarra::kMessaggioAutoHide()
+{
+    return QCoreApplication::translate("LogicaBarra", "There is already an auto hidden window on this edge.\n"
+                                                      "Only one auto hidden window is allowed on each edge.");
+}
 
 void LogicaBarra::collega(ServizioBarre* servizio, FinestraBarra* finestra, Prompter* prompter)
 {
@@ -355,7 +363,7 @@ void LogicaBarra::CambioLatoProposto(bool, int) {}
 void LogicaBarra::AgganciataForzata()
 {
     if (m_prompter)
-        m_prompter->ask(kMessaggioAutoHide, m_titolo, Prompter::Icon::Stop, Prompter::Buttons::Ok);
+        m_prompter->ask(kMessaggioAutoHide(), m_titolo, Prompter::Icon::Stop, Prompter::Buttons::Ok);
 }
 
 void LogicaBarra::AppSchermoIntero(bool aperta)

@@ -29,9 +29,8 @@ public:
         HtBassoDestra = 17,
     };
 
-    static inline const QString kMessaggioAutoHide =
-        QStringLiteral("There is already an auto hidden window on this edge.\n"
-                       "Only one auto hidden window is allowed on each edge.");
+    // A function: the translator is installed after static initialisation.
+    static QString kMessaggioAutoHide();
     static constexpr int kDurataScorrimento = 400; // ms
     static constexpr int kPeriodoTimer = 400;      // ms
 

@@ -162,11 +162,16 @@ bool CRubrica::ImportaRubrica(Prompter& prompter)
     return path && ImportaRubrica(*path, QFileInfo(*path).suffix(), prompter);
 }
 
+QString CRubrica::kImpossibileSalvare()
+{
+    return Testi::tr("Impossibile salvare il file rubrica");
+}
+
 std::expected<QByteArray, QString> CRubrica::ContenutoFile(const QString& path,
                                                            const QString& formatTag) const
 {
     if (!m_protetto.isEmpty() && QFileInfo(path).absoluteFilePath() == m_protetto) {
-        return std::unexpected(kImpossibileSalvare +
+        return std::unexpected(kImpossibileSalvare() +
                                Testi::tr(": il file %1 non è stato letto per intero e non ne esiste una "
                                          "copia, quindi non viene riscritto.")
                                    .arg(QFileInfo(path).fileName()));
@@ -194,7 +199,7 @@ bool CRubrica::SalvaRubrica(const QString& path, const QString& formatTag, Promp
     }
     fileSicuro::ErroreScrittura errore;
     if (!fileSicuro::scrivi(path, *bytes, fileSicuro::Sincronizza::Si, &errore)) {
-        prompter.ask(errore.testo(kImpossibileSalvare, QFileInfo(path).fileName()), kCaption(),
+        prompter.ask(errore.testo(kImpossibileSalvare(), QFileInfo(path).fileName()), kCaption(),
                      Prompter::Icon::Stop, Prompter::Buttons::Ok);
         return false;
     }

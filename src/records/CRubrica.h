@@ -54,7 +54,8 @@ public:
     // What SalvaRubrica writes to path, for a write made elsewhere (another thread); or the
     // sentence that says why nothing may be written there.
     std::expected<QByteArray, QString> ContenutoFile(const QString& path, const QString& formatTag) const;
-    static inline const QString kImpossibileSalvare = QStringLiteral("Impossibile salvare il file rubrica");
+    // A function: the translator is installed after static initialisation.
+    static QString kImpossibileSalvare();
     bool SalvaRubrica(Prompter& prompter) const;
     bool EsportaTesto(const QString& path, Prompter& prompter) const;
     bool EsportaTesto(Prompter& prompter) const;

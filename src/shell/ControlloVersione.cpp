@@ -4,6 +4,7 @@
 #include "records/Codec.h"
 #include "shell/CPreferenze.h"
 
+#include <QCoreApplication>
 #include <QMetaObject>
 #include <QUrl>
 
@@ -14,6 +15,11 @@
 #endif
 
 namespace versione {
+
+QString captionAnnuncio()
+{
+    return QCoreApplication::translate("versione", "Nuova versione di brevomatrix rilevata!!!");
+}
 
 QByteArray senzaPunti()
 {

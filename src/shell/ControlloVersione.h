@@ -18,7 +18,8 @@ namespace versione {
 inline const QByteArray kVersione = QByteArrayLiteral("01.04.00");
 inline const QByteArray kVersioneFallita = QByteArrayLiteral("00.00.00");
 inline const QString kAgente = QStringLiteral("BrevomatrixCheckVersion");
-inline const QString kCaptionAnnuncio = QStringLiteral("Nuova versione di brevomatrix rilevata!!!");
+// A function: the translator is installed after static initialisation.
+QString captionAnnuncio();
 // What the check's own HTTP session is built with: a silent server must not keep the worker
 // running until the program ends, and a redirect is not followed.
 inline constexpr long kAttesaConnessioneMs = 30'000;

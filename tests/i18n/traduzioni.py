@@ -21,8 +21,9 @@ import xml.etree.ElementTree as ET
 # The rooms whose texts are translated; the windows follow in their own step.
 ROOMS = ["cli", "records", "providers", "delivery", "shell", "queue", "desktopbar"]
 
-# The windows translated so far, each with its sources and its Designer form: the preferences
-# sheet and its pages, the dialogs, the tray icon and the status bar.
+# The windows, each with its sources and its Designer form: the main window, its pages, the
+# phone-book list, the desktop bar, the preferences sheet and its pages, the dialogs, the tray icon,
+# the status bar and the program's start.
 WINDOWS = [
     "shell/widgets/CConfig*",
     "shell/widgets/CLoginDlg.*",
@@ -36,6 +37,20 @@ WINDOWS = [
     "phonebook/widgets/CContattoDlg.*",
     "desktopbar/widgets/CStripInfoDlg.*",
     "queue/widgets/CEliminaVecchiDlg.*",
+    "shell/widgets/CMainDlg.*",
+    "shell/widgets/CMainApp.*",
+    "shell/widgets/StatoTaskbar.*",
+    "shell/widgets/interfaces/*",
+    "composition/widgets/*",
+    "queue/widgets/CCodaPage.*",
+    "queue/widgets/CCodaModel.*",
+    "queue/widgets/CCodaTree.*",
+    "queue/widgets/ImmaginiStato.*",
+    "phonebook/widgets/CRubricaList.*",
+    "desktopbar/widgets/CStripDlg.*",
+    "desktopbar/widgets/CAppBarDlg.*",
+    "desktopbar/widgets/ModelloDestinatari.*",
+    "app/*",
 ]
 
 

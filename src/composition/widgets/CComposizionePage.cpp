@@ -32,9 +32,16 @@
 
 namespace {
 
-const QString kAttenzione = QStringLiteral("Attenzione");
-const QString kNonEntra =
-    QStringLiteral("Argomento troppo lungo o lunghezza massima del messaggio troppo piccola...\nFai tu... ");
+// Functions: the translator is installed after static initialisation.
+QString kAttenzione()
+{
+    return CComposizionePage::tr("Attenzione");
+}
+QString kNonEntra()
+{
+    return CComposizionePage::tr(
+        "Argomento troppo lungo o lunghezza massima del messaggio troppo piccola...\nFai tu... ");
+}
 
 // The main menu's popups that follow the active page.
 constexpr int kMenuModifica = 1;
@@ -102,13 +109,13 @@ void CComposizionePage::costruisci()
     m_ora = new QDateTimeEdit(this);
     m_ora->setObjectName(QStringLiteral("oraInvio"));
     m_ora->setDisplayFormat(QStringLiteral("HH:mm:ss"));
-    m_oraCorrente = new QPushButton(QStringLiteral("imposta ora corrente"), this);
-    m_copiaMittente = new QCheckBox(QStringLiteral("Invia copia del messaggio al mittente"), this);
-    m_accoda = new QPushButton(QStringLiteral("Accoda il/gli SMS"), this);
+    m_oraCorrente = new QPushButton(tr("imposta ora corrente"), this);
+    m_copiaMittente = new QCheckBox(tr("Invia copia del messaggio al mittente"), this);
+    m_accoda = new QPushButton(tr("Accoda il/gli SMS"), this);
     m_accoda->setAutoDefault(true);
     m_lista = new CRubricaList(prompter, this);
     m_lista->setObjectName(QStringLiteral("rubrica"));
-    m_temporaneo = new QCheckBox(QStringLiteral("Spedisci senza inserire in rubrica:"), this);
+    m_temporaneo = new QCheckBox(tr("Spedisci senza inserire in rubrica:"), this);
     m_nome = new QLineEdit(this);
     m_nome->setObjectName(QStringLiteral("nomeTemporaneo"));
     m_prefissoInt = new QLineEdit(this);
@@ -133,15 +140,15 @@ void CComposizionePage::costruisci()
     // A name needs room to be read even when the window is made as small as it goes.
     m_nome->setMinimumWidth(QFontMetrics(m_nome->font()).horizontalAdvance(QStringLiteral("Mario Rossi")));
 
-    auto* etGestore = new QLabel(QStringLiteral("&Gestore:"), this);
+    auto* etGestore = new QLabel(tr("&Gestore:"), this);
     etGestore->setBuddy(m_provider);
-    auto* etArgomento = new QLabel(QStringLiteral("&Argomento:"), this);
+    auto* etArgomento = new QLabel(tr("&Argomento:"), this);
     etArgomento->setBuddy(m_argomento);
-    auto* etTesto = new QLabel(QStringLiteral("Testo del messaggio:"), this);
+    auto* etTesto = new QLabel(tr("Testo del messaggio:"), this);
     etTesto->setBuddy(m_testo);
-    auto* etData = new QLabel(QStringLiteral("Data Invio:"), this);
+    auto* etData = new QLabel(tr("Data Invio:"), this);
     etData->setBuddy(m_data);
-    auto* etOra = new QLabel(QStringLiteral("Ora Invio:"), this);
+    auto* etOra = new QLabel(tr("Ora Invio:"), this);
     etOra->setBuddy(m_ora);
 
     auto* sinistra = new QVBoxLayout;
@@ -196,13 +203,26 @@ void CComposizionePage::costruisci()
     setTabOrder(m_prefissoInt, m_prefissoOp);
     setTabOrder(m_prefissoOp, m_numero);
 
-    m_accoda->setToolTip(QStringLiteral("Accoda i messaggi"));
-    m_temporaneo->setToolTip(QStringLiteral("Abilita/disabilita l'utente temporaneo"));
-    m_prefissoInt->setToolTip(QStringLiteral("Prefisso internazionale (es 39)"));
-    m_prefissoOp->setToolTip(QStringLiteral("Prefisso operatore (es 347)"));
-    m_numero->setToolTip(QStringLiteral("Numero (es 1234567)"));
-    m_nome->setToolTip(QStringLiteral("Nome"));
-    m_oraCorrente->setToolTip(QStringLiteral("Imposta adesso come ora di invio"));
+    m_accoda->setToolTip(tr("Accoda i messaggi"));
+    m_temporaneo->setToolTip(tr("Abilita/disabilita l'utente temporaneo"));
+    m_prefissoInt->setToolTip(tr("Prefisso internazionale (es 39)"));
+    m_prefissoOp->setToolTip(tr("Prefisso operatore (es 347)"));
+    m_numero->setToolTip(tr("Numero (es 1234567)"));
+    m_nome->setToolTip(tr("Nome"));
+    m_oraCorrente->setToolTip(tr("Imposta adesso come ora di invio"));
+
+    // A screen reader names a combo box by its current item and a text box by nothing: each
+    // field says what it holds, whatever the label beside it (the temporary recipient has none).
+    m_provider->setAccessibleName(tr("Gestore"));
+    m_argomento->setAccessibleName(tr("Argomento"));
+    m_testo->setAccessibleName(tr("Testo del messaggio"));
+    m_data->setAccessibleName(tr("Data Invio"));
+    m_ora->setAccessibleName(tr("Ora Invio"));
+    m_lista->setAccessibleName(tr("Rubrica"));
+    m_nome->setAccessibleName(tr("Nome del destinatario temporaneo"));
+    m_prefissoInt->setAccessibleName(tr("Prefisso internazionale"));
+    m_prefissoOp->setAccessibleName(tr("Prefisso operatore"));
+    m_numero->setAccessibleName(tr("Numero"));
 
     connect(m_provider, &QComboBox::activated, this, &CComposizionePage::SelectProvider);
     connect(m_argomento, &QComboBox::activated, this, [this](int i) {
@@ -434,7 +454,7 @@ void CComposizionePage::RefreshParts()
         }
         if (modello.caratteriMax < h) {
             // Every SMS keeps at least one character of text; the parts are shown at the next change.
-            m_main.prompter().tell(kNonEntra, kAttenzione, Prompter::Icon::Warning);
+            m_main.prompter().tell(kNonEntra(), kAttenzione(), Prompter::Icon::Warning);
             const qint32 prima = m_innalzato ? m_innalzato->prima : modello.caratteriMax;
             modello.caratteriMax = h + 1;
             m_innalzato = Innalzamento{prima, modello.caratteriMax};
@@ -477,12 +497,11 @@ void CComposizionePage::QueueMessages()
     fromControls();
     const QByteArray testo = m_testo->testo();
     if (testo.isEmpty()) {
-        prompter.tell(QStringLiteral("Testo vuoto"), kAttenzione, Prompter::Icon::Warning);
+        prompter.tell(tr("Testo vuoto"), kAttenzione(), Prompter::Icon::Warning);
         return;
     }
     if (!m_currentProvider || m_currentProvider->name.isEmpty()) {
-        prompter.tell(QStringLiteral("Non è stato selezionato nessun gestore"), kAttenzione,
-                      Prompter::Icon::Warning);
+        prompter.tell(tr("Non è stato selezionato nessun gestore"), kAttenzione(), Prompter::Icon::Warning);
         return;
     }
     modello.testo = testo;
@@ -501,7 +520,7 @@ void CComposizionePage::QueueMessages()
     } else {
         Cellulare c;
         if (!m_lista->PrimoSelezionato(c)) {
-            prompter.tell(QStringLiteral("Non è stato selzionato nessun contatto dalla rubrica"), kAttenzione,
+            prompter.tell(tr("Non è stato selzionato nessun contatto dalla rubrica"), kAttenzione(),
                           Prompter::Icon::Warning);
             return;
         }

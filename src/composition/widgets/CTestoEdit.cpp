@@ -6,6 +6,7 @@
 #include <QContextMenuEvent>
 #include <QCoreApplication>
 #include <QHelpEvent>
+#include <QKeyEvent>
 #include <QMetaMethod>
 #include <QScrollBar>
 #include <QTextBlock>
@@ -427,4 +428,18 @@ void CTestoEdit::contextMenuEvent(QContextMenuEvent* event)
     }
     Q_EMIT menuRichiesto(event->globalPos());
     event->accept();
+}
+
+void CTestoEdit::keyPressEvent(QKeyEvent* event)
+{
+    // Shift+F10 is the other keyboard way to a menu (Qt itself only knows the Menu key): at the
+    // caret, as the Menu key opens it.
+    if (event->key() == Qt::Key_F10 && event->modifiers() == Qt::ShiftModifier) {
+        const QPoint punto = cursorRect().bottomLeft();
+        QContextMenuEvent menu(QContextMenuEvent::Keyboard, punto, viewport()->mapToGlobal(punto));
+        contextMenuEvent(&menu);
+        event->accept();
+        return;
+    }
+    QTextEdit::keyPressEvent(event);
 }

@@ -16,6 +16,7 @@
 #include <QGuiApplication>
 #include <QHelpEvent>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QListView>
 #include <QLoggingCategory>
 #include <QMenu>
@@ -31,7 +32,11 @@ namespace {
 // Where the ordinary window was left, for the next start.
 const QByteArray kChiaveFinestra = QByteArrayLiteral("Software\\Brevomatrix\\Zelvabar\\");
 
-const QString kAttenzione = QStringLiteral("Attenzione");
+// A function: the translator is installed after static initialisation.
+QString kAttenzione()
+{
+    return CStripDlg::tr("Attenzione");
+}
 
 // The dialog frame and the border of the old desktop: the bar is two of each plus 25 pixels high.
 constexpr int kCornice = 3;
@@ -106,11 +111,21 @@ CStripDlg::CStripDlg(MainWindow& main, std::unique_ptr<ServizioBarreQt> servizio
     // A right click on the text box, most of the bar, gives the bar's menu like anywhere else on it.
     connect(m_testo, &CTestoEdit::menuRichiesto, this, [this](const QPoint& p) { mostraMenu(p, true); });
 
-    m_accoda = new QPushButton(QStringLiteral("Accoda!"), this);
+    m_accoda = new QPushButton(tr("Accoda!"), this);
     m_accoda->setObjectName(QStringLiteral("accoda"));
     m_accoda->setFlat(true);
     m_accoda->setAutoDefault(false);
     connect(m_accoda, &QPushButton::clicked, this, &CStripDlg::Accoda);
+
+    // A screen reader names a text box by nothing, and the bar, docked, has no title to be named
+    // by. A combo box Qt names by its current item, leaving the name to the label pointing at it:
+    // the bar has no room for one, so its label is there for screen readers only.
+    setAccessibleName(QStringLiteral("Zelvabar"));
+    auto* nomeDestinatari = new QLabel(tr("Destinatario"), this);
+    nomeDestinatari->setBuddy(m_destinatari);
+    nomeDestinatari->hide();
+    m_destinatari->setAccessibleName(tr("Destinatario"));
+    m_testo->setAccessibleName(tr("Testo del messaggio"));
 
     setTabOrder(m_destinatari, m_testo);
     setTabOrder(m_testo, m_accoda);
@@ -265,12 +280,12 @@ void CStripDlg::Accoda()
     Prompter& prompter = m_main.prompter();
     const QByteArray testo = m_testo->testo();
     if (testo.isEmpty()) {
-        prompter.ask(QStringLiteral("Testo vuoto"), kAttenzione, Prompter::Icon::None, Prompter::Buttons::Ok);
+        prompter.ask(tr("Testo vuoto"), kAttenzione(), Prompter::Icon::None, Prompter::Buttons::Ok);
         return;
     }
     const Cellulare* contatto = contattoScelto();
     if (m_destinatari->currentText().isEmpty() || !contatto) {
-        prompter.ask(QStringLiteral("Nessun destinatario selezionato"), kAttenzione, Prompter::Icon::None,
+        prompter.ask(tr("Nessun destinatario selezionato"), kAttenzione(), Prompter::Icon::None,
                      Prompter::Buttons::Ok);
         return;
     }
@@ -301,14 +316,14 @@ QString CStripDlg::tipDestinatario() const
 QMenu* CStripDlg::creaMenuContestuale(bool conModifica)
 {
     static const VoceMenu voci[] = {
-        {comando::StripPrimoPiano, "Sempre in primo piano"},
-        {comando::StripNascondiAuto, "Nascondi automaticamente"},
+        {comando::StripPrimoPiano, QT_TR_NOOP("Sempre in primo piano")},
+        {comando::StripNascondiAuto, QT_TR_NOOP("Nascondi automaticamente")},
         {0, nullptr},
-        {comando::Mostra, "Mostra Brevomatrix"},
-        {comando::Nascondi, "Nascondi Brevomatrix"},
+        {comando::Mostra, QT_TR_NOOP("Mostra Brevomatrix")},
+        {comando::Nascondi, QT_TR_NOOP("Nascondi Brevomatrix")},
         {0, nullptr},
-        {comando::StripInfo, "Info su Zelvabar"},
-        {comando::ChiudiConConferma, "Chiudi Brevomatrix"},
+        {comando::StripInfo, QT_TR_NOOP("Info su Zelvabar")},
+        {comando::ChiudiConConferma, QT_TR_NOOP("Chiudi Brevomatrix")},
     };
     auto* menu = new QMenu(this);
     menu->setObjectName(QStringLiteral("StripMM"));
@@ -321,7 +336,7 @@ QMenu* CStripDlg::creaMenuContestuale(bool conModifica)
         if ((v.id == comando::Mostra && principaleVisibile) ||
             (v.id == comando::Nascondi && !principaleVisibile))
             continue;
-        QAction* a = menu->addAction(QString::fromUtf8(v.testo));
+        QAction* a = menu->addAction(tr(v.testo));
         a->setData(v.id);
         if (v.id == comando::StripPrimoPiano || v.id == comando::StripNascondiAuto) {
             a->setCheckable(true);
@@ -398,6 +413,12 @@ bool CStripDlg::eventFilter(QObject* o, QEvent* e)
         } else if (e->type() == QEvent::FocusIn) {
             aggiornaRegole();
         }
+    } else if (o == m_destinatari && e->type() == QEvent::KeyPress &&
+               static_cast<QKeyEvent*>(e)->key() == Qt::Key_F10 &&
+               static_cast<QKeyEvent*>(e)->modifiers() == Qt::ShiftModifier) {
+        // The other keyboard way to the menu (Qt itself only knows the Menu key).
+        mostraMenu(m_destinatari->mapToGlobal(m_destinatari->rect().bottomLeft()), false);
+        return true;
     } else if (o == m_destinatari && e->type() == QEvent::ContextMenu) {
         // The box has no menu of its own and would swallow the bar's.
         mostraMenu(static_cast<QContextMenuEvent*>(e)->globalPos(), false);

@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QPainter>
 #include <QScopeGuard>
 #include <QStyledItemDelegate>
@@ -17,9 +18,19 @@
 
 namespace {
 
-const QString kAttenzione = QStringLiteral("Attenzione");
-const QString kErrore = QStringLiteral("Errore");
-const QString kNessunaRiga = QStringLiteral("Nessun elemento della rubrica  selezionato");
+// Functions: the translator is installed after static initialisation.
+QString kAttenzione()
+{
+    return CRubricaList::tr("Attenzione");
+}
+QString kErrore()
+{
+    return CRubricaList::tr("Errore");
+}
+QString kNessunaRiga()
+{
+    return CRubricaList::tr("Nessun elemento della rubrica  selezionato");
+}
 
 int confrontaTesto(const QByteArray& a, const QByteArray& b)
 {
@@ -82,8 +93,7 @@ public:
 CRubricaList::CRubricaList(Prompter& prompter, QWidget* parent) : QTreeWidget(parent), m_prompter(prompter)
 {
     setColumnCount(NumeroColonne);
-    setHeaderLabels({QStringLiteral("Destinatario"), QStringLiteral("Int"), QStringLiteral("Pref"),
-                     QStringLiteral("Numero"), QStringLiteral("Descrizione")});
+    setHeaderLabels({tr("Destinatario"), tr("Int"), tr("Pref"), tr("Numero"), tr("Descrizione")});
     // The user reads name, description, then the number's three parts.
     header()->moveSection(Descrizione, 1);
     header()->setStretchLastSection(false);
@@ -110,15 +120,15 @@ CRubricaList::~CRubricaList() = default;
 QList<CRubricaList::VoceMenu> CRubricaList::MenuContestuale()
 {
     return {
-        {comando::AggiungiContatto, QStringLiteral("Aggiungi contatto")},
-        {comando::ModificaContatto, QStringLiteral("Modifica contatto")},
-        {comando::EliminaContatto, QStringLiteral("Elimina contatto")},
+        {comando::AggiungiContatto, tr("Aggiungi contatto")},
+        {comando::ModificaContatto, tr("Modifica contatto")},
+        {comando::EliminaContatto, tr("Elimina contatto")},
         {0, QString()},
-        {comandoRubrica::CopiaNumero, QStringLiteral("Copia numero")},
-        {comandoRubrica::CopiaPrefissoNumero, QStringLiteral("Copia prefisso e numero")},
+        {comandoRubrica::CopiaNumero, tr("Copia numero")},
+        {comandoRubrica::CopiaPrefissoNumero, tr("Copia prefisso e numero")},
         {0, QString()},
-        {comando::SelezionaTutti, QStringLiteral("Seleziona tutti i contatti")},
-        {comando::SvuotaRubrica, QStringLiteral("Svuota la rubrica")},
+        {comando::SelezionaTutti, tr("Seleziona tutti i contatti")},
+        {comando::SvuotaRubrica, tr("Svuota la rubrica")},
     };
 }
 
@@ -413,7 +423,7 @@ bool CRubricaList::gestisciComando(int id)
 void CRubricaList::aggiungi()
 {
     if (!m_rubrica) {
-        m_prompter.ask(QStringLiteral("Errore di inizializzazione..."), kErrore, Prompter::Icon::Stop,
+        m_prompter.ask(tr("Errore di inizializzazione..."), kErrore(), Prompter::Icon::Stop,
                        Prompter::Buttons::Ok);
         return;
     }
@@ -428,7 +438,7 @@ void CRubricaList::modifica()
 {
     const int i = primoSelezionatoDa(0);
     if (i < 0 || !m_rubrica) {
-        m_prompter.ask(kNessunaRiga, kAttenzione, Prompter::Icon::None, Prompter::Buttons::Ok);
+        m_prompter.ask(kNessunaRiga(), kAttenzione(), Prompter::Icon::None, Prompter::Buttons::Ok);
         return;
     }
     bool cambiato = false;
@@ -445,11 +455,11 @@ void CRubricaList::modifica()
 void CRubricaList::elimina()
 {
     if (primoSelezionatoDa(0) < 0 || !m_rubrica) {
-        m_prompter.ask(kNessunaRiga, kAttenzione, Prompter::Icon::None, Prompter::Buttons::Ok);
+        m_prompter.ask(kNessunaRiga(), kAttenzione(), Prompter::Icon::None, Prompter::Buttons::Ok);
         return;
     }
     const int n = int(selectedItems().size());
-    if (m_prompter.ask(QStringLiteral("Sei sicurio di voler eliminare %1 contatti?").arg(n), kAttenzione,
+    if (m_prompter.ask(tr("Sei sicurio di voler eliminare %n contatti?", nullptr, n), kAttenzione(),
                        Prompter::Icon::None, Prompter::Buttons::YesNo) != Prompter::Answer::Yes)
         return;
     {
@@ -479,7 +489,7 @@ void CRubricaList::copia(bool conPrefisso)
     const int i = primoSelezionatoDa(0);
     if (i < 0) {
         // What the user had on the clipboard stays: there is nothing to put in its place.
-        m_prompter.ask(QStringLiteral("Nessun contatto selezionato"), kErrore, Prompter::Icon::None,
+        m_prompter.ask(tr("Nessun contatto selezionato"), kErrore(), Prompter::Icon::None,
                        Prompter::Buttons::Ok);
         return;
     }
@@ -489,13 +499,13 @@ void CRubricaList::copia(bool conPrefisso)
     QClipboard* appunti = QGuiApplication::clipboard();
     appunti->setText(t);
     if (appunti->text() != t)
-        m_prompter.ask(QStringLiteral("Unable to set Clipboard data"), kAppTitle, Prompter::Icon::None,
+        m_prompter.ask(tr("Unable to set Clipboard data"), kAppTitle, Prompter::Icon::None,
                        Prompter::Buttons::Ok);
 }
 
 void CRubricaList::svuota()
 {
-    if (m_prompter.ask(QStringLiteral("Sei sicuro di voler eliminare tutti i contatti?"), kAttenzione,
+    if (m_prompter.ask(tr("Sei sicuro di voler eliminare tutti i contatti?"), kAttenzione(),
                        Prompter::Icon::Warning, Prompter::Buttons::YesNo) != Prompter::Answer::Yes)
         return;
     ++m_comandoInCorso;
@@ -523,4 +533,18 @@ void CRubricaList::leggiFile(bool importa)
     // gone: the rows are rebuilt whenever the phone book changed, not only when the read succeeded.
     if (m_rubricaCambiata)
         Riempi();
+}
+
+void CRubricaList::keyPressEvent(QKeyEvent* event)
+{
+    // Shift+F10 is the other keyboard way to the list's menu (Qt itself only knows the Menu key),
+    // opened below the current row.
+    if (event->key() == Qt::Key_F10 && event->modifiers() == Qt::ShiftModifier &&
+        contextMenuPolicy() == Qt::CustomContextMenu) {
+        const QRect r = visualRect(currentIndex());
+        Q_EMIT customContextMenuRequested(r.isValid() ? r.bottomLeft() : QPoint(0, 0));
+        event->accept();
+        return;
+    }
+    QTreeWidget::keyPressEvent(event);
 }

@@ -81,6 +81,9 @@ public:
 
     CRubrica::Posizione posizioneRiga(int riga) const;
 
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+
 private:
     class Riga;
     friend class Riga;

@@ -12,7 +12,9 @@ constexpr quintptr kTagMessaggio = 1;
 constexpr quintptr kTagDettaglio = 2;
 constexpr quintptr kMaschera = 3;
 
-const QString kRadici[2] = {QStringLiteral("Messaggi da spedire"), QStringLiteral("Messaggi spediti")};
+// Shown through tr(), where the translator installed at start-up reaches them.
+const char* const kRadici[2] = {QT_TRANSLATE_NOOP("CCodaModel", "Messaggi da spedire"),
+                                QT_TRANSLATE_NOOP("CCodaModel", "Messaggi spediti")};
 
 int immagineIniziale(quint8 stato)
 {
@@ -344,7 +346,7 @@ QString CCodaModel::testoDettaglio(const CSMS& m, int riga, const OraLocale& ora
         return QLatin1Char('+') + codec::fromWin1252(m.destinatario.prefissoInt + m.destinatario.prefissoOp +
                                                      m.destinatario.numero);
     case 3:
-        return m.argomento.isEmpty() ? QStringLiteral("<nessun argomento>") : codec::fromWin1252(m.argomento);
+        return m.argomento.isEmpty() ? tr("<nessun argomento>") : codec::fromWin1252(m.argomento);
     default: {
         // One line of the tree: the line breaks of the text show as blanks.
         QString t = codec::fromWin1252(m.testo);
@@ -400,7 +402,7 @@ QVariant CCodaModel::data(const QModelIndex& index, int role) const
     switch (role) {
     case Qt::DisplayRole:
         if (e.eRadice())
-            return kRadici[e.radice];
+            return tr(kRadici[e.radice]);
         if (e.eMessaggio())
             return e.voce->nome;
         if (const auto* d = dettagli(e.voce)) {

@@ -26,8 +26,15 @@
 
 namespace {
 
-const QString kAttenzione = QStringLiteral("Attenzione");
-const QString kErrore = QStringLiteral("Errore");
+// Functions: the translator is installed after static initialisation.
+QString kAttenzione()
+{
+    return CCodaPage::tr("Attenzione");
+}
+QString kErrore()
+{
+    return CCodaPage::tr("Errore");
+}
 constexpr int kMenuModifica = 1;
 constexpr int kMenuRubrica = 2;
 constexpr int kMenuCoda = 3;
@@ -39,36 +46,48 @@ QList<CCodaPage::VoceMenu> CCodaPage::vociMenu(Menu menu)
 {
     switch (menu) {
     case MenuInAttesa:
-        return {{comando::ModificaMessaggio, "&Modifica il messaggio"},
-                {comando::ModificaERimuovi, "Modifica il messaggio e &rimuovi dalla lista"},
-                {0, nullptr},
-                {comando::EliminaSelezionato, "Elimina i messaggi &selezionati"},
-                {comando::EliminaInAttesa, "Elimina tutti i messaggi in &attesa"},
-                {0, nullptr},
-                {comando::AbilitaTutti, "&Abilita tutti i messaggi in attesa"},
-                {comando::DisabilitaTutti, "&Disabilita tutti i messaggi in attesa"},
-                {0, nullptr},
-                {comando::EsportaSelezionati, "&Esporta come testo i messaggi selezionati"}};
+        return {
+            {comando::ModificaMessaggio, QT_TRANSLATE_NOOP("CCodaPage", "&Modifica il messaggio")},
+            {comando::ModificaERimuovi,
+             QT_TRANSLATE_NOOP("CCodaPage", "Modifica il messaggio e &rimuovi dalla lista")},
+            {0, nullptr},
+            {comando::EliminaSelezionato, QT_TRANSLATE_NOOP("CCodaPage", "Elimina i messaggi &selezionati")},
+            {comando::EliminaInAttesa, QT_TRANSLATE_NOOP("CCodaPage", "Elimina tutti i messaggi in &attesa")},
+            {0, nullptr},
+            {comando::AbilitaTutti, QT_TRANSLATE_NOOP("CCodaPage", "&Abilita tutti i messaggi in attesa")},
+            {comando::DisabilitaTutti,
+             QT_TRANSLATE_NOOP("CCodaPage", "&Disabilita tutti i messaggi in attesa")},
+            {0, nullptr},
+            {comando::EsportaSelezionati,
+             QT_TRANSLATE_NOOP("CCodaPage", "&Esporta come testo i messaggi selezionati")}};
     case MenuSpediti:
-        return {{comando::ModificaMessaggio, "Modifica il messaggio"},
-                {comando::ReinviaMessaggi, "Invia di nuovo questi messaggi"},
-                {0, nullptr},
-                {comando::EliminaSelezionato, "Elimina i messaggi &selezionati"},
-                {comando::EliminaInviati, "Elimina tutti i messaggi &inviati"},
-                {0, nullptr},
-                {comando::EsportaSelezionati, "&Esporta come testo i messaggi selezionati"}};
+        return {
+            {comando::ModificaMessaggio, QT_TRANSLATE_NOOP("CCodaPage", "Modifica il messaggio")},
+            {comando::ReinviaMessaggi, QT_TRANSLATE_NOOP("CCodaPage", "Invia di nuovo questi messaggi")},
+            {0, nullptr},
+            {comando::EliminaSelezionato, QT_TRANSLATE_NOOP("CCodaPage", "Elimina i messaggi &selezionati")},
+            {comando::EliminaInviati, QT_TRANSLATE_NOOP("CCodaPage", "Elimina tutti i messaggi &inviati")},
+            {0, nullptr},
+            {comando::EsportaSelezionati,
+             QT_TRANSLATE_NOOP("CCodaPage", "&Esporta come testo i messaggi selezionati")}};
     case MenuRadiceInAttesa:
-        return {{comando::AbilitaTutti, "&Abilita tutti i messaggi in attesa"},
-                {comando::DisabilitaTutti, "&Disabilita tutti i messaggi in attesa"},
-                {0, nullptr},
-                {comando::EliminaInAttesa, "Elimina tutti i messaggi in &attesa"},
-                {0, nullptr},
-                {comando::EsportaLista, "&Esporta come testo i messaggi in attesa"}};
+        return {
+            {comando::AbilitaTutti, QT_TRANSLATE_NOOP("CCodaPage", "&Abilita tutti i messaggi in attesa")},
+            {comando::DisabilitaTutti,
+             QT_TRANSLATE_NOOP("CCodaPage", "&Disabilita tutti i messaggi in attesa")},
+            {0, nullptr},
+            {comando::EliminaInAttesa, QT_TRANSLATE_NOOP("CCodaPage", "Elimina tutti i messaggi in &attesa")},
+            {0, nullptr},
+            {comando::EsportaLista,
+             QT_TRANSLATE_NOOP("CCodaPage", "&Esporta come testo i messaggi in attesa")}};
     case MenuRadiceSpediti:
-        return {{comando::EliminaInviati, "Elimina tutti i messaggi &inviati"},
-                {comando::EliminaPrecedenti, "Elimina i messaggi &precedenti a..."},
-                {0, nullptr},
-                {comando::EsportaLista, "&Esporta come testo i messaggi inviati"}};
+        return {
+            {comando::EliminaInviati, QT_TRANSLATE_NOOP("CCodaPage", "Elimina tutti i messaggi &inviati")},
+            {comando::EliminaPrecedenti,
+             QT_TRANSLATE_NOOP("CCodaPage", "Elimina i messaggi &precedenti a...")},
+            {0, nullptr},
+            {comando::EsportaLista,
+             QT_TRANSLATE_NOOP("CCodaPage", "&Esporta come testo i messaggi inviati")}};
     }
     return {};
 }
@@ -140,18 +159,19 @@ void CCodaPage::costruisci()
     auto* layout = new QVBoxLayout(this);
     m_albero = new CCodaTree(this);
     m_albero->setModel(m_modello.get());
+    m_albero->setAccessibleName(tr("Coda dei messaggi"));
     creaImmagini();
     layout->addWidget(m_albero, 1);
 
-    m_inviaOra = new QPushButton(QStringLiteral("Invia ora!"), this);
+    m_inviaOra = new QPushButton(tr("Invia ora!"), this);
     m_inviaOra->setObjectName(QStringLiteral("inviaOra"));
     layout->addWidget(m_inviaOra);
 
     auto* opzioni = new QGridLayout;
-    m_secondoOrario = new QCheckBox(QStringLiteral("Spedisci secondo orario"), this);
-    m_disconnetti = new QCheckBox(QStringLiteral("Disconnetti automaticamente"), this);
-    m_noErrori = new QCheckBox(QStringLiteral("Non visualizzare finestre di errore"), this);
-    m_appenaConnesso = new QCheckBox(QStringLiteral("Invia appena connesso"), this);
+    m_secondoOrario = new QCheckBox(tr("Spedisci secondo orario"), this);
+    m_disconnetti = new QCheckBox(tr("Disconnetti automaticamente"), this);
+    m_noErrori = new QCheckBox(tr("Non visualizzare finestre di errore"), this);
+    m_appenaConnesso = new QCheckBox(tr("Invia appena connesso"), this);
     m_secondoOrario->setObjectName(QStringLiteral("spedisciSecondoOrario"));
     m_disconnetti->setObjectName(QStringLiteral("disconnettiAuto"));
     m_noErrori->setObjectName(QStringLiteral("noFinestreErrore"));
@@ -340,13 +360,13 @@ void CCodaPage::OnClicDestro(const Elemento& e, const QPoint& puntoSchermo)
         return; // a detail line has no menu
     QMenu menu(this);
     menu.setObjectName(QStringLiteral("menu%1").arg(quale));
-    menu.setTitle(QStringLiteral("Menu Coda"));
+    menu.setTitle(tr("Menu Coda"));
     for (const VoceMenu& v : vociMenu(Menu(quale))) {
         if (!v.id) {
             menu.addSeparator();
             continue;
         }
-        QAction* a = menu.addAction(QString::fromUtf8(v.testo));
+        QAction* a = menu.addAction(tr(v.testo));
         a->setData(v.id);
         const int id = v.id;
         // Sent to the main window, which routes it back to the active page.
@@ -383,9 +403,9 @@ void CCodaPage::EliminaSelezionati()
             continue; // roots and detail lines
         if (chiedi) {
             chiedi = false;
-            if (m_main.prompter().ask(
-                    QStringLiteral("Sei sicuro di voler eliminare il/i messaggio/i selezionato/i?"),
-                    kAttenzione, Prompter::Icon::Warning, Prompter::Buttons::YesNo) != Prompter::Answer::Yes)
+            if (m_main.prompter().ask(tr("Sei sicuro di voler eliminare il/i messaggio/i selezionato/i?"),
+                                      kAttenzione(), Prompter::Icon::Warning,
+                                      Prompter::Buttons::YesNo) != Prompter::Answer::Yes)
                 break;
         }
         if (!e.voce->viva)
@@ -432,8 +452,8 @@ void CCodaPage::EliminaTuttiInAttesa()
     if (m_coda->listaInAttesa.empty())
         return;
     if (m_main.prompter().ask(
-            QStringLiteral("Sei sicuro di voler eliminare tutti\ni messaggi in attesa di essere inviati?"),
-            kAttenzione, Prompter::Icon::Warning, Prompter::Buttons::YesNo) != Prompter::Answer::Yes)
+            tr("Sei sicuro di voler eliminare tutti\ni messaggi in attesa di essere inviati?"), kAttenzione(),
+            Prompter::Icon::Warning, Prompter::Buttons::YesNo) != Prompter::Answer::Yes)
         return;
     m_albero->setUpdatesEnabled(false);
     rimuoviDa(CCodaModel::InAttesa, [](const CSMS&) { return true; });
@@ -445,8 +465,8 @@ void CCodaPage::EliminaTuttiInviati()
     std::lock_guard lock(m_coda->mutexCoda());
     if (m_coda->listaSpediti.empty())
         return;
-    if (m_main.prompter().ask(QStringLiteral("Sei sicuro di voler eliminare tutti\ni messaggi già inviati?"),
-                              kAttenzione, Prompter::Icon::Warning,
+    if (m_main.prompter().ask(tr("Sei sicuro di voler eliminare tutti\ni messaggi già inviati?"),
+                              kAttenzione(), Prompter::Icon::Warning,
                               Prompter::Buttons::YesNo) != Prompter::Answer::Yes)
         return;
     m_albero->setUpdatesEnabled(false);
@@ -530,7 +550,7 @@ void CCodaPage::esporta(bool lista)
     Prompter::FileRequest richiesta;
     richiesta.kind = Prompter::FileRequest::Kind::Save;
     richiesta.defaultSuffix = QStringLiteral("txt");
-    richiesta.filter = QStringLiteral("File di testo (*.txt)|*.txt||");
+    richiesta.filter = tr("File di testo (*.txt)|*.txt||");
     richiesta.confirmOverwrite = false;
     const std::optional<QString> dove = prompter.chooseFile(richiesta);
     if (!dove)
@@ -565,13 +585,13 @@ void CCodaPage::esporta(bool lista)
         fileSicuro::ErroreScrittura errore;
         if (fileSicuro::scrivi(percorso, testo, fileSicuro::Sincronizza::Si, &errore))
             return;
-        const QString messaggio = errore.testo(QStringLiteral("Impossibile creare il file di testo"),
-                                               QFileInfo(percorso).fileName());
+        const QString messaggio =
+            errore.testo(tr("Impossibile creare il file di testo"), QFileInfo(percorso).fileName());
         QMetaObject::invokeMethod(
             qApp,
             [pagina, messaggio, p] {
                 if (pagina)
-                    p->tell(messaggio, kErrore, Prompter::Icon::Stop);
+                    p->tell(messaggio, kErrore(), Prompter::Icon::Stop);
             },
             Qt::QueuedConnection);
     });

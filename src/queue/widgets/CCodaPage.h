@@ -38,8 +38,8 @@ public:
     };
     struct VoceMenu
     {
-        int id; // 0: separator
-        const char* testo;
+        int id;            // 0: separator
+        const char* testo; // the source text, shown through tr()
     };
     static QList<VoceMenu> vociMenu(Menu menu);
 

@@ -296,6 +296,16 @@ void CCodaTree::mouseMoveEvent(QMouseEvent* e)
 
 void CCodaTree::keyPressEvent(QKeyEvent* e)
 {
+    // The keyboard's way to the menu a right click opens (right clicks are taken by hand, so Qt
+    // would not open it): on the item with the focus, below its text.
+    if (e->key() == Qt::Key_Menu || (e->key() == Qt::Key_F10 && e->modifiers() == Qt::ShiftModifier)) {
+        e->accept();
+        const Elemento h = focus();
+        const QRect r = h.valido() ? visualRect(currentIndex()) : QRect();
+        const QPoint punto = r.isValid() ? r.bottomLeft() + QPoint(r.height() / 2, 0) : QPoint(0, 0);
+        Q_EMIT clicDestro(h, viewport()->mapToGlobal(punto));
+        return;
+    }
     const Elemento prima = focus();
     QTreeView::keyPressEvent(e);
     const Elemento dopo = focus();

@@ -15,7 +15,7 @@
 CAnnuncioDlg::CAnnuncioDlg(const QString& testo, QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint)
 {
-    setWindowTitle(versione::kCaptionAnnuncio);
+    setWindowTitle(versione::captionAnnuncio());
     setModal(false);
     auto* l = new QVBoxLayout(this);
     m_testo = new QLabel(testo, this);

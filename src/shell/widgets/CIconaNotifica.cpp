@@ -12,7 +12,7 @@ CIconaNotifica::CIconaNotifica(CMainDlg& main) : QObject(&main), m_main(main)
 {
     m_tray = new QSystemTrayIcon(m_main.windowIcon(), this);
     // The tip is cut where the old notification area cut it.
-    m_tray->setToolTip(CMainDlg::kTipIcona.left(127));
+    m_tray->setToolTip(CMainDlg::tipIcona().left(127));
     connect(m_tray, &QSystemTrayIcon::activated, this, &CIconaNotifica::attivata);
 }
 

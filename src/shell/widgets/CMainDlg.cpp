@@ -71,11 +71,20 @@ struct Popup
     std::vector<Voce> voci;
 };
 
-const QString kAttenzione = QStringLiteral("Attenzione");
+// A function: the translator is installed after static initialisation.
+QString kAttenzione()
+{
+    return QCoreApplication::translate("CMainDlg", "Attenzione");
+}
 // The old shell's code for "no program found to open it", the one failure a desktop reports here.
 constexpr int kNessunGestore = 2;
 
 } // namespace
+
+QString CMainDlg::tipIcona()
+{
+    return tr("Brevomatrix ver 1.4 - un programma di Brevomatrix Team");
+}
 
 CMainDlg::CMainDlg(ServiziMain servizi, QWidget* proprietario)
     : QDialog(nullptr), m_servizi(std::move(servizi)), m_proprietario(proprietario)
@@ -138,62 +147,66 @@ void CMainDlg::costruisciPropri()
 void CMainDlg::costruisciMenu()
 {
     const std::vector<Popup> popups = {
-        {"&Principale", {{comando::InviaOra, "&Invia ora!\tF3"}, {0, nullptr}, {comando::Esci, "&Esci"}}},
-        {"&Modifica",
-         {{comando::Taglia, "&Taglia"},
-          {comando::Copia, "&Copia"},
-          {comando::Incolla, "&Incolla"},
-          {comando::EliminaSelezione, "Elimina &selezione"},
-          {comando::SvuotaTesto, "&Svuota testo"}}},
-        {"&Rubrica",
-         {{comando::AggiungiContatto, "&Aggiungi contatto\tF2"},
-          {comando::ModificaContatto, "&Modifica contatto"},
-          {comando::EliminaContatto, "&Elimina contatto"},
-          {comando::SelezionaTutti, "Seleziona &tutti i contatti"},
-          {comando::SvuotaRubrica, "S&vuota la rubrica"},
+        {QT_TRANSLATE_NOOP("CMainDlg", "&Principale"),
+         {{comando::InviaOra, QT_TRANSLATE_NOOP("CMainDlg", "&Invia ora!\tF3")},
           {0, nullptr},
-          {comando::CaricaRubrica, "&Carica una rubrica"},
-          {comando::ImportaRubrica, "&Importa una rubrica"},
-          {comando::SalvaRubrica, "&Salva la rubrica"},
-          {comando::RubricaComeTesto, "Salva la rubrica come &testo"}}},
-        {"C&oda messaggi",
-         {{comando::EliminaSelezionato, "Elimina il messaggio &selezionato"},
-          {comando::AbilitaTutti, "&Abilita tutti i messaggi in attesa"},
-          {comando::DisabilitaTutti, "&Disabilita tutti i messaggi in attesa"},
-          {comando::EliminaInAttesa, "Elimina tutti i messaggi in &attesa"},
-          {comando::EliminaInviati, "Elimina tutti i messaggi &inviati"},
+          {comando::Esci, QT_TRANSLATE_NOOP("CMainDlg", "&Esci")}}},
+        {QT_TRANSLATE_NOOP("CMainDlg", "&Modifica"),
+         {{comando::Taglia, QT_TRANSLATE_NOOP("CMainDlg", "&Taglia")},
+          {comando::Copia, QT_TRANSLATE_NOOP("CMainDlg", "&Copia")},
+          {comando::Incolla, QT_TRANSLATE_NOOP("CMainDlg", "&Incolla")},
+          {comando::EliminaSelezione, QT_TRANSLATE_NOOP("CMainDlg", "Elimina &selezione")},
+          {comando::SvuotaTesto, QT_TRANSLATE_NOOP("CMainDlg", "&Svuota testo")}}},
+        {QT_TRANSLATE_NOOP("CMainDlg", "&Rubrica"),
+         {{comando::AggiungiContatto, QT_TRANSLATE_NOOP("CMainDlg", "&Aggiungi contatto\tF2")},
+          {comando::ModificaContatto, QT_TRANSLATE_NOOP("CMainDlg", "&Modifica contatto")},
+          {comando::EliminaContatto, QT_TRANSLATE_NOOP("CMainDlg", "&Elimina contatto")},
+          {comando::SelezionaTutti, QT_TRANSLATE_NOOP("CMainDlg", "Seleziona &tutti i contatti")},
+          {comando::SvuotaRubrica, QT_TRANSLATE_NOOP("CMainDlg", "S&vuota la rubrica")},
           {0, nullptr},
-          {comando::EsportaSelezionati, "&Esporta come testo i messaggi selezionati"}}},
-        {"&Configura",
-         {{comando::Preferenze, "Modifica preferenze"},
-          {comando::SalvaConfigurazione, "Salva configurazione ora"}}},
-        {"&?",
-         {{comando::Guida, "Guida\tF1"},
-          {comando::Info, "Info.."},
+          {comando::CaricaRubrica, QT_TRANSLATE_NOOP("CMainDlg", "&Carica una rubrica")},
+          {comando::ImportaRubrica, QT_TRANSLATE_NOOP("CMainDlg", "&Importa una rubrica")},
+          {comando::SalvaRubrica, QT_TRANSLATE_NOOP("CMainDlg", "&Salva la rubrica")},
+          {comando::RubricaComeTesto, QT_TRANSLATE_NOOP("CMainDlg", "Salva la rubrica come &testo")}}},
+        {QT_TRANSLATE_NOOP("CMainDlg", "C&oda messaggi"),
+         {{comando::EliminaSelezionato, QT_TRANSLATE_NOOP("CMainDlg", "Elimina il messaggio &selezionato")},
+          {comando::AbilitaTutti, QT_TRANSLATE_NOOP("CMainDlg", "&Abilita tutti i messaggi in attesa")},
+          {comando::DisabilitaTutti, QT_TRANSLATE_NOOP("CMainDlg", "&Disabilita tutti i messaggi in attesa")},
+          {comando::EliminaInAttesa, QT_TRANSLATE_NOOP("CMainDlg", "Elimina tutti i messaggi in &attesa")},
+          {comando::EliminaInviati, QT_TRANSLATE_NOOP("CMainDlg", "Elimina tutti i messaggi &inviati")},
           {0, nullptr},
-          {comando::HomePage, "Collegati alla Home Page"},
-          {comando::ScriviEmail, "Scrivimi una e-mail"}}},
+          {comando::EsportaSelezionati,
+           QT_TRANSLATE_NOOP("CMainDlg", "&Esporta come testo i messaggi selezionati")}}},
+        {QT_TRANSLATE_NOOP("CMainDlg", "&Configura"),
+         {{comando::Preferenze, QT_TRANSLATE_NOOP("CMainDlg", "Modifica preferenze")},
+          {comando::SalvaConfigurazione, QT_TRANSLATE_NOOP("CMainDlg", "Salva configurazione ora")}}},
+        {QT_TRANSLATE_NOOP("CMainDlg", "&?"),
+         {{comando::Guida, QT_TRANSLATE_NOOP("CMainDlg", "Guida\tF1")},
+          {comando::Info, QT_TRANSLATE_NOOP("CMainDlg", "Info..")},
+          {0, nullptr},
+          {comando::HomePage, QT_TRANSLATE_NOOP("CMainDlg", "Collegati alla Home Page")},
+          {comando::ScriviEmail, QT_TRANSLATE_NOOP("CMainDlg", "Scrivimi una e-mail")}}},
     };
     auto* barra = new QMenuBar(this);
     for (const Popup& p : popups) {
-        QMenu* menu = barra->addMenu(QString::fromUtf8(p.titolo));
+        QMenu* menu = barra->addMenu(tr(p.titolo));
         m_menu.append(menu);
         for (const Voce& v : p.voci) {
             if (v.id == 0) {
                 menu->addSeparator();
                 continue;
             }
-            QAction* a = menu->addAction(QString::fromUtf8(v.testo));
+            QAction* a = menu->addAction(tr(v.testo));
             a->setData(v.id);
             const int id = v.id;
             connect(a, &QAction::triggered, this, [this, id] { comando(id); });
             if (id == comando::SalvaConfigurazione)
-                a->setStatusTip(QStringLiteral("Memorizza provider, argomento e destinatario predefinito"));
+                a->setStatusTip(tr("Memorizza provider, argomento e destinatario predefinito"));
         }
     }
     // The credentials submenu comes first in "&Configura".
     QMenu* configura = m_menu[4];
-    auto* login = new QMenu(QStringLiteral("Login e &Password..."), configura);
+    auto* login = new QMenu(tr("Login e &Password..."), configura);
     configura->insertMenu(configura->actions().first(), login);
     m_menuCredenziali = std::make_unique<MenuCredenzialiQt>(login, [this](int id) { comando(id); });
     layout()->setMenuBar(barra);
@@ -245,11 +258,11 @@ void CMainDlg::inizializza()
     QWidget* comp = m_servizi.creaComposizione(*this);
     m_paginaComposizione = comp;
     m_composizione = dynamic_cast<PaginaComposizione*>(comp);
-    m_pagine->addTab(comp, QStringLiteral("Composizione messaggi"));
+    m_pagine->addTab(comp, tr("Composizione messaggi"));
     QWidget* coda = m_servizi.creaCoda(*this);
     m_paginaCoda = coda;
     m_coda = dynamic_cast<PaginaCoda*>(coda);
-    m_pagine->addTab(coda, QStringLiteral("Messaggi in attesa"));
+    m_pagine->addTab(coda, tr("Messaggi in attesa"));
     m_pagine->setCurrentIndex(1);
     m_pagine->setCurrentIndex(0);
     if (m_strip)
@@ -298,7 +311,7 @@ void CMainDlg::rubricaModificata()
     auto bytes = rubrica.ContenutoFile(fileRubrica(), QStringLiteral("sm2"));
     if (!bytes) {
         if (!m_erroreRubricaDetto)
-            m_servizi.prompter->tell(bytes.error(), QStringLiteral("Errore"), Prompter::Icon::Stop);
+            m_servizi.prompter->tell(bytes.error(), tr("Errore"), Prompter::Icon::Stop);
         m_erroreRubricaDetto = true;
         return;
     }
@@ -320,7 +333,7 @@ void CMainDlg::scriviRubrica()
         [path = fileRubrica(), bytes = std::move(m_rubricaDaScrivere), errore] {
             fileSicuro::ErroreScrittura e;
             if (!fileSicuro::scrivi(path, bytes, fileSicuro::Sincronizza::Si, &e))
-                *errore = e.testo(CRubrica::kImpossibileSalvare, QFileInfo(path).fileName());
+                *errore = e.testo(CRubrica::kImpossibileSalvare(), QFileInfo(path).fileName());
         },
         [this, errore] {
             if (m_distrutto)
@@ -329,7 +342,7 @@ void CMainDlg::scriviRubrica()
                 m_erroreRubricaDetto = false;
             } else if (!m_erroreRubricaDetto) {
                 m_erroreRubricaDetto = true;
-                m_servizi.prompter->tell(*errore, QStringLiteral("Errore"), Prompter::Icon::Stop);
+                m_servizi.prompter->tell(*errore, tr("Errore"), Prompter::Icon::Stop);
             }
             scriviRubrica();
         });
@@ -469,8 +482,8 @@ void CMainDlg::AggiornaStrip()
             return;
         m_strip = m_servizi.creaStrip(*this);
         if (!m_strip) {
-            m_servizi.prompter->ask(QStringLiteral("Impossibile creare Zelvabar !!!!"), QString(),
-                                    Prompter::Icon::None, Prompter::Buttons::Ok);
+            m_servizi.prompter->ask(tr("Impossibile creare Zelvabar !!!!"), QString(), Prompter::Icon::None,
+                                    Prompter::Buttons::Ok);
             return;
         }
     }
@@ -664,8 +677,8 @@ void CMainDlg::PortaInPrimoPiano(const QByteArray& tokenWayland, const QByteArra
 
 void CMainDlg::ChiudiConConferma()
 {
-    if (m_servizi.prompter->ask(QStringLiteral("Sei sicuro di voler chiudere Brevomatrix?"),
-                                QStringLiteral("Davvero vuoi chiudermi?"), Prompter::Icon::Question,
+    if (m_servizi.prompter->ask(tr("Sei sicuro di voler chiudere Brevomatrix?"),
+                                tr("Davvero vuoi chiudermi?"), Prompter::Icon::Question,
                                 Prompter::Buttons::YesNo) == Prompter::Answer::Yes)
         chiudiAncheIDialoghi();
 }
@@ -738,9 +751,8 @@ void CMainDlg::apriCollegamento(const QUrl& url)
     const bool ok = m_servizi.apri ? m_servizi.apri(url) : QDesktopServices::openUrl(url);
     // QDesktopServices gives no error number: the box names "no program for this address".
     if (!ok)
-        m_servizi.prompter->ask(QStringLiteral("Impossibile collegarsi. Errore ") +
-                                    QString::number(kNessunGestore, 16),
-                                kAttenzione, Prompter::Icon::Warning, Prompter::Buttons::Ok);
+        m_servizi.prompter->ask(tr("Impossibile collegarsi. Errore %1").arg(kNessunGestore, 0, 16),
+                                kAttenzione(), Prompter::Icon::Warning, Prompter::Buttons::Ok);
 }
 
 void CMainDlg::closeEvent(QCloseEvent* e)

@@ -73,8 +73,8 @@ class CMainDlg : public QDialog, public MainWindow, public GestoreComandi
     Q_OBJECT
 public:
     static inline const QString kTitolo = QStringLiteral("Brevomatrix ver 1.4");
-    static inline const QString kTipIcona =
-        QStringLiteral("Brevomatrix ver 1.4 - un programma di Brevomatrix Team");
+    // A function: the translator is installed after static initialisation.
+    static QString tipIcona();
     static constexpr int kIdTimerConnessione = 2;
 
     CMainDlg(ServiziMain servizi, QWidget* proprietario = nullptr);

@@ -37,44 +37,36 @@ printf '1.4\r\n[Prova]\r\n#mode=HTTPGET\r\n#address=127.0.0.1\r\n#page=send\r\n#
 export QT_ACCESSIBILITY=1 QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1
 unset QT_QPA_PLATFORMTHEME GTK_THEME
 
-# giro LANGUAGE LANG SHEET ABOUT: the program in that language; the sheet's pages and the about box
-# walked, each strictly; the names seen go to $work/nomi-LANG.
+# giro LANGUAGE LANG SHEET ABOUT MAIN NAMES...: the program in that language (MAIN: the key of its
+# first menu, "&Principale" or "&Main"); every page of the sheet
+# and the about box walked (tests/shell/desktop/accessibilita.py presses each page's tab), no control
+# without a name, and each of NAMES the name of one of their controls.
 giro() {
-    local lingua=$1 lang=$2 sheet=$3 about=$4 esito=0 main pagina
+    local lingua=$1 lang=$2 sheet=$3 about=$4 primo=$5 esito=0 main
+    shift 5
     LANGUAGE=$lingua LANG=$lang LC_ALL= "$program" >"$work/app-$lang.log" 2>&1 &
     app=$!
     xs_wait 20 xs_window "Brevomatrix ver 1.4" || fail "the main window did not open ($lang)"
     main=$(xs_window "Brevomatrix ver 1.4")
     xdotool windowactivate --sync "$main"
-    walk "Brevomatrix ver 1.4" || true
-    : >"$work/nomi-$lang"
     # "&Configura", past the credentials submenu, "Modifica preferenze".
     xdotool key alt+c
     sleep 0.3
     xdotool key Down Return
     xs_wait 10 xs_window "$sheet" || fail "the sheet did not open ($lang)"
     xdotool windowactivate --sync "$(xs_window "$sheet")"
-    for pagina in 1 2 3 4 5 6; do
-        sleep 0.5
-        echo "-- $sheet, page $pagina"
-        walk "$sheet" --strict --names >"$work/giro" || esito=1
-        grep -v '^name:' "$work/giro" || true
-        grep '^name:' "$work/giro" >>"$work/nomi-$lang" || true
-        xdotool key ctrl+Tab
-    done
+    sleep 0.5
+    walk "$sheet" --names "$@" || esito=1
     xdotool key Escape
     xs_wait 5 bash -c "[ -z \"\$(xdotool search --onlyvisible --name '^$sheet\$')\" ]" || fail "Escape did not close the sheet"
-    # Left of "&Principale" the menu bar wraps round to "&?", whose second item opens the box.
+    # Left of the first menu the menu bar wraps round to "&?", whose second item opens the box.
     xdotool windowactivate --sync "$main"
-    xdotool key alt+p
+    xdotool key "alt+$primo"
     sleep 0.3
     xdotool key Left Down Return
     xs_wait 10 xs_window "$about" || fail "the about box did not open ($lang)"
     sleep 0.5
-    echo "-- $about"
-    walk "$about" --strict --names >"$work/giro" || esito=1
-    grep -v '^name:' "$work/giro" || true
-    grep '^name:' "$work/giro" >>"$work/nomi-$lang" || true
+    walk "$about" || esito=1
     kill -TERM "$app"
     timeout 20 tail --pid="$app" -f /dev/null || fail "the program did not end"
     wait "$app" || true
@@ -82,13 +74,11 @@ giro() {
     return "$esito"
 }
 
-giro "" C.UTF-8 Configurazione "Brevomatrix - Info" || fail "controls without an accessible name (Italian)"
+giro "" C.UTF-8 Configurazione "Brevomatrix - Info" p "Nome mittente" "Inizio delle ore di silenzio" \
+    "Lunghezza del messaggio" "Spedisci secondo orario" "Visualizza icona nella TaskBar" "Visualizza Zelvabar" \
+    OK Annulla || fail "the Italian sheet or about box (above)"
 echo "ok: every control of the sheet and the about box has a name"
-for nome in Utente Messaggio Gestore Connessione Vari Zelvabar "Nome mittente" OK Annulla; do
-    grep -qxF "name: $nome" "$work/nomi-C.UTF-8" || fail "no \"$nome\" in the Italian names"
-done
-giro en en_US.UTF-8 Settings "About Brevomatrix" || fail "controls without an accessible name (English)"
-for nome in User Message Provider Connection Miscellaneous Zelvabar "Sender name" OK Cancel; do
-    grep -qxF "name: $nome" "$work/nomi-en_US.UTF-8" || fail "no \"$nome\" in the English names"
-done
+giro en en_US.UTF-8 Settings "About Brevomatrix" m "Sender name" "Start of the quiet hours" "Message length" \
+    "Send on schedule" "Show an icon in the taskbar" "Show Zelvabar" OK Cancel ||
+    fail "the English sheet or about box (above)"
 echo "ok: the English session reads English names"
