@@ -1,6 +1,6 @@
 #pragma once
 
-#include "delivery/ControlloOnline.h"
+#include "delivery/OnlineCheck.h"
 #include "records/Prompter.h"
 
 #include <QElapsedTimer>
@@ -23,7 +23,7 @@ public:
     std::optional<QString> chooseFile(const FileRequest&) override { return std::nullopt; }
 };
 
-class Scollegato : public ControlloOnline
+class Scollegato : public OnlineCheck
 {
 public:
     bool connesso() override { return false; }

@@ -4,9 +4,9 @@
 // queued for one to three recipients of a 10,000-contact book, a few providers, one login; the
 // phone book is 100,000 contacts. A queue of one short record repeated shows the floor: a message
 // in memory cannot be smaller than its list node. Goals: load <= 4x the read, heap <= 3x the bytes.
-#include "records/CCodaStore.h"
 #include "records/CRubrica.h"
 #include "records/Prompter.h"
+#include "records/QueueStore.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -141,22 +141,22 @@ void uniform(CListaSMS& lista, int n, bool sent)
 
 void queue(const char* what, const QString& folder, int runs)
 {
-    const CCodaStore paths(folder);
+    const QueueStore paths(folder);
     const QStringList files{paths.pendingPath(), paths.sentPath()};
     const double read = medianMs(runs, [&] { (void)plainRead(files); });
     // What was loaded is freed after the clock stops: freeing is not loading.
     std::vector<std::unique_ptr<CListaSMS[]>> loaded;
     const double load = medianMs(runs, [&] {
         loaded.push_back(std::make_unique<CListaSMS[]>(2));
-        (void)CCodaStore::leggiFile(files[0], loaded.back()[0]);
-        (void)CCodaStore::leggiFile(files[1], loaded.back()[1]);
+        (void)QueueStore::leggiFile(files[0], loaded.back()[0]);
+        (void)QueueStore::leggiFile(files[1], loaded.back()[1]);
     });
     loaded.clear();
     malloc_trim(0);
     const size_t before = heapInUse();
     CListaSMS pending, sent;
-    (void)CCodaStore::leggiFile(files[0], pending);
-    (void)CCodaStore::leggiFile(files[1], sent);
+    (void)QueueStore::leggiFile(files[0], pending);
+    (void)QueueStore::leggiFile(files[1], sent);
     const double held = double(heapInUse() - before);
     const qint64 bytes = bytesOf(files);
     const double count = double(pending.size() + sent.size());
@@ -180,7 +180,7 @@ int main(int argc, char** argv)
     {
         QTemporaryDir dir;
         {
-            CCodaStore store(dir.path());
+            QueueStore store(dir.path());
             fill(store.listaInAttesa, n, false, book, rnd);
             fill(store.listaSpediti, n, true, book, rnd);
             store.SalvaCode(prompter);
@@ -190,7 +190,7 @@ int main(int argc, char** argv)
     {
         QTemporaryDir dir;
         {
-            CCodaStore store(dir.path());
+            QueueStore store(dir.path());
             uniform(store.listaInAttesa, n, false);
             uniform(store.listaSpediti, n, true);
             store.SalvaCode(prompter);

@@ -9,13 +9,13 @@
 //        bench_codapage --prepara DIR [N]     write N pending and N sent messages into DIR
 #include "BancoFinestre.h"
 #include "composition/widgets/CComposizionePage.h"
-#include "delivery/ControlloOnline.h"
-#include "queue/widgets/CCodaModel.h"
+#include "delivery/OnlineCheck.h"
 #include "queue/widgets/CCodaPage.h"
 #include "queue/widgets/CCodaTree.h"
-#include "records/CCodaStore.h"
+#include "queue/widgets/QueueModel.h"
 #include "records/Clock.h"
 #include "records/Prompter.h"
+#include "records/QueueStore.h"
 #include "records/Registry.h"
 #include "shell/widgets/CMainDlg.h"
 
@@ -44,7 +44,7 @@ constexpr qint32 kOra = 1'900'000'000;
 void prepara(const QString& dir, int n)
 {
     PrompterMuto p;
-    CCodaStore s(dir);
+    QueueStore s(dir);
     CSMS m;
     m.destinatario.nome = "Mario Rossi";
     m.destinatario.prefissoInt = "39";
@@ -132,7 +132,7 @@ int main(int argc, char** argv)
         PrompterMuto p;
         QElapsedTimer t;
         t.start();
-        CCodaStore s(dir.path());
+        QueueStore s(dir.path());
         s.CaricaCode(p, false);
         carica.push_back(ms(t));
     }

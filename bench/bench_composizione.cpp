@@ -5,7 +5,7 @@
 #include "BancoFinestre.h"
 #include "composition/widgets/CComposizionePage.h"
 #include "composition/widgets/CTestoEdit.h"
-#include "delivery/ControlloOnline.h"
+#include "delivery/OnlineCheck.h"
 #include "providers/CHttpProvider.h"
 #include "queue/widgets/CCodaPage.h"
 #include "records/Prompter.h"

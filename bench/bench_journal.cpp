@@ -6,8 +6,8 @@
 // growing size, which the journal is to keep flat.
 #include "InstantServer.h"
 #include "Peers.h"
-#include "records/CCodaStore.h"
 #include "records/Prompter.h"
+#include "records/QueueStore.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -71,7 +71,7 @@ void prepare(const QString& dir, int port, int due, int later)
     f.write(settings(port));
     f.close();
     QuietPrompter prompter;
-    CCodaStore store(dir);
+    QueueStore store(dir);
     for (int i = 0; i < due + later; ++i) {
         CSMS m;
         m.orario = i < due ? 1 : 2'100'000'000;

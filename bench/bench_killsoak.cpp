@@ -7,7 +7,7 @@
 // the queue outlasts every kill, so that each one comes while a send is delivering)
 #include "Peers.h"
 #include "common/RecordingPrompter.h"
-#include "records/CCodaStore.h"
+#include "records/QueueStore.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -78,7 +78,7 @@ int main(int argc, char** argv)
         QByteArray(peers::Kannel::kPassword) + '\n');
     {
         RecordingPrompter prompter;
-        CCodaStore store(dir);
+        QueueStore store(dir);
         for (int i = 0; i < messages; ++i) {
             const QByteArray n = QByteArray::number(i).rightJustified(4, '0');
             CSMS m = peers::Kannel::messaggio('a' + n + " b" + n + " c" + n); // three parts of one word each

@@ -1,8 +1,8 @@
 // Load and save of a 100,000-message queue file and a 100,000-contact phone book, each as a ratio to
 // a plain read and write of the same bytes measured in the same run.
-#include "records/CCodaStore.h"
 #include "records/CRubrica.h"
 #include "records/Prompter.h"
+#include "records/QueueStore.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -77,7 +77,7 @@ int main(int argc, char** argv)
 
     // ---- queue ----
     {
-        CCodaStore store(dir.path());
+        QueueStore store(dir.path());
         for (int i = 0; i < n; ++i) {
             CSMS m;
             m.orario = 1'000'000'000 + i;
@@ -99,7 +99,7 @@ int main(int argc, char** argv)
         // What was loaded is freed after the clock stops: freeing is not loading.
         std::vector<CListaSMS> loaded(runs);
         int next = 0;
-        const double load = medianMs(runs, [&] { (void)CCodaStore::leggiFile(file, loaded[next++]); });
+        const double load = medianMs(runs, [&] { (void)QueueStore::leggiFile(file, loaded[next++]); });
         loaded.clear();
         const double save = medianMs(runs, [&] { store.SalvaCode(prompter); });
         std::printf("queue: %d messages, %lld bytes: load %.1f ms + save %.1f ms vs plain read+write %.1f ms "

@@ -5,12 +5,12 @@
 // 1.2). Then one round of each to the local Kannel, the check with a real gateway.
 #include "InstantServer.h"
 #include "Peers.h"
-#include "delivery/CDispatcher.h"
 #include "delivery/CurlHttpClient.h"
+#include "delivery/Dispatcher.h"
 #include "providers/CHttpProvider.h"
-#include "records/CCodaStore.h"
 #include "records/Clock.h"
 #include "records/Prompter.h"
+#include "records/QueueStore.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -49,7 +49,7 @@ struct Run
 Run run(const ProviderList& providers, const QString& dir, bool saving)
 {
     CountingPrompter prompter;
-    CCodaStore coda(dir);
+    QueueStore coda(dir);
     for (int i = 0; i < kMessages; ++i) {
         CSMS m;
         m.orario = 1;
@@ -66,10 +66,10 @@ Run run(const ProviderList& providers, const QString& dir, bool saving)
         coda.attivaSalvataggioContinuo(&prompter);
         coda.scriviOra();
     }
-    CDispatcher d(coda, prompter, Clock::system());
+    Dispatcher d(coda, prompter, Clock::system());
     d.impostaProvider(providers);
     int delivered = 0;
-    QObject::connect(&d, &CDispatcher::consegnato, &d, [&delivered] { ++delivered; });
+    QObject::connect(&d, &Dispatcher::consegnato, &d, [&delivered] { ++delivered; });
     QElapsedTimer t;
     t.start();
     d.AvviaInvio();

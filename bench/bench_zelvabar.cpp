@@ -9,18 +9,18 @@
 //        bench_zelvabar --prepara DIR [C] [M]  write C contacts, M pending and M sent messages into DIR
 #include "BancoFinestre.h"
 #include "composition/widgets/CComposizionePage.h"
-#include "delivery/ControlloOnline.h"
+#include "delivery/OnlineCheck.h"
 #include "desktopbar/widgets/CStripDlg.h"
 #include "phonebook/widgets/CRubricaList.h"
 #include "queue/widgets/CCodaPage.h"
-#include "records/CCodaStore.h"
 #include "records/CRubrica.h"
 #include "records/Clock.h"
 #include "records/ContactEditor.h"
 #include "records/Prompter.h"
+#include "records/QueueStore.h"
 #include "records/Registry.h"
 #include "shell/widgets/CMainDlg.h"
-#include "shell/widgets/interfaces/Comandi.h"
+#include "shell/widgets/interfaces/CommandHandler.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -92,7 +92,7 @@ void prepara(const QString& dir, int contatti, int messaggi)
 {
     PrompterMuto p;
     scriviRubrica(dir + QStringLiteral("/Rubrica.dat"), contatti);
-    CCodaStore s(dir);
+    QueueStore s(dir);
     CSMS m;
     m.destinatario.nome = "Mario Rossi";
     m.destinatario.prefissoInt = "39";
@@ -136,7 +136,7 @@ struct Finestra
         s.trayDisponibile = [] { return false; };
         s.creaComposizione = [](MainWindow& m) -> QWidget* { return new CComposizionePage(m); };
         s.creaCoda = [](MainWindow& m) -> QWidget* { return new CCodaPage(m); };
-        s.creaStrip = [](MainWindow& m) -> BarraDesktop* { return new CStripDlg(m); };
+        s.creaStrip = [](MainWindow& m) -> DesktopBar* { return new CStripDlg(m); };
         main = std::make_unique<CMainDlg>(std::move(s));
         main->cartellaDati = dir;
         main->inizializza();
@@ -196,7 +196,7 @@ int main(int argc, char** argv)
         PrompterMuto p;
         QElapsedTimer t;
         t.start();
-        CCodaStore s(cartella);
+        QueueStore s(cartella);
         s.CaricaCode(p, false);
         CRubrica r;
         r.CaricaRubrica(cartella + QStringLiteral("/Rubrica.dat"), QStringLiteral("dat"), p);
@@ -230,7 +230,7 @@ int main(int argc, char** argv)
                 lista->topLevelItem(i * 9)->setSelected(true);
             QElapsedTimer t;
             t.start();
-            lista->gestisciComando(comando::EliminaContatto);
+            lista->gestisciComando(command::EliminaContatto);
             QCoreApplication::processEvents();
             lista->viewport()->repaint();
             elimina.push_back(ms(t));
@@ -250,7 +250,7 @@ int main(int argc, char** argv)
             lista->ImpostaEditor([i](QWidget*) { return std::make_unique<EditorPronto>(i); });
             QElapsedTimer t;
             t.start();
-            lista->gestisciComando(comando::AggiungiContatto);
+            lista->gestisciComando(command::AggiungiContatto);
             QCoreApplication::processEvents();
             lista->viewport()->repaint();
             aggiungi.push_back(ms(t));

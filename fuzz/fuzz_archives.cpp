@@ -10,7 +10,7 @@
 #include "records/CListaSMS.h"
 #include "records/CRubrica.h"
 #include "records/Clock.h"
-#include "records/ScritturaCode.h"
+#include "records/QueueWriter.h"
 
 #include <QBuffer>
 #include <QtEndian>
@@ -172,11 +172,11 @@ void queueFile(const QByteArray& bytes, qint64 piece)
     // Written back, the records read again are those read, with the password left out; both ways
     // the program writes a queue give the same bytes.
     const QByteArray out = written(lista);
-    require(scritturaCode::serializza(lista) == out);
+    require(queueWriter::serializza(lista) == out);
     QByteArray records;
     for (const CSMS& m : lista)
-        scritturaCode::accodaRecord(records, m);
-    require(scritturaCode::conConteggio(quint32(lista.size()), records) == out);
+        queueWriter::accodaRecord(records, m);
+    require(queueWriter::conConteggio(quint32(lista.size()), records) == out);
 
     QBuffer back;
     back.setData(out);

@@ -9,11 +9,11 @@
 // target writes (the first byte picks how many messages each holds) and its folder, and its whole
 // records are numbered again in order, so that they are really applied and not refused for naming
 // other files.
-#include "records/CCodaStore.h"
 #include "records/Clock.h"
-#include "records/DiarioCoda.h"
 #include "records/Prompter.h"
-#include "records/ScritturaCode.h"
+#include "records/QueueJournal.h"
+#include "records/QueueStore.h"
+#include "records/QueueWriter.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -69,45 +69,45 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const QByteArray bytes(reinterpret_cast<const char*>(data + 1), qsizetype(size - 1));
 
     // Whole records only, and each one the same once written again; a damaged one only named.
-    const DiarioCoda::Lettura l = DiarioCoda::leggiBytes(bytes);
+    const QueueJournal::Lettura l = QueueJournal::leggiBytes(bytes);
     require(l.lunghezzaValida <= bytes.size());
-    require(!l.valido || l.inizio.tipo == DiarioCoda::Inizio);
-    std::vector<DiarioCoda::Voce> whole;
-    for (DiarioCoda::Voce v : l.voci) {
-        if (v.danneggiata || v.tipo == DiarioCoda::Inizio)
+    require(!l.valido || l.inizio.tipo == QueueJournal::Inizio);
+    std::vector<QueueJournal::Voce> whole;
+    for (QueueJournal::Voce v : l.voci) {
+        if (v.danneggiata || v.tipo == QueueJournal::Inizio)
             continue;
         v.seq = 1;
-        const QByteArray once = DiarioCoda::codifica(v);
-        const DiarioCoda::Lettura again =
-            DiarioCoda::leggiBytes(DiarioCoda::codifica(DiarioCoda::Voce{}) + once);
+        const QByteArray once = QueueJournal::codifica(v);
+        const QueueJournal::Lettura again =
+            QueueJournal::leggiBytes(QueueJournal::codifica(QueueJournal::Voce{}) + once);
         require(again.valido && again.voci.size() == 1 && !again.danneggiato());
-        require(DiarioCoda::codifica(again.voci.front()) == once);
+        require(QueueJournal::codifica(again.voci.front()) == once);
         whole.push_back(v);
     }
 
     // Folded into two files it names, in this folder.
     const int pendingCount = data[0] & 7, sentCount = (data[0] >> 3) & 7;
-    const QByteArray pending = scritturaCode::serializza(lista(pendingCount, CSMS::InAttesa));
-    const QByteArray sent = scritturaCode::serializza(lista(sentCount, CSMS::Spedito));
-    write(dir.filePath(CCodaStore::kFilePending), pending);
-    write(dir.filePath(CCodaStore::kFileSent), sent);
-    DiarioCoda::Voce inizio;
-    inizio.tipo = DiarioCoda::Inizio;
-    inizio.identita = DiarioCoda::Identita::di(dir.path());
-    inizio.idPending = {DiarioCoda::Intervallo{0, quint64(pendingCount)}};
-    inizio.idSent = {DiarioCoda::Intervallo{quint64(pendingCount), quint64(sentCount)}};
-    inizio.pending = DiarioCoda::impronta(pending);
-    inizio.sent = DiarioCoda::impronta(sent);
-    QByteArray journal = DiarioCoda::codifica(inizio);
+    const QByteArray pending = queueWriter::serializza(lista(pendingCount, CSMS::InAttesa));
+    const QByteArray sent = queueWriter::serializza(lista(sentCount, CSMS::Spedito));
+    write(dir.filePath(QueueStore::kFilePending), pending);
+    write(dir.filePath(QueueStore::kFileSent), sent);
+    QueueJournal::Voce inizio;
+    inizio.tipo = QueueJournal::Inizio;
+    inizio.identita = QueueJournal::Identita::di(dir.path());
+    inizio.idPending = {QueueJournal::Intervallo{0, quint64(pendingCount)}};
+    inizio.idSent = {QueueJournal::Intervallo{quint64(pendingCount), quint64(sentCount)}};
+    inizio.pending = QueueJournal::impronta(pending);
+    inizio.sent = QueueJournal::impronta(sent);
+    QByteArray journal = QueueJournal::codifica(inizio);
     quint32 seq = 0;
-    for (DiarioCoda::Voce& v : whole) {
+    for (QueueJournal::Voce& v : whole) {
         v.seq = ++seq;
-        journal += DiarioCoda::codifica(v);
+        journal += QueueJournal::codifica(v);
     }
-    write(dir.filePath(DiarioCoda::kNomeFile), journal);
+    write(dir.filePath(QueueJournal::kNomeFile), journal);
 
     Silent prompter;
-    CCodaStore store(dir.path());
+    QueueStore store(dir.path());
     const auto loaded = store.CaricaCode(prompter, false);
     require(!loaded.damaged());
     const size_t records = whole.size();

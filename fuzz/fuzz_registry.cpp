@@ -5,8 +5,8 @@
 // A target of its own: its input is INI text, not the binary archives, and every run reads a real
 // file through QSettings, which costs a hundred times a record read.
 #include "FuzzKey.h"
-#include "providers/Credenziali.h"
-#include "providers/CredenzialiProtezione.h"
+#include "providers/CredentialSeal.h"
+#include "providers/Credentials.h"
 #include "records/Codec.h"
 #include "records/Registry.h"
 
@@ -58,7 +58,7 @@ struct Folder
 
     QTemporaryDir dir{root()};
     QString keyPath = dir.filePath(QStringLiteral("secret.key"));
-    CredenzialiProtezione protezione{keyPath};
+    CredentialSeal protezione{keyPath};
     QString path = dir.filePath(QStringLiteral("registry.ini"));
     QString copyPath = dir.filePath(QStringLiteral("copia.ini"));
     QByteArray nativePath = QFile::encodeName(path);
@@ -145,11 +145,11 @@ struct Walk
 
 // The first value of each provider's key: a login and a password, each at most 255 characters; a
 // sealed password that opens is the one sealed, and the same blob with one byte changed does not.
-void credentials(Registry& reg, const CredenzialiProtezione& protezione)
+void credentials(Registry& reg, const CredentialSeal& protezione)
 {
-    const Credenziali reader(reg, protezione);
+    const Credentials reader(reg, protezione);
     int seen = 0;
-    for (const QByteArray& provider : reg.subkeys(Credenziali::kChiave)) {
+    for (const QByteArray& provider : reg.subkeys(Credentials::kChiave)) {
         if (++seen > kMaxKeys)
             break;
         QString why;
@@ -157,12 +157,12 @@ void credentials(Registry& reg, const CredenzialiProtezione& protezione)
         if (!pair)
             continue;
         require(why.isEmpty());
-        require(pair->login.size() <= Credenziali::kMassimo &&
-                pair->password.size() <= Credenziali::kMassimo);
+        require(pair->login.size() <= Credentials::kMassimo &&
+                pair->password.size() <= Credentials::kMassimo);
         if (pair->inChiaro)
             continue;
-        const auto sealed = reg.enumValue(Credenziali::kChiave + provider, 0, 1024);
-        require(sealed && CredenzialiProtezione::sigillato(sealed->data));
+        const auto sealed = reg.enumValue(Credentials::kChiave + provider, 0, 1024);
+        require(sealed && CredentialSeal::sigillato(sealed->data));
         // Past the mark: in the nonce, in the middle, in the last byte.
         for (qsizetype at : {qsizetype(4), sealed->data.size() / 2, sealed->data.size() - 1}) {
             QByteArray altered = sealed->data;

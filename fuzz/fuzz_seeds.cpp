@@ -4,10 +4,10 @@
 // length form, the 16-bit character form, both phone-book versions, every value kind of the
 // registry, sealed and clear-text passwords.
 #include "FuzzKey.h"
-#include "providers/CredenzialiProtezione.h"
+#include "providers/CredentialSeal.h"
 #include "records/CListaSMS.h"
 #include "records/CRubrica.h"
-#include "records/DiarioCoda.h"
+#include "records/QueueJournal.h"
 #include "records/Registry.h"
 
 #include <QBuffer>
@@ -154,7 +154,7 @@ bool registry(const QString& dir)
     const QString keyPath = work.filePath(QStringLiteral("secret.key"));
     if (!fuzzkey::write(keyPath))
         return false;
-    const CredenzialiProtezione protezione(keyPath);
+    const CredentialSeal protezione(keyPath);
     const QByteArray prefs = "Software\\Brevomatrix\\Preferenze\\";
     const QByteArray passwords = "Software\\Brevomatrix\\Passwords\\";
 
@@ -199,43 +199,44 @@ bool registry(const QString& dir)
 bool journal(const QString& dir)
 {
     quint32 seq = 0;
-    const auto voce = [&seq](DiarioCoda::Tipo tipo, quint64 id) {
-        DiarioCoda::Voce v;
+    const auto voce = [&seq](QueueJournal::Tipo tipo, quint64 id) {
+        QueueJournal::Voce v;
         v.tipo = tipo;
         v.id = id;
         v.seq = seq++;
         return v;
     };
-    DiarioCoda::Voce inizio = voce(DiarioCoda::Inizio, 0);
-    inizio.idPending = {DiarioCoda::Intervallo{0, 3}};
-    inizio.idSent = {DiarioCoda::Intervallo{3, 2}};
-    QByteArray all = QByteArray(1, char(3 | (2 << 3))) + DiarioCoda::codifica(inizio);
-    DiarioCoda::Voce add = voce(DiarioCoda::Aggiunta, 5);
+    QueueJournal::Voce inizio = voce(QueueJournal::Inizio, 0);
+    inizio.idPending = {QueueJournal::Intervallo{0, 3}};
+    inizio.idSent = {QueueJournal::Intervallo{3, 2}};
+    QByteArray all = QByteArray(1, char(3 | (2 << 3))) + QueueJournal::codifica(inizio);
+    QueueJournal::Voce add = voce(QueueJournal::Aggiunta, 5);
     add.prima = 1;
     add.messaggio.testo = "nuovo";
-    all += DiarioCoda::codifica(add);
-    DiarioCoda::Voce sent = voce(DiarioCoda::Spedizione, 0);
+    all += QueueJournal::codifica(add);
+    QueueJournal::Voce sent = voce(QueueJournal::Spedizione, 0);
     sent.messaggio.stato = CSMS::Spedito;
-    all += DiarioCoda::codifica(sent);
-    DiarioCoda::Voce part = voce(DiarioCoda::Parte, 5);
+    all += QueueJournal::codifica(sent);
+    QueueJournal::Voce part = voce(QueueJournal::Parte, 5);
     part.k = 1;
     part.n = 2;
-    all += DiarioCoda::codifica(part);
-    DiarioCoda::Voce replaced = voce(DiarioCoda::Sostituzione, 2);
+    all += QueueJournal::codifica(part);
+    QueueJournal::Voce replaced = voce(QueueJournal::Sostituzione, 2);
     replaced.messaggio.stato = CSMS::Fallito;
-    all += DiarioCoda::codifica(replaced);
-    all += DiarioCoda::codifica(voce(DiarioCoda::Rimozione, 3));
-    DiarioCoda::Voce many = voce(DiarioCoda::Rimozioni, 0);
+    all += QueueJournal::codifica(replaced);
+    all += QueueJournal::codifica(voce(QueueJournal::Rimozione, 3));
+    QueueJournal::Voce many = voce(QueueJournal::Rimozioni, 0);
     many.ids = {4, 9};
-    all += DiarioCoda::codifica(many);
-    DiarioCoda::Voce states = voce(DiarioCoda::Stati, 0);
+    all += QueueJournal::codifica(many);
+    QueueJournal::Voce states = voce(QueueJournal::Stati, 0);
     states.stati = {{1, CSMS::Disabilitato}, {5, CSMS::InAttesa}};
-    all += DiarioCoda::codifica(states);
-    DiarioCoda::Voce checkpoint = voce(DiarioCoda::Checkpoint, 0);
+    all += QueueJournal::codifica(states);
+    QueueJournal::Voce checkpoint = voce(QueueJournal::Checkpoint, 0);
     checkpoint.punto = 3;
-    all += DiarioCoda::codifica(checkpoint);
+    all += QueueJournal::codifica(checkpoint);
     return save(QDir(dir).filePath(QStringLiteral("every-kind")), all) &&
-           save(QDir(dir).filePath(QStringLiteral("start-only")), all.left(1) + DiarioCoda::codifica(inizio));
+           save(QDir(dir).filePath(QStringLiteral("start-only")),
+                all.left(1) + QueueJournal::codifica(inizio));
 }
 
 int main(int argc, char** argv)

@@ -25,7 +25,7 @@
     </message>
 </context>
 <context>
-    <name>BloccoCartella</name>
+    <name>FolderLock</name>
     <message>
         <source>è un collegamento simbolico</source>
         <translation>it is a symbolic link</translation>
@@ -91,7 +91,7 @@
     </message>
 </context>
 <context>
-    <name>CAnnuncioDlg</name>
+    <name>AnnouncementDialog</name>
     <message>
         <source>OK</source>
         <translation>OK</translation>
@@ -102,7 +102,7 @@
     </message>
 </context>
 <context>
-    <name>CCodaModel</name>
+    <name>QueueModel</name>
     <message>
         <source>Messaggi da spedire</source>
         <translation>Messages to send</translation>
@@ -240,7 +240,7 @@ the messages already sent?</translation>
     </message>
 </context>
 <context>
-    <name>CCodaStore</name>
+    <name>QueueStore</name>
     <message>
         <source>Errore</source>
         <translation>Error</translation>
@@ -744,7 +744,7 @@ Your call... </translation>
     </message>
 </context>
 <context>
-    <name>CDispatcher</name>
+    <name>Dispatcher</name>
     <message>
         <source>Errore</source>
         <translation>Error</translation>
@@ -850,7 +850,7 @@ Automatic disconnection cannot be carried out</translation>
     </message>
 </context>
 <context>
-    <name>CIconaNotifica</name>
+    <name>TrayIcon</name>
     <message>
         <source>Mostra (Doppio Click)</source>
         <translation>Show (Double Click)</translation>
@@ -1659,7 +1659,7 @@ Commands:
     </message>
 </context>
 <context>
-    <name>Credenziali</name>
+    <name>Credentials</name>
     <message>
         <source>Imposta Login e Password di %1</source>
         <translation>Set Login and Password for %1</translation>
@@ -1682,7 +1682,7 @@ Commands:
     </message>
 </context>
 <context>
-    <name>CredenzialiProtezione</name>
+    <name>CredentialSeal</name>
     <message>
         <source>La chiave delle password &quot;%1&quot; non viene usata: %2.</source>
         <translation>The password key &quot;%1&quot; is not used: %2.</translation>
@@ -2040,7 +2040,7 @@ Correct the error or delete the file</translation>
     </message>
 </context>
 <context>
-    <name>LogicaBarra</name>
+    <name>BarLogic</name>
     <message>
         <source>There is already an auto hidden window on this edge.
 Only one auto hidden window is allowed on each edge.</source>
@@ -2060,7 +2060,7 @@ Only one auto-hidden window is allowed on each edge.</translation>
     </message>
 </context>
 <context>
-    <name>MenuCredenzialiQt</name>
+    <name>CredentialsMenu</name>
     <message>
         <source>nessuna password</source>
         <translation>no passwords</translation>
@@ -2313,7 +2313,7 @@ You decide... </translation>
     </message>
 </context>
 <context>
-    <name>PortachiaviDesktop</name>
+    <name>DesktopKeyring</name>
     <message>
         <source>nessun bus di sessione, quindi nessun portachiavi del desktop</source>
         <translation>no session bus, hence no desktop keyring</translation>
@@ -2495,7 +2495,7 @@ and it queues it as its composition page does.</translation>
     </message>
 </context>
 <context>
-    <name>RegoleInvio</name>
+    <name>DeliveryState</name>
     <message>
         <source>raggiunto il limite di %1 parti al giorno del gestore: riprende il %2</source>
         <translation>the provider&apos;s limit of %1 parts a day has been reached: sending resumes on %2</translation>

@@ -1,31 +1,31 @@
 // The program: the one place that builds the real services and hands them to the windows.
-#include "app/RigaDiComando.h"
-#include "app/SessioneControllo.h"
-#include "app/TraduzioniQt.h"
+#include "app/CommandLine.h"
+#include "app/QtTranslations.h"
+#include "app/UpdateSession.h"
 #include "app/WidgetPrompter.h"
 #include "composition/widgets/CComposizionePage.h"
 #include "delivery/CurlHttpClient.h"
+#include "delivery/DesktopKeyring.h"
 #include "delivery/NetworkManagerDBus.h"
-#include "delivery/PortachiaviDesktop.h"
 #include "delivery/SendmailTransport.h"
 #include "desktopbar/widgets/CStripDlg.h"
 #include "desktopbar/widgets/CStripInfoDlg.h"
-#include "providers/Credenziali.h"
-#include "providers/CredenzialiProtezione.h"
+#include "providers/CredentialSeal.h"
+#include "providers/Credentials.h"
 #include "providers/HttpClient.h"
 #include "providers/MailTransport.h"
 #include "queue/widgets/CCodaPage.h"
-#include "records/BloccoCartella.h"
 #include "records/Clock.h"
+#include "records/ExitSignals.h"
+#include "records/FolderLock.h"
+#include "records/NoCoreDumps.h"
 #include "records/Registry.h"
-#include "records/SegnaliUscita.h"
-#include "records/SenzaCoreDump.h"
-#include "shell/CartellaDati.h"
-#include "shell/ControlloVersione.h"
+#include "shell/DataFolder.h"
+#include "shell/VersionCheck.h"
 #include "shell/widgets/CLoginDlg.h"
 #include "shell/widgets/CMainApp.h"
 #include "shell/widgets/CMainDlg.h"
-#include "shell/widgets/IstanzaUnica.h"
+#include "shell/widgets/SingleInstance.h"
 #include "shell/widgets/interfaces/MainWindow.h"
 
 #include <QApplication>
@@ -47,17 +47,17 @@ int main(int argc, char** argv)
             return 0;
         }
     }
-    if (const auto rc = rigaDiComando::rispostaSenzaFinestre(argc, argv))
+    if (const auto rc = commandLine::rispostaSenzaFinestre(argc, argv))
         return *rc;
     // The tokens a launcher gave this start, read before Qt takes them out of the environment: a
     // second start hands them to the program already running, whose window they let come forward.
-    const IstanzaUnica::Attivazione attivazione = IstanzaUnica::attivazioneDaAmbiente();
+    const SingleInstance::Attivazione attivazione = SingleInstance::attivazioneDaAmbiente();
     // Through the environment, as Qt reads it, and taken out again once read: the programs we start
     // (a browser for a link) choose their own platform.
-    const QByteArray piattaforma = rigaDiComando::piattaformaPredefinita(argc, argv);
+    const QByteArray piattaforma = commandLine::piattaformaPredefinita(argc, argv);
     if (!piattaforma.isEmpty())
         qputenv("QT_QPA_PLATFORM", piattaforma);
-    std::optional<rigaDiComando::GuardiaSchermo> guardia(std::in_place);
+    std::optional<commandLine::DisplayGuard> guardia(std::in_place);
     QApplication app(argc, argv);
     guardia.reset();
     if (!piattaforma.isEmpty())
@@ -76,14 +76,14 @@ int main(int argc, char** argv)
     CMainDlg* main = nullptr;
     WidgetPrompter prompter([&main]() -> QWidget* { return main; });
 
-    const cartellaDati::Scelta scelta =
-        cartellaDati::scegli(argomenti, QDir::currentPath(), cartellaDati::predefinita());
+    const dataFolder::Scelta scelta =
+        dataFolder::scegli(argomenti, QDir::currentPath(), dataFolder::predefinita());
     if (!scelta.errore.isEmpty()) {
         std::fprintf(stderr, "brevomatrix: %s\n", qPrintable(scelta.errore));
         return 2;
     }
     QString errore;
-    if (scelta.predefinita && !cartellaDati::prepara(scelta.cartella, &errore)) {
+    if (scelta.predefinita && !dataFolder::prepara(scelta.cartella, &errore)) {
         prompter.ask(errore, kAppTitle, Prompter::Icon::Stop, Prompter::Buttons::Ok);
         return 1;
     }
@@ -95,8 +95,8 @@ int main(int argc, char** argv)
         return 1;
     }
     const QString cartella = QDir::currentPath();
-    BloccoCartella blocco(cartella);
-    IstanzaUnica istanza(cartella);
+    FolderLock blocco(cartella);
+    SingleInstance istanza(cartella);
     if (!blocco.acquisisci()) {
         // The program already running on this folder comes to the front; a command of the
         // command-line tool holding it does not answer.
@@ -108,17 +108,17 @@ int main(int argc, char** argv)
     istanza.ascolta();
     // Under the lock, so that two first starts cannot both seed. A folder left without the sample
     // still works: the composition page then says that settings.cfg is missing.
-    if (cartellaDati::seminaImpostazioni(cartella, cartellaDati::fontiImpostazioni(), &errore) ==
-        cartellaDati::Semina::Errore)
+    if (dataFolder::seminaImpostazioni(cartella, dataFolder::fontiImpostazioni(), &errore) ==
+        dataFolder::Semina::Errore)
         std::fprintf(stderr, "brevomatrix: %s\n", qPrintable(errore));
 
     Registry registro;
-    CredenzialiProtezione protezione;
-    Credenziali credenziali(registro, protezione);
+    CredentialSeal protezione;
+    Credentials credenziali(registro, protezione);
     // Passwords go to the desktop's keyring where the session offers one. When it does not answer,
     // the sealed store takes them, and the user hears it once: they are then in a file of ours.
-    std::optional<PortachiaviDesktop> portachiavi;
-    if (PortachiaviDesktop::busDiSessione()) {
+    std::optional<DesktopKeyring> portachiavi;
+    if (DesktopKeyring::busDiSessione()) {
         portachiavi.emplace();
         credenziali.impostaPortachiavi(&*portachiavi, [&app, &prompter](const QString& testo) {
             std::fprintf(stderr, "brevomatrix: %s\n", qPrintable(testo));
@@ -147,25 +147,25 @@ int main(int argc, char** argv)
     servizi.online = &rete;
     servizi.linea = &rete;
     servizi.clock = &Clock::current();
-    servizi.urlAggiornamenti = versione::indirizzo();
+    servizi.urlAggiornamenti = versionCheck::indirizzo();
     const std::unique_ptr<CurlHttpClient> sessioneControllo = creaSessioneControllo();
     servizi.httpAggiornamenti = sessioneControllo.get();
     servizi.creaComposizione = [](MainWindow& m) -> QWidget* { return new CComposizionePage(m); };
     servizi.creaCoda = [](MainWindow& m) -> QWidget* { return new CCodaPage(m); };
-    servizi.creaStrip = [](MainWindow& m) -> BarraDesktop* { return new CStripDlg(m); };
+    servizi.creaStrip = [](MainWindow& m) -> DesktopBar* { return new CStripDlg(m); };
     servizi.infoStrip = [](CMainDlg& m) {
         CStripInfoDlg info(&m);
         info.exec();
     };
 
     CMainApp programma;
-    SegnaliUscita segnali;
+    ExitSignals segnali;
     QObject::connect(&programma, &CMainApp::mainCreato, &programma, [&](CMainDlg* m) {
         main = m;
         QObject::connect(m, &QDialog::finished, &programma, [&prompter] { prompter.inUscita(); });
         QObject::connect(
-            &istanza, &IstanzaUnica::primoPianoRichiesto, m,
-            [m](const IstanzaUnica::Attivazione& a) { m->PortaInPrimoPiano(a.tokenWayland, a.idAvvio); });
+            &istanza, &SingleInstance::primoPianoRichiesto, m,
+            [m](const SingleInstance::Attivazione& a) { m->PortaInPrimoPiano(a.tokenWayland, a.idAvvio); });
         // Messages from brevomatrix-cli queue add, for as long as the window has its queue.
         istanza.impostaAccoglienza(
             [m](std::vector<CSMS>& messaggi) { return m->AccodaMessaggiEsterni(messaggi); });
@@ -182,7 +182,7 @@ int main(int argc, char** argv)
         if (CMainDlg* m = programma.main())
             m->richiediChiusura();
     };
-    QObject::connect(&segnali, &SegnaliUscita::uscitaRichiesta, &programma, esci);
+    QObject::connect(&segnali, &ExitSignals::uscitaRichiesta, &programma, esci);
     QObject::connect(&app, &QGuiApplication::commitDataRequest, &programma,
                      [esci](QSessionManager&) { esci(); });
     const int rc = programma.esegui(std::move(servizi), opzioneM);

@@ -1,14 +1,14 @@
 #include "cli/CliContext.h"
 
 #include "delivery/CurlHttpClient.h"
-#include "delivery/PortachiaviDesktop.h"
+#include "delivery/DesktopKeyring.h"
 #include "delivery/SendmailTransport.h"
-#include "providers/Credenziali.h"
+#include "providers/Credentials.h"
 #include "providers/HttpClient.h"
 #include "providers/MailTransport.h"
-#include "records/BloccoCartella.h"
 #include "records/Cellulare.h"
 #include "records/Codec.h"
+#include "records/FolderLock.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -30,10 +30,10 @@ struct Testi
 };
 } // namespace
 
-void CliContext::usaPortachiavi(Credenziali& credenziali)
+void CliContext::usaPortachiavi(Credentials& credenziali)
 {
-    if (!portachiavi && PortachiaviDesktop::busDiSessione())
-        portachiavi = std::make_shared<PortachiaviDesktop>();
+    if (!portachiavi && DesktopKeyring::busDiSessione())
+        portachiavi = std::make_shared<DesktopKeyring>();
     credenziali.impostaPortachiavi(portachiavi.get(), [this](const QString& testo) { err(testo); });
 }
 
@@ -280,9 +280,9 @@ std::expected<qint32, TimeArgumentError> timeArgument(const QString& arg)
     return std::unexpected(TimeArgumentError::Format);
 }
 
-std::unique_ptr<BloccoCartella> lockDataFolder(CliContext& ctx)
+std::unique_ptr<FolderLock> lockDataFolder(CliContext& ctx)
 {
-    auto lock = std::make_unique<BloccoCartella>(ctx.dir.absolutePath());
+    auto lock = std::make_unique<FolderLock>(ctx.dir.absolutePath());
     if (lock->acquisisci())
         return lock;
     ctx.err(lock->messaggioOccupata());
@@ -291,7 +291,7 @@ std::unique_ptr<BloccoCartella> lockDataFolder(CliContext& ctx)
 
 void noticeNewerData(CliContext& ctx)
 {
-    const auto pid = BloccoCartella::detentore(ctx.dir.absolutePath());
+    const auto pid = FolderLock::detentore(ctx.dir.absolutePath());
     if (!pid)
         return;
     ctx.err(

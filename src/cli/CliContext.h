@@ -15,8 +15,8 @@
 #include <optional>
 
 class Cellulare;
-class Credenziali;
-class Portachiavi;
+class Credentials;
+class Keyring;
 
 // Boxes of the logic become lines on stderr: "caption: text". Questions get the answer the
 // command chose beforehand (No unless told).
@@ -46,9 +46,9 @@ struct CliContext
     void outJson(const QJsonValue& value) const;
     // Hands the session's keyring to the credential store (none without a session bus, as under
     // cron); a keyring that does not answer is said once on stderr.
-    void usaPortachiavi(Credenziali& credenziali);
+    void usaPortachiavi(Credentials& credenziali);
 
-    std::shared_ptr<Portachiavi> portachiavi;
+    std::shared_ptr<Keyring> portachiavi;
 };
 
 enum ExitCode
@@ -58,10 +58,10 @@ enum ExitCode
     ExitUsage = 2
 };
 
-class BloccoCartella;
+class FolderLock;
 // Takes the data folder for a command that changes its files; nothing (and the reason told on
 // stderr) when the program or another command holds it.
-std::unique_ptr<BloccoCartella> lockDataFolder(CliContext& ctx);
+std::unique_ptr<FolderLock> lockDataFolder(CliContext& ctx);
 // For a command that only reads the files: while another process holds the folder, the program or
 // a command sending, what it has in memory may be newer than the files; said on stderr.
 void noticeNewerData(CliContext& ctx);

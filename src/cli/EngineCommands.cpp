@@ -1,20 +1,20 @@
 #include "cli/CliArgs.h"
 #include "cli/CliContext.h"
-#include "delivery/CDispatcher.h"
 #include "delivery/CurlHttpClient.h"
+#include "delivery/Dispatcher.h"
 #include "delivery/SendmailTransport.h"
-#include "providers/Credenziali.h"
-#include "providers/CredenzialiProtezione.h"
+#include "providers/CredentialSeal.h"
+#include "providers/Credentials.h"
 #include "providers/HttpClient.h"
 #include "providers/LoadProviders.h"
 #include "providers/MailTransport.h"
-#include "records/BloccoCartella.h"
-#include "records/CCodaStore.h"
 #include "records/Clock.h"
 #include "records/Codec.h"
-#include "records/OreSilenzio.h"
+#include "records/ExitSignals.h"
+#include "records/FolderLock.h"
+#include "records/QueueStore.h"
+#include "records/QuietHours.h"
 #include "records/Registry.h"
-#include "records/SegnaliUscita.h"
 #include "shell/CPreferenze.h"
 
 #include <QCoreApplication>
@@ -109,17 +109,17 @@ EsitoGiro unGiro(CliContext& ctx, const OpzioniSend& o)
 {
     const auto interrottoPrima = [&ctx] {
         ctx.err(Testi::tr("send: interrotto dal segnale %1 prima dell'invio: nulla è stato spedito")
-                    .arg(signalName(SegnaliUscita::ricevuto())));
+                    .arg(signalName(ExitSignals::ricevuto())));
         return EsitoGiro{ExitFailed, false, std::nullopt};
     };
-    BloccoCartella blocco(ctx.dir.absolutePath());
+    FolderLock blocco(ctx.dir.absolutePath());
     if (!blocco.acquisisci()) {
         if (o.watch && blocco.occupata())
             return {ExitOk, true, std::nullopt};
         ctx.err(blocco.messaggioOccupata());
         return {ExitFailed, false, std::nullopt};
     }
-    if (SegnaliUscita::ricevuto())
+    if (ExitSignals::ricevuto())
         return interrottoPrima();
 
     Registry registro;
@@ -129,12 +129,12 @@ EsitoGiro unGiro(CliContext& ctx, const OpzioniSend& o)
     if (!partTimeout)
         return {ExitUsage, false, std::nullopt};
 
-    CCodaStore coda(ctx.dir.absolutePath());
+    QueueStore coda(ctx.dir.absolutePath());
     const auto caricamento = coda.CaricaCode(ctx.prompter);
     if (caricamento.damaged())
         return {ExitFailed, false,
                 std::nullopt}; // told already; nothing is sent from a queue that could not be read whole
-    if (SegnaliUscita::ricevuto())
+    if (ExitSignals::ricevuto())
         return interrottoPrima();
 
     // Every outcome reaches the files at once: a kill loses nothing and sends nothing twice.
@@ -142,11 +142,11 @@ EsitoGiro unGiro(CliContext& ctx, const OpzioniSend& o)
 
     const LoadedProviders providers =
         LoadProvidersFile(ctx.path(QStringLiteral("settings.cfg")), ctx.prompter);
-    CredenzialiProtezione protezione;
-    Credenziali credenziali(registro, protezione);
+    CredentialSeal protezione;
+    Credentials credenziali(registro, protezione);
     ctx.usaPortachiavi(credenziali);
 
-    CDispatcher dispatcher(coda, ctx.prompter, Clock::current());
+    Dispatcher dispatcher(coda, ctx.prompter, Clock::current());
     dispatcher.impostaProvider(providers.providers);
     dispatcher.impostaCredenziali(&credenziali);
     dispatcher.impostaOpzioni([&preferenze] {
@@ -162,7 +162,7 @@ EsitoGiro unGiro(CliContext& ctx, const OpzioniSend& o)
 
     int failures = 0;
     QJsonArray results;
-    QObject::connect(&dispatcher, &CDispatcher::tentativo, &dispatcher, [&](const TentativoInvio& t) {
+    QObject::connect(&dispatcher, &Dispatcher::tentativo, &dispatcher, [&](const TentativoInvio& t) {
         if (t.esito != TentativoInvio::Spedito)
             ++failures;
         if (o.json) {
@@ -184,15 +184,15 @@ EsitoGiro unGiro(CliContext& ctx, const OpzioniSend& o)
         if (o.watch)
             std::fflush(stdout);
     });
-    QObject::connect(&dispatcher, &CDispatcher::consegnato, &dispatcher, [&preferenze] { ++preferenze.hm; });
+    QObject::connect(&dispatcher, &Dispatcher::consegnato, &dispatcher, [&preferenze] { ++preferenze.hm; });
 
     // A signal gives up the message in flight at once and ends the run; the files are written below.
-    SegnaliUscita segnali;
-    QObject::connect(&segnali, &SegnaliUscita::uscitaRichiesta, &dispatcher,
+    ExitSignals segnali;
+    QObject::connect(&segnali, &ExitSignals::uscitaRichiesta, &dispatcher,
                      [&dispatcher] { dispatcher.interrompi(); });
 
     // A signal that came while the files were read starts no run at all.
-    if (!SegnaliUscita::ricevuto())
+    if (!ExitSignals::ricevuto())
         dispatcher.AvviaInvio();
     while (!dispatcher.attendiFine(60'000)) {
     }
@@ -207,7 +207,7 @@ EsitoGiro unGiro(CliContext& ctx, const OpzioniSend& o)
     EsitoGiro esito;
     esito.prossimo = dispatcher.prossimoInvio();
 
-    if (const int sig = SegnaliUscita::ricevuto()) {
+    if (const int sig = ExitSignals::ricevuto()) {
         int left = 0;
         {
             const qint32 now = Clock::current().now();
@@ -248,7 +248,7 @@ void dormi(CliContext& ctx, int ms)
     // Made after the run, so that its own writes do not wake it.
     QFileSystemWatcher osservatore;
     osservatore.addPath(ctx.dir.absolutePath());
-    for (const QString& f : {CCodaStore::kFilePending, QStringLiteral("settings.cfg")}) {
+    for (const QString& f : {QueueStore::kFilePending, QStringLiteral("settings.cfg")}) {
         if (QFileInfo::exists(ctx.path(f)))
             osservatore.addPath(ctx.path(f));
     }
@@ -256,7 +256,7 @@ void dormi(CliContext& ctx, int ms)
     // files): only a change of what a run reads wakes it.
     const auto impronta = [&ctx] {
         QList<qint64> out;
-        for (const QString& f : {CCodaStore::kFilePending, CCodaStore::kFileSent, DiarioCoda::kNomeFile,
+        for (const QString& f : {QueueStore::kFilePending, QueueStore::kFileSent, QueueJournal::kNomeFile,
                                  QStringLiteral("settings.cfg")}) {
             const QFileInfo fi(ctx.path(f));
             out << fi.exists() << fi.size() << fi.lastModified().toMSecsSinceEpoch()
@@ -271,9 +271,9 @@ void dormi(CliContext& ctx, int ms)
     };
     QObject::connect(&osservatore, &QFileSystemWatcher::directoryChanged, &loop, cambio);
     QObject::connect(&osservatore, &QFileSystemWatcher::fileChanged, &loop, cambio);
-    SegnaliUscita segnali;
-    QObject::connect(&segnali, &SegnaliUscita::uscitaRichiesta, &loop, &QEventLoop::quit);
-    if (SegnaliUscita::ricevuto())
+    ExitSignals segnali;
+    QObject::connect(&segnali, &ExitSignals::uscitaRichiesta, &loop, &QEventLoop::quit);
+    if (ExitSignals::ricevuto())
         return;
     sveglia.start(std::clamp(ms, 0, kSonnoMassimoMs));
     loop.exec();
@@ -317,12 +317,12 @@ int runSend(CliContext& ctx, const QStringList& args)
         return unGiro(ctx, o).codice;
 
     bool dettoOccupata = false;
-    while (!SegnaliUscita::ricevuto()) {
+    while (!ExitSignals::ricevuto()) {
         const qint32 inizio = Clock::current().now();
         const EsitoGiro g = unGiro(ctx, o);
         if (g.codice == ExitUsage)
             return ExitUsage;
-        if (SegnaliUscita::ricevuto())
+        if (ExitSignals::ricevuto())
             return g.codice;
         int attesaMs = kSonnoMassimoMs;
         if (g.occupata) {
@@ -377,8 +377,8 @@ int runCredentials(CliContext& ctx, const QStringList& args)
     if (const auto end = a.ended(ctx))
         return *end;
     Registry registro;
-    CredenzialiProtezione protezione;
-    Credenziali credenziali(registro, protezione);
+    CredentialSeal protezione;
+    Credentials credenziali(registro, protezione);
     ctx.usaPortachiavi(credenziali);
 
     if (sub == QLatin1String("list")) {
@@ -393,13 +393,13 @@ int runCredentials(CliContext& ctx, const QStringList& args)
             QString deposito;
             if (c) {
                 switch (c->second) {
-                case Credenziali::Deposito::Portachiavi:
+                case Credentials::Deposito::Keyring:
                     deposito = QStringLiteral("portachiavi");
                     break;
-                case Credenziali::Deposito::Sigillata:
+                case Credentials::Deposito::Sigillata:
                     deposito = QStringLiteral("cifrata");
                     break;
-                case Credenziali::Deposito::InChiaro:
+                case Credentials::Deposito::InChiaro:
                     deposito = QStringLiteral("in chiaro");
                     break;
                 }
@@ -427,9 +427,9 @@ int runCredentials(CliContext& ctx, const QStringList& args)
         const QByteArray login = codec::toWin1252(a.value(QStringLiteral("--login")));
         const QByteArray password =
             a.has(QStringLiteral("--password-stdin")) ? passwordFromStdin() : QByteArray();
-        if (login.size() > Credenziali::kMassimo || password.size() > Credenziali::kMassimo) {
+        if (login.size() > Credentials::kMassimo || password.size() > Credentials::kMassimo) {
             ctx.err(Testi::tr("credentials set: login e password hanno al massimo %1 caratteri")
-                        .arg(Credenziali::kMassimo));
+                        .arg(Credentials::kMassimo));
             return ExitFailed;
         }
         if (const auto failed = credenziali.memorizza(provider, login, password)) {
@@ -477,7 +477,7 @@ int runPrefs(CliContext& ctx, const QStringList& args)
         return usage(ctx, Testi::tr("prefs %1: argomenti errati").arg(sub));
 
     // The program keeps its preferences in memory and writes them whole: not behind its back.
-    std::unique_ptr<BloccoCartella> blocco;
+    std::unique_ptr<FolderLock> blocco;
     if (sub == QLatin1String("set") && !(blocco = lockDataFolder(ctx)))
         return ExitFailed;
 
@@ -521,7 +521,7 @@ int runPrefs(CliContext& ctx, const QStringList& args)
         }
         if (name == QLatin1String("OreSilenzioDa") || name == QLatin1String("OreSilenzioA")) {
             known = true;
-            const std::optional<int> m = OreSilenzio::minuti(value);
+            const std::optional<int> m = QuietHours::minuti(value);
             if (!m) {
                 ctx.err(Testi::tr("prefs set: Digitare un orario nella forma HH:MM."));
                 return ExitUsage;
@@ -576,8 +576,8 @@ int runPrefs(CliContext& ctx, const QStringList& args)
         {"EnhancedSend", p.EnhancedSend},
         {"tempoMassimoParte", qint64(p.tempoMassimoParte)},
         {"OreSilenzioAttive", p.OreSilenzioAttive},
-        {"OreSilenzioDa", OreSilenzio::testo(int(p.OreSilenzioDa))},
-        {"OreSilenzioA", OreSilenzio::testo(int(p.OreSilenzioA))},
+        {"OreSilenzioDa", QuietHours::testo(int(p.OreSilenzioDa))},
+        {"OreSilenzioA", QuietHours::testo(int(p.OreSilenzioA))},
     };
     if (sub == QLatin1String("get")) {
         for (const auto& [name, value] : fields) {

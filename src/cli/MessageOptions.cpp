@@ -5,12 +5,12 @@
 #include "cli/CliArgs.h"
 #include "cli/CliContext.h"
 #include "providers/CProvider.h"
-#include "providers/Credenziali.h"
-#include "providers/CredenzialiProtezione.h"
+#include "providers/CredentialSeal.h"
+#include "providers/Credentials.h"
 #include "providers/SubjectOverhead.h"
 #include "records/CRubrica.h"
+#include "records/CheckedFile.h"
 #include "records/Codec.h"
-#include "records/FileSicuro.h"
 #include "records/Registry.h"
 #include "shell/CPreferenze.h"
 
@@ -146,7 +146,7 @@ std::optional<int> build(CliContext& ctx, const CliArgs& a, const QString& comma
     if (fromBook) {
         CRubrica rubrica;
         const QString book = ctx.path(QStringLiteral("Rubrica.dat"));
-        if (!fileSicuro::mancante(book) && !rubrica.CaricaRubrica(book, QStringLiteral("dat"), ctx.prompter))
+        if (!checkedFile::mancante(book) && !rubrica.CaricaRubrica(book, QStringLiteral("dat"), ctx.prompter))
             return ExitFailed; // told already: a contact of the unread part may be the one asked for
         for (qsizetype i = 0; i < given.size(); ++i) {
             if (given[i].first != QLatin1String("--contact"))
@@ -177,8 +177,8 @@ std::optional<int> build(CliContext& ctx, const CliArgs& a, const QString& comma
     // stored pair, and with none stored nothing goes out (the page would ask for one).
     if (out.provider->needsLogin && !a.has(QStringLiteral("--login"))) {
         Registry registro;
-        CredenzialiProtezione protezione;
-        Credenziali credenziali(registro, protezione);
+        CredentialSeal protezione;
+        Credentials credenziali(registro, protezione);
         ctx.usaPortachiavi(credenziali);
         QString why;
         const auto stored = credenziali.leggi(out.provider->name, &why);

@@ -1,9 +1,9 @@
 #include "cli/CliArgs.h"
 #include "cli/CliContext.h"
-#include "records/BloccoCartella.h"
 #include "records/CRubrica.h"
+#include "records/CheckedFile.h"
 #include "records/Codec.h"
-#include "records/FileSicuro.h"
+#include "records/FolderLock.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -30,7 +30,7 @@ struct Book
 // A missing file is an empty phone book; a damaged one keeps what was read before the damage.
 void load(CliContext& ctx, const QString& path, Book& book)
 {
-    if (fileSicuro::mancante(path))
+    if (checkedFile::mancante(path))
         return;
     book.loaded = book.rubrica.CaricaRubrica(path, QFileInfo(path).suffix(), ctx.prompter);
 }
@@ -135,7 +135,7 @@ int runPhonebook(CliContext& ctx, const QStringList& args)
     const QString file = ctx.path(a.value(QStringLiteral("--file"), QStringLiteral("Rubrica.dat")));
     const QStringList pos = a.positionals();
     // Every command but list writes a file; the program rewrites the phone book at its exit.
-    std::unique_ptr<BloccoCartella> lock;
+    std::unique_ptr<FolderLock> lock;
     if (sub != QLatin1String("list")) {
         lock = lockDataFolder(ctx);
         if (!lock)

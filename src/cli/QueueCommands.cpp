@@ -1,18 +1,18 @@
 #include "cli/CliArgs.h"
 #include "cli/CliContext.h"
 #include "cli/MessageOptions.h"
-#include "delivery/RegoleInvio.h"
+#include "delivery/DeliveryState.h"
 #include "providers/LoadProviders.h"
-#include "records/BloccoCartella.h"
-#include "records/CCodaStore.h"
+#include "records/CheckedFile.h"
 #include "records/Clock.h"
 #include "records/Codec.h"
-#include "records/FileSicuro.h"
-#include "records/OraLocale.h"
+#include "records/FolderLock.h"
+#include "records/LocalTime.h"
+#include "records/QueueStore.h"
+#include "records/QueueWriter.h"
 #include "records/Registry.h"
-#include "records/ScritturaCode.h"
 #include "shell/CPreferenze.h"
-#include "shell/CanaleIstanza.h"
+#include "shell/InstanceChannel.h"
 
 #include <QCoreApplication>
 #include <QCryptographicHash>
@@ -55,7 +55,7 @@ std::vector<QString> messageIds(const CListaSMS& lista, char which)
         CSMS senzaStato = m;
         senzaStato.stato = 0;
         QByteArray bytes(1, which);
-        scritturaCode::accodaRecord(bytes, senzaStato);
+        queueWriter::accodaRecord(bytes, senzaStato);
         const QByteArray h = QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).left(8).toHex();
         const int n = ++seen[h];
         ids.push_back(n == 1 ? QString::fromLatin1(h)
@@ -100,22 +100,22 @@ public:
 
 // When each pending message may really go, for those that wait past their planned time: the
 // quiet hours, a gateway's limit, the pause before a new try; by the pending list's nodes.
-std::map<const CSMS*, StatoInvii::Attesa> attese(CliContext& ctx, const CListaSMS& pending)
+std::map<const CSMS*, DeliveryState::Attesa> attese(CliContext& ctx, const CListaSMS& pending)
 {
     QuietPrompter quiet;
     Registry registro;
     CPreferenze preferenze;
     preferenze.Carica(CPreferenze::kChiave, registro, quiet);
     const LoadedProviders providers = LoadProvidersFile(ctx.path(QStringLiteral("settings.cfg")), quiet);
-    StatoInvii stato(ctx.dir.absolutePath());
+    DeliveryState stato(ctx.dir.absolutePath());
     stato.carica();
     const qint32 now = Clock::current().now();
-    std::map<const CSMS*, StatoInvii::Attesa> out;
+    std::map<const CSMS*, DeliveryState::Attesa> out;
     for (const CSMS& m : pending) {
         if (m.stato != CSMS::InAttesa)
             continue;
-        const StatoInvii::Attesa a = stato.orarioEffettivo(m, FindProvider(providers.providers, m.provider),
-                                                           preferenze.oreSilenzio(), now);
+        const DeliveryState::Attesa a = stato.orarioEffettivo(
+            m, FindProvider(providers.providers, m.provider), preferenze.oreSilenzio(), now);
         if (a.orario != m.orario && a.orario > now)
             out.emplace(&m, a);
     }
@@ -125,14 +125,14 @@ std::map<const CSMS*, StatoInvii::Attesa> attese(CliContext& ctx, const CListaSM
 int list(CliContext& ctx, const CliArgs& a)
 {
     noticeNewerData(ctx);
-    CCodaStore store(ctx.dir.absolutePath());
+    QueueStore store(ctx.dir.absolutePath());
     const auto loaded = store.CaricaCode(ctx.prompter, false);
     const bool sent = a.has(QStringLiteral("--sent"));
     const CListaSMS& lista = sent ? store.listaSpediti : store.listaInAttesa;
-    const OraLocale ora; // the time zone once, not once per line
+    const LocalTime ora; // the time zone once, not once per line
     const std::vector<QString> ids = messageIds(lista, sent ? 'S' : 'P');
     auto id = ids.begin();
-    const auto held = sent ? std::map<const CSMS*, StatoInvii::Attesa>{} : attese(ctx, lista);
+    const auto held = sent ? std::map<const CSMS*, DeliveryState::Attesa>{} : attese(ctx, lista);
     if (a.has(QStringLiteral("--json"))) {
         QJsonArray out;
         for (const CSMS& m : lista) {
@@ -167,11 +167,11 @@ int list(CliContext& ctx, const CliArgs& a)
                                                                                            : ExitOk;
 }
 
-int handOver(CliContext& ctx, const BloccoCartella& lock, const QList<CSMS>& messages)
+int handOver(CliContext& ctx, const FolderLock& lock, const QList<CSMS>& messages)
 {
-    using canaleIstanza::Consegna;
-    const Consegna c =
-        canaleIstanza::consegna(ctx.dir.absolutePath(), std::vector<CSMS>(messages.begin(), messages.end()));
+    using instanceChannel::Consegna;
+    const Consegna c = instanceChannel::consegna(ctx.dir.absolutePath(),
+                                                 std::vector<CSMS>(messages.begin(), messages.end()));
     switch (c.esito) {
     case Consegna::Accodati:
         return ExitOk;
@@ -198,7 +198,7 @@ int add(CliContext& ctx, const CliArgs& a)
             messageOptions::build(ctx, a, QStringLiteral("queue add"), messageOptions::Use::Queue, built))
         return *failed;
 
-    BloccoCartella lock(ctx.dir.absolutePath());
+    FolderLock lock(ctx.dir.absolutePath());
     if (!lock.acquisisci()) {
         // The program running on the folder queues them itself, as its page would; a command of
         // this tool holding it does not listen, and the folder stays refused.
@@ -207,7 +207,7 @@ int add(CliContext& ctx, const CliArgs& a)
         ctx.err(lock.messaggioOccupata());
         return ExitFailed;
     }
-    CCodaStore store(ctx.dir.absolutePath());
+    QueueStore store(ctx.dir.absolutePath());
     if (store.CaricaCode(ctx.prompter).damaged())
         return ExitFailed; // told already; the program's start-up is the place to deal with damage
     // All or none: the files are written once, after every message is in.
@@ -241,13 +241,13 @@ int manage(CliContext& ctx, const CliArgs& a, Action action, const QString& comm
     const auto lock = lockDataFolder(ctx);
     if (!lock)
         return ExitFailed;
-    CCodaStore store(ctx.dir.absolutePath());
+    QueueStore store(ctx.dir.absolutePath());
     if (store.CaricaCode(ctx.prompter).damaged())
         return ExitFailed; // told already; the program's start-up is the place to deal with damage
 
     struct Found
     {
-        CCodaStore::Nodo nodo;
+        QueueStore::Nodo nodo;
         bool pending;
     };
     std::map<QString, Found> found;
@@ -284,7 +284,7 @@ int manage(CliContext& ctx, const CliArgs& a, Action action, const QString& comm
         return ExitFailed;
     }
 
-    std::vector<CCodaStore::Nodo> pending, sent, retried;
+    std::vector<QueueStore::Nodo> pending, sent, retried;
     for (const QString& id : wanted) {
         const Found& f = found.at(id);
         (f.pending ? pending : sent).push_back(f.nodo);
@@ -296,7 +296,7 @@ int manage(CliContext& ctx, const CliArgs& a, Action action, const QString& comm
         break;
     case Action::Enable:
     case Action::Disable:
-        for (const CCodaStore::Nodo& n : pending)
+        for (const QueueStore::Nodo& n : pending)
             n->stato = action == Action::Enable ? CSMS::InAttesa : CSMS::Disabilitato;
         store.ModificatiStati(pending);
         break;
@@ -304,13 +304,13 @@ int manage(CliContext& ctx, const CliArgs& a, Action action, const QString& comm
         // Planned now, it goes where a message queued now goes: after those already due.
         std::vector<CSMS> again;
         const qint32 now = Clock::current().now();
-        for (const CCodaStore::Nodo& n : pending) {
+        for (const QueueStore::Nodo& n : pending) {
             again.push_back(*n);
             again.back().orario = now;
         }
         store.RimuoviMolti(store.listaInAttesa, pending);
-        QObject::connect(&store, &CCodaStore::messaggioAggiunto, &store,
-                         [&retried](CCodaStore::Nodo n) { retried.push_back(n); });
+        QObject::connect(&store, &QueueStore::messaggioAggiunto, &store,
+                         [&retried](QueueStore::Nodo n) { retried.push_back(n); });
         for (CSMS& m : again)
             store.AggiungiMessaggio(m);
         break;
@@ -337,12 +337,12 @@ int exportText(CliContext& ctx, const CliArgs& a)
     const bool pending = a.has(QStringLiteral("--pending"));
     if (pos.size() != 1 || pending == a.has(QStringLiteral("--sent")))
         return usage(ctx, Testi::tr("queue export: indicare --pending o --sent e un file"));
-    CCodaStore store(ctx.dir.absolutePath());
+    QueueStore store(ctx.dir.absolutePath());
     const auto loaded = store.CaricaCode(ctx.prompter, false);
     const QString dest = ctx.path(pos.first());
-    fileSicuro::ErroreScrittura errore;
-    if (!fileSicuro::scrivi(dest, (pending ? store.listaInAttesa : store.listaSpediti).testoEsportato(),
-                            fileSicuro::Sincronizza::Si, &errore)) {
+    checkedFile::ErroreScrittura errore;
+    if (!checkedFile::scrivi(dest, (pending ? store.listaInAttesa : store.listaSpediti).testoEsportato(),
+                             checkedFile::Sincronizza::Si, &errore)) {
         ctx.prompter.tell(
             errore.testo(Testi::tr("Impossibile creare il file di testo"), QFileInfo(dest).fileName()),
             QStringLiteral("Errore"), Prompter::Icon::Stop);
@@ -353,14 +353,14 @@ int exportText(CliContext& ctx, const CliArgs& a)
 
 int loadCheck(CliContext& ctx)
 {
-    CCodaStore store(ctx.dir.absolutePath());
+    QueueStore store(ctx.dir.absolutePath());
     const auto r = store.CaricaCode(ctx.prompter, false);
     const auto fileLine = [&ctx](const QString& file, qsizetype count, bool damaged) {
         ctx.out(damaged ? Testi::tr("%1: %n messaggi, danneggiato", nullptr, int(count)).arg(file)
                         : Testi::tr("%1: %n messaggi", nullptr, int(count)).arg(file));
     };
-    fileLine(CCodaStore::kFilePending, store.listaInAttesa.size(), r.pendingDamaged);
-    fileLine(CCodaStore::kFileSent, store.listaSpediti.size(), r.sentDamaged);
+    fileLine(QueueStore::kFilePending, store.listaInAttesa.size(), r.pendingDamaged);
+    fileLine(QueueStore::kFileSent, store.listaSpediti.size(), r.sentDamaged);
     if (r.riattivati)
         ctx.out(Testi::tr("messaggi in invio riportati in attesa: %1").arg(r.riattivati));
     if (r.riparati)

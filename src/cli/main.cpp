@@ -1,9 +1,9 @@
 #include "cli/CliArgs.h"
 #include "cli/CliContext.h"
-#include "records/SegnaliUscita.h"
-#include "records/SenzaCoreDump.h"
-#include "shell/CartellaDati.h"
-#include "shell/Lingua.h"
+#include "records/ExitSignals.h"
+#include "records/NoCoreDumps.h"
+#include "shell/DataFolder.h"
+#include "shell/Language.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -100,11 +100,11 @@ int main(int argc, char** argv)
     disattivaCoreDump();
     // Before anything else, so that no signal can end a run half-way: send stops in order on
     // SIGTERM, SIGINT and SIGHUP (see runSend).
-    SegnaliUscita::installa();
+    ExitSignals::installa();
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("brevomatrix-cli"));
     QCoreApplication::setApplicationVersion(QStringLiteral(BREVO_VERSION));
-    lingua::installa(app, lingua::TestiQt::No);
+    language::installa(app, language::TestiQt::No);
 
     QStringList args = app.arguments().mid(1);
     CliContext ctx;
@@ -123,9 +123,9 @@ int main(int argc, char** argv)
         }
         if (a == QLatin1String("--user-dir")) {
             // The program's own folder, as its menu entry chooses it: the user service runs here.
-            const QString dir = cartellaDati::predefinita();
+            const QString dir = dataFolder::predefinita();
             QString errore;
-            if (!cartellaDati::prepara(dir, &errore)) {
+            if (!dataFolder::prepara(dir, &errore)) {
                 ctx.err(Testi::tr("cartella %1: %2").arg(dir, errore));
                 return ExitFailed;
             }
@@ -162,8 +162,8 @@ int main(int argc, char** argv)
     // files are replaced whole, never written in place). One that came meanwhile ends it now,
     // before any file is touched.
     if (command != QLatin1String("send")) {
-        SegnaliUscita::ripristina();
-        if (const int sig = SegnaliUscita::ricevuto())
+        ExitSignals::ripristina();
+        if (const int sig = ExitSignals::ricevuto())
             ::raise(sig);
     }
     for (const CommandGroup& g : kGroups) {

@@ -80,7 +80,7 @@ std::optional<QList<QDBusObjectPath>> NetworkManagerDBus::connessioniAttive() co
     return paths;
 }
 
-LineaCommutata::Esito NetworkManagerDBus::riaggancia()
+DialUpLine::Esito NetworkManagerDBus::riaggancia()
 {
     if (!disponibile())
         return Esito::NonRaggiungibile;

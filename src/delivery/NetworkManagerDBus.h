@@ -1,7 +1,7 @@
 #pragma once
 
-#include "delivery/ControlloOnline.h"
-#include "delivery/LineaCommutata.h"
+#include "delivery/DialUpLine.h"
+#include "delivery/OnlineCheck.h"
 
 #include <QDBusConnection>
 #include <QDBusObjectPath>
@@ -15,7 +15,7 @@
 //
 // Online: NetworkManager's global state says connected; where it does not answer, a default route
 // (IPv4 or IPv6) counts as connected, which is what a machine without a connection manager has.
-class NetworkManagerDBus : public LineaCommutata, public ControlloOnline
+class NetworkManagerDBus : public DialUpLine, public OnlineCheck
 {
 public:
     // busAddress empty: the system bus. Tests give the address of a private bus.

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "desktopbar/Rettangolo.h"
+#include "desktopbar/BarRect.h"
 
 #include <QtGlobal>
 
@@ -30,10 +30,10 @@ inline constexpr int SeguePrimoPiano = 0x20; // follows the taskbar's always-on-
 } // namespace opzioniBarra
 
 // The taskbar state bits as the desktop reports them.
-namespace statoTaskbar {
+namespace taskbarState {
 inline constexpr int AutoHide = 1;
 inline constexpr int PrimoPiano = 2;
-} // namespace statoTaskbar
+} // namespace taskbarState
 
 // The bar's state record. It is handed over as a whole and its first field says how much of it the
 // giver filled in; a shorter record leaves the rest as it was.
@@ -46,7 +46,7 @@ struct StatoBarra
     qint32 autoHide = 0;
     qint32 alwaysOnTop = 0;
     std::array<qint32, 4> dockedSizes{0, 0, 0, 0}; // width for left/right, height for top/bottom
-    Rettangolo floatRect;
+    BarRect floatRect;
 
     friend bool operator==(const StatoBarra&, const StatoBarra&) = default;
 };

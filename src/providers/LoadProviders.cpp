@@ -1,6 +1,6 @@
 #include "providers/LoadProviders.h"
 
-#include "records/FileSicuro.h"
+#include "records/CheckedFile.h"
 
 #include "providers/CHttpProvider.h"
 #include "providers/CMailProvider.h"
@@ -406,10 +406,10 @@ LoadedProviders LoadProviders(const QByteArray& bytes, Prompter& prompter)
 LoadedProviders LoadProvidersFile(const QString& fileName, Prompter& prompter)
 {
     QFile file;
-    const fileSicuro::Apertura a = fileSicuro::apriLettura(fileName, file);
+    const checkedFile::Apertura a = checkedFile::apriLettura(fileName, file);
     if (!a) {
         const QString name = QFileInfo(fileName).fileName();
-        prompter.tell(a.esito == fileSicuro::Esito::Mancante
+        prompter.tell(a.esito == checkedFile::Esito::Mancante
                           ? Testi::tr("%1 non trovato.").arg(name)
                           : Testi::tr("Impossibile aprire %1.\n%2").arg(name, a.errore),
                       kAppTitle, Prompter::Icon::Warning);

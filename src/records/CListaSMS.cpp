@@ -1,6 +1,6 @@
 #include "records/CListaSMS.h"
 
-#include "records/OraLocale.h"
+#include "records/LocalTime.h"
 
 namespace {
 const QByteArray kStars(52, '*');
@@ -30,7 +30,7 @@ ArchiveResult<void> CListaSMS::Serialize(ArchiveReader& in)
 
 QByteArray CListaSMS::testoEsportato() const
 {
-    const OraLocale ora; // one look-up of the time zone for the whole list
+    const LocalTime ora; // one look-up of the time zone for the whole list
     QByteArray out;
     for (const CSMS& m : *this)
         out += kStars + '\n' + m.testoLeggibile(ora) + '\n';

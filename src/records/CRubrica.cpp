@@ -1,7 +1,7 @@
 #include "records/CRubrica.h"
 
+#include "records/CheckedFile.h"
 #include "records/ContactEditor.h"
-#include "records/FileSicuro.h"
 #include "records/Prompter.h"
 
 #include <QBuffer>
@@ -90,13 +90,13 @@ bool CRubrica::leggi(const QString& path, Prompter& prompter, bool replace, bool
     const QString nome = QFileInfo(path).fileName();
     if (keepCopy) {
         m_protetto.clear();
-        fileSicuro::rimuoviTemporanei(path);
+        checkedFile::rimuoviTemporanei(path);
     }
     QFile file;
-    const fileSicuro::Apertura a = fileSicuro::apriLettura(path, file);
+    const checkedFile::Apertura a = checkedFile::apriLettura(path, file);
     if (!a) {
         QString text = Testi::tr("Impossibile caricare il file di rubrica");
-        if (a.esito == fileSicuro::Esito::Errore) {
+        if (a.esito == checkedFile::Esito::Errore) {
             text += QStringLiteral("\n%1: %2").arg(nome, a.errore);
             if (keepCopy) {
                 // Written at every exit: an unread book would be replaced by an empty one.
@@ -124,7 +124,7 @@ bool CRubrica::leggi(const QString& path, Prompter& prompter, bool replace, bool
     if (!result) {
         QString text = archiveErrorText(result.error(), nome);
         if (keepCopy) {
-            m_lastDamagedCopy = fileSicuro::conservaCopiaDanneggiata(path);
+            m_lastDamagedCopy = checkedFile::conservaCopiaDanneggiata(path);
             if (m_lastDamagedCopy.isEmpty())
                 m_protetto = QFileInfo(path).absoluteFilePath();
             text += m_lastDamagedCopy.isEmpty()
@@ -197,8 +197,8 @@ bool CRubrica::SalvaRubrica(const QString& path, const QString& formatTag, Promp
         prompter.ask(bytes.error(), kCaption(), Prompter::Icon::Stop, Prompter::Buttons::Ok);
         return false;
     }
-    fileSicuro::ErroreScrittura errore;
-    if (!fileSicuro::scrivi(path, *bytes, fileSicuro::Sincronizza::Si, &errore)) {
+    checkedFile::ErroreScrittura errore;
+    if (!checkedFile::scrivi(path, *bytes, checkedFile::Sincronizza::Si, &errore)) {
         prompter.ask(errore.testo(kImpossibileSalvare(), QFileInfo(path).fileName()), kCaption(),
                      Prompter::Icon::Stop, Prompter::Buttons::Ok);
         return false;
@@ -221,8 +221,8 @@ bool CRubrica::EsportaTesto(const QString& path, Prompter& prompter) const
         for (const Cellulare& c : m_contatti)
             c.ScriviRigaTesto(buffer, prompter);
     }
-    fileSicuro::ErroreScrittura errore;
-    if (!fileSicuro::scrivi(path, bytes, fileSicuro::Sincronizza::Si, &errore)) {
+    checkedFile::ErroreScrittura errore;
+    if (!checkedFile::scrivi(path, bytes, checkedFile::Sincronizza::Si, &errore)) {
         prompter.ask(
             errore.testo(Testi::tr("Impossibile creare il file di testo"), QFileInfo(path).fileName()),
             kCaption(), Prompter::Icon::Stop, Prompter::Buttons::Ok);

@@ -3,7 +3,7 @@
 #include "records/Codec.h"
 
 #include "records/Clock.h"
-#include "records/OraLocale.h"
+#include "records/LocalTime.h"
 
 #include <QDateTime>
 
@@ -93,7 +93,7 @@ QByteArray CSMS::testoLeggibile() const
     return testoLeggibile(QDateTime::fromSecsSinceEpoch(orario));
 }
 
-QByteArray CSMS::testoLeggibile(const OraLocale& ora) const
+QByteArray CSMS::testoLeggibile(const LocalTime& ora) const
 {
     return testoLeggibile(ora.at(orario));
 }

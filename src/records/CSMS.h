@@ -6,7 +6,7 @@
 
 #include <QByteArray>
 
-class OraLocale;
+class LocalTime;
 class QDateTime;
 
 // One message: the whole text for one recipient through one provider, with the cutting rules that
@@ -60,7 +60,7 @@ public:
     // The readable block of the queue's text export; LF line ends, local time.
     QByteArray testoLeggibile() const;
     // The same with the local time zone looked up once by the caller, for many records in a row.
-    QByteArray testoLeggibile(const OraLocale& ora) const;
+    QByteArray testoLeggibile(const LocalTime& ora) const;
     int ScriviTesto(ArchiveWriter& out) const;
     int ScriviTesto(ArchiveReader&) const { return 0; }
 

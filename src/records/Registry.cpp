@@ -1,7 +1,7 @@
 #include "records/Registry.h"
 
+#include "records/CheckedFile.h"
 #include "records/Codec.h"
-#include "records/FileSicuro.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -163,7 +163,7 @@ Registry::~Registry()
 std::optional<QStringList> Registry::locate(QByteArrayView key, bool create) const
 {
     // Something that is not a file in the store's place is never opened: a FIFO would block.
-    if (fileSicuro::destinazione(m_path).isEmpty())
+    if (checkedFile::destinazione(m_path).isEmpty())
         return std::nullopt;
     // Picks up what another process (the command line) wrote; writes what a failed write left.
     if (m_sporco)
@@ -213,7 +213,7 @@ Registry::Result<void> Registry::ensureWritable() const
             return std::unexpected(Error{Error::Io, ENOTDIR});
         }
     }
-    if (fileSicuro::destinazione(m_path).isEmpty()) // a FIFO, a device, a broken link
+    if (checkedFile::destinazione(m_path).isEmpty()) // a FIFO, a device, a broken link
         return std::unexpected(Error{Error::Io, file.isDir() ? EISDIR : EINVAL});
     if (file.exists() && (!file.isReadable() || !file.isWritable()))
         return std::unexpected(Error{Error::Io, EACCES});
@@ -228,8 +228,8 @@ Registry::Result<void> Registry::ensureWritable() const
 bool Registry::scrittoPerIntero() const
 {
     QFile file;
-    if (!fileSicuro::apriLettura(m_path, file))
-        return m_settings->allKeys().isEmpty() && fileSicuro::mancante(m_path);
+    if (!checkedFile::apriLettura(m_path, file))
+        return m_settings->allKeys().isEmpty() && checkedFile::mancante(m_path);
     const QByteArray bytes = file.readAll();
     if (file.error() != QFileDevice::NoError)
         return false;
@@ -256,8 +256,8 @@ bool Registry::syncSicuro() const
     if (!custodito && errno != ENOENT) {
         // No hard links here: a copy, which a full disk refuses before anything is lost.
         QFile old;
-        if (!fileSicuro::apriLettura(m_path, old) ||
-            !fileSicuro::scrivi(QFile::decodeName(prima), old.readAll(), fileSicuro::Sincronizza::Si))
+        if (!checkedFile::apriLettura(m_path, old) ||
+            !checkedFile::scrivi(QFile::decodeName(prima), old.readAll(), checkedFile::Sincronizza::Si))
             return false;
         custodito = true;
     }

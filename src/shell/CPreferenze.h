@@ -2,7 +2,7 @@
 
 #include "records/CSMS.h"
 #include "records/Cellulare.h"
-#include "records/OreSilenzio.h"
+#include "records/QuietHours.h"
 
 #include <QByteArray>
 
@@ -67,10 +67,7 @@ public:
     quint32 OreSilenzioDa = 22 * 60;
     quint32 OreSilenzioA = 7 * 60;
     static constexpr quint32 kMinutiGiorno = 24 * 60;
-    OreSilenzio oreSilenzio() const
-    {
-        return {OreSilenzioAttive != 0, int(OreSilenzioDa), int(OreSilenzioA)};
-    }
+    QuietHours oreSilenzio() const { return {OreSilenzioAttive != 0, int(OreSilenzioDa), int(OreSilenzioA)}; }
     // The same value alone, read without touching anything else (for a command that needs no
     // other preference).
     static quint32 LeggiTempoMassimoParte(const QByteArray& chiave, const Registry& registro);

@@ -1,4 +1,4 @@
-#include "app/TraduzioniQt.h"
+#include "app/QtTranslations.h"
 
 #include "app/WidgetPrompter.h"
 #include <QDateEdit>

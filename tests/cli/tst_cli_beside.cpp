@@ -1,8 +1,8 @@
 #include "Peers.h"
 #include "common/CliRunner.h"
 #include "common/TestEnvironment.h"
-#include "records/BloccoCartella.h"
-#include "shell/CanaleIstanza.h"
+#include "records/FolderLock.h"
+#include "shell/InstanceChannel.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -183,7 +183,7 @@ private Q_SLOTS:
         });
         qputenv("TMPDIR", QFile::encodeName(shared.path()));
         const QString dir = folder();
-        const QString socket = shared.filePath(canaleIstanza::nome(dir));
+        const QString socket = shared.filePath(instanceChannel::nome(dir));
         const QString received = shared.filePath(QStringLiteral("received"));
         const auto asNobody = [](const QString& script, const QStringList& args) {
             return QStringList{QStringLiteral("--reuid=65534"),
@@ -211,7 +211,7 @@ private Q_SLOTS:
         QVERIFY(squatter.waitForStarted());
         QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(received), 10'000);
         {
-            BloccoCartella held(dir); // as the program would hold it
+            FolderLock held(dir); // as the program would hold it
             QVERIFY(held.acquisisci());
             const CliRun r = add(dir, QStringLiteral("rubato"));
             QCOMPARE(r.code, 1);
@@ -237,8 +237,8 @@ private Q_SLOTS:
                                                "except PermissionError:\n"
                                                "    sys.exit(3)\n"
                                                "s.sendall(sys.argv[2].encode()); sys.exit(0)\n"),
-                                {socket, QString::fromLatin1(canaleIstanza::richiestaAccoda(
-                                             {}, canaleIstanza::adessoMs() + 10'000))}));
+                                {socket, QString::fromLatin1(instanceChannel::richiestaAccoda(
+                                             {}, instanceChannel::adessoMs() + 10'000))}));
         QVERIFY(intruder.waitForFinished(10'000));
         QCOMPARE(intruder.exitCode(), 3);
         QCOMPARE(add(dir, QStringLiteral("proprio")).code, 0); // its own user still gets in

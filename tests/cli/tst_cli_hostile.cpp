@@ -1,7 +1,7 @@
 #include "common/SmallDisk.h"
 #include "common/TestEnvironment.h"
 #include "records/CListaSMS.h"
-#include "records/ScritturaCode.h"
+#include "records/QueueWriter.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -64,7 +64,7 @@ QByteArray queueOf(int n, const char* what)
         m.stato = QByteArray(what) == "inviato" ? CSMS::Spedito : CSMS::InAttesa;
         l.push_back(m);
     }
-    return scritturaCode::serializza(l);
+    return queueWriter::serializza(l);
 }
 
 // A phone book of n contacts in the version 2 form.

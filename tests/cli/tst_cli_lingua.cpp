@@ -1,6 +1,6 @@
 #include "common/CliRunner.h"
 #include "common/TestEnvironment.h"
-#include "shell/Lingua.h"
+#include "shell/Language.h"
 
 #include <QDir>
 #include <QFile>
@@ -92,9 +92,9 @@ void TestCliLingua::choice()
 {
     QFETCH(QString, sistema);
     QFETCH(QString, lingua);
-    QCOMPARE(lingua::scegli(QLocale(sistema), {QStringLiteral("en")}).name(), lingua);
+    QCOMPARE(language::scegli(QLocale(sistema), {QStringLiteral("en")}).name(), lingua);
     // The translation is built into the library both programs link.
-    QVERIFY(lingua::tradotte().contains(QStringLiteral("en")));
+    QVERIFY(language::tradotte().contains(QStringLiteral("en")));
 }
 
 // A few texts of each command, as the tool says them in each language. LANGUAGE comes before LANG

@@ -1,6 +1,6 @@
 #include "common/CliRunner.h"
 #include "common/TestEnvironment.h"
-#include "records/BloccoCartella.h"
+#include "records/FolderLock.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -266,7 +266,7 @@ void TestCliRecords::loadCheckReportsDamageWithoutWriting()
 
 void TestCliRecords::changesWaitForTheFolder()
 {
-    BloccoCartella held(m_dir->path()); // as the running program holds it
+    FolderLock held(m_dir->path()); // as the running program holds it
     QVERIFY(held.acquisisci());
     const QList<QStringList> changes = {
         {QStringLiteral("phonebook"), QStringLiteral("add"), QStringLiteral("--name=A"),

@@ -1,7 +1,7 @@
 #include "Peers.h"
 
 #include "common/RecordingPrompter.h"
-#include "records/CCodaStore.h"
+#include "records/QueueStore.h"
 
 #include "common/TestEnvironment.h"
 
@@ -168,7 +168,7 @@ void Peer::stop()
 QList<int> pendingStates(const QString& dir, int* sent)
 {
     RecordingPrompter prompter;
-    CCodaStore store(dir);
+    QueueStore store(dir);
     if (store.CaricaCode(prompter, false).damaged())
         return {-1};
     QList<int> out;

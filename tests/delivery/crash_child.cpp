@@ -3,15 +3,15 @@
 // On stdout it acknowledges each message once the queue files hold it: "queued TEXT".
 // Usage: brevo_crash_child DATADIR PREFIX COUNT (COUNT 0: only deliver what is queued). The password
 // comes from the credential store, as after a restart.
-#include "delivery/CDispatcher.h"
 #include "delivery/CurlHttpClient.h"
-#include "providers/Credenziali.h"
-#include "providers/CredenzialiProtezione.h"
+#include "delivery/Dispatcher.h"
+#include "providers/CredentialSeal.h"
+#include "providers/Credentials.h"
 #include "providers/LoadProviders.h"
-#include "records/BloccoCartella.h"
-#include "records/CCodaStore.h"
 #include "records/Clock.h"
+#include "records/FolderLock.h"
 #include "records/Prompter.h"
+#include "records/QueueStore.h"
 #include "records/Registry.h"
 
 #include <QCoreApplication>
@@ -43,24 +43,24 @@ int main(int argc, char** argv)
     const QByteArray prefix = argv[2];
     const int count = QByteArray(argv[3]).toInt();
 
-    BloccoCartella lock(dir);
+    FolderLock lock(dir);
     if (!lock.acquisisci()) {
         std::fprintf(stderr, "%s\n", lock.messaggioOccupata().toUtf8().constData());
         return 3;
     }
     ErrPrompter prompter;
-    CCodaStore coda(dir);
+    QueueStore coda(dir);
     if (coda.CaricaCode(prompter).damaged())
         return 4;
     coda.attivaSalvataggioContinuo(&prompter);
     const LoadedProviders providers = LoadProvidersFile(dir + QStringLiteral("/settings.cfg"), prompter);
     setHttpClient(std::make_shared<CurlHttpClient>());
 
-    CDispatcher d(coda, prompter, Clock::system());
+    Dispatcher d(coda, prompter, Clock::system());
     d.impostaProvider(providers.providers);
     Registry registro;
-    CredenzialiProtezione protezione;
-    Credenziali credenziali(registro, protezione);
+    CredentialSeal protezione;
+    Credentials credenziali(registro, protezione);
     d.impostaCredenziali(&credenziali);
 
     int added = 0;

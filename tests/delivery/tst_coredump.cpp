@@ -1,7 +1,7 @@
 #include "Peers.h"
 #include "common/RecordingPrompter.h"
 #include "common/TestEnvironment.h"
-#include "records/CCodaStore.h"
+#include "records/QueueStore.h"
 
 #include <QDir>
 #include <QProcess>
@@ -73,7 +73,7 @@ private Q_SLOTS:
                 "password=<password>\ntesto=<testo>\n");
         {
             RecordingPrompter prompter;
-            CCodaStore store(dir);
+            QueueStore store(dir);
             CSMS m;
             m.orario = program ? 2'100'000'000 : 1; // the program is to sit idle, not deliver
             m.provider = "Muto";

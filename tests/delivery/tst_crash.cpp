@@ -1,9 +1,9 @@
 #include "Peers.h"
 #include "common/RecordingPrompter.h"
 #include "common/TestEnvironment.h"
-#include "providers/Credenziali.h"
-#include "providers/CredenzialiProtezione.h"
-#include "records/CCodaStore.h"
+#include "providers/CredentialSeal.h"
+#include "providers/Credentials.h"
+#include "records/QueueStore.h"
 #include "records/Registry.h"
 
 #include <QProcess>
@@ -77,8 +77,8 @@ private Q_SLOTS:
                                "\n#page=cgi-bin/sendsms\n#okstring=Accepted for delivery\n#chars=14\n"
                                "username=<login>\npassword=<password>\nto=<natpref><numero>\ntext=<testo>\n");
         Registry registry;
-        CredenzialiProtezione protection;
-        QVERIFY(Credenziali(registry, protection)
+        CredentialSeal protection;
+        QVERIFY(Credentials(registry, protection)
                     .memorizza("Kannel", peers::Kannel::kUser, peers::Kannel::kPassword) == std::nullopt);
     }
     void cleanupTestCase() { m_kannel.stop(); }
@@ -99,7 +99,7 @@ private Q_SLOTS:
         const auto check = [&](bool final) {
             // Loaded as the next start loads them, without keeping copies.
             RecordingPrompter prompter;
-            CCodaStore store(m_data);
+            QueueStore store(m_data);
             QVERIFY(!store.CaricaCode(prompter, false).damaged());
             QVERIFY2(prompter.boxes().isEmpty(), qPrintable(prompter.texts().join(u'\n')));
             const QStringList p = texts(store.listaInAttesa), s = texts(store.listaSpediti);

@@ -1,12 +1,12 @@
 #include "common/RecordingPrompter.h"
 #include "common/SmallDisk.h"
 #include "common/TestEnvironment.h"
-#include "delivery/CDispatcher.h"
-#include "delivery/CTimerConnessione.h"
-#include "delivery/ControlloOnline.h"
-#include "delivery/LineaCommutata.h"
-#include "providers/Credenziali.h"
-#include "providers/CredenzialiProtezione.h"
+#include "delivery/ConnectionTimer.h"
+#include "delivery/DialUpLine.h"
+#include "delivery/Dispatcher.h"
+#include "delivery/OnlineCheck.h"
+#include "providers/CredentialSeal.h"
+#include "providers/Credentials.h"
 #include "records/Clock.h"
 #include "records/Registry.h"
 
@@ -75,7 +75,7 @@ private:
     std::shared_ptr<GatewayLog> m_log;
 };
 
-class FakeLine : public LineaCommutata
+class FakeLine : public DialUpLine
 {
 public:
     bool reachable = true;
@@ -113,20 +113,20 @@ struct Fixture
 {
     QTemporaryDir dir;
     QString cartella;
-    CCodaStore coda{cartella};
+    QueueStore coda{cartella};
     ThreadPrompter prompter;
     FixedClock clock{at(10, 0)};
     ScopedClock scoped{clock};
     OpzioniInvio opzioni;
     std::shared_ptr<GatewayLog> log = std::make_shared<GatewayLog>();
     FakeLine line;
-    CDispatcher d{coda, prompter, clock};
-    QSignalSpy ends{&d, &CDispatcher::cicloTerminato};
-    QSignalSpy button{&d, &CDispatcher::invioOraAbilitato};
-    QSignalSpy beeps{&d, &CDispatcher::beep};
-    QSignalSpy close{&d, &CDispatcher::ChiudiDopoInvio};
-    QSignalSpy delivered{&d, &CDispatcher::consegnato};
-    QSignalSpy images{&d, &CDispatcher::immagineMessaggio};
+    Dispatcher d{coda, prompter, clock};
+    QSignalSpy ends{&d, &Dispatcher::cicloTerminato};
+    QSignalSpy button{&d, &Dispatcher::invioOraAbilitato};
+    QSignalSpy beeps{&d, &Dispatcher::beep};
+    QSignalSpy close{&d, &Dispatcher::ChiudiDopoInvio};
+    QSignalSpy delivered{&d, &Dispatcher::consegnato};
+    QSignalSpy images{&d, &Dispatcher::immagineMessaggio};
 
     explicit Fixture(const QList<QByteArray>& providers = {"Blu"}, const QString& in = {})
         : cartella(in.isEmpty() ? dir.path() : in)
@@ -138,7 +138,7 @@ struct Fixture
             list.emplace_back(std::make_unique<FakeProvider>(p, log));
         d.impostaProvider(list);
     }
-    CCodaStore::Nodo add(qint32 orario, quint8 stato = CSMS::InAttesa, const QByteArray& provider = "Blu",
+    QueueStore::Nodo add(qint32 orario, quint8 stato = CSMS::InAttesa, const QByteArray& provider = "Blu",
                          const QByteArray& text = {})
     {
         CSMS m;
@@ -272,14 +272,14 @@ void TestDispatcher::failedMessagesAreSkippedLater()
     Fixture f;
     f.add(at(9, 0));
     f.log->fail = true;
-    QSignalSpy outcomes(&f.d, &CDispatcher::tentativo);
+    QSignalSpy outcomes(&f.d, &Dispatcher::tentativo);
     QVERIFY(f.run());
     // The sender's reason travels with the outcome.
     QCOMPARE(outcomes.size(), 1);
     QCOMPARE(outcomes.first().first().value<TentativoInvio>().motivo,
              QStringLiteral("rifiutato dal gestore finto"));
     QCOMPARE(f.pendingStates(), QList<quint8>{CSMS::Fallito});
-    QCOMPARE(f.images.last().at(1).toInt(), CDispatcher::kImmagineFallito);
+    QCOMPARE(f.images.last().at(1).toInt(), Dispatcher::kImmagineFallito);
     QCOMPARE(f.delivered.count(), 0);
 
     f.log->fail = false;
@@ -302,7 +302,7 @@ void TestDispatcher::missingProviderStaysPending()
         QCOMPARE(box.caption, QStringLiteral("Errore"));
         QCOMPARE(box.icon, Prompter::Icon::Stop);
         QCOMPARE(f.pendingStates(), QList<quint8>{CSMS::InAttesa});
-        QCOMPARE(f.images.last().at(1).toInt(), CDispatcher::kImmagineFallito);
+        QCOMPARE(f.images.last().at(1).toInt(), Dispatcher::kImmagineFallito);
         QCOMPARE(f.ends.last().first().toInt(), 1); // it counts as an attempt
     }
     // Shown on the user-interface thread while the worker waited.
@@ -335,8 +335,8 @@ void TestDispatcher::passwordFromTheCredentialStore()
     QFETCH(QByteArray, expected);
     Fixture f;
     Registry registry(f.dir.filePath(QStringLiteral("registry.ini")));
-    CredenzialiProtezione protection(f.dir.filePath(QStringLiteral("key/secret.key")));
-    Credenziali store(registry, protection);
+    CredentialSeal protection(f.dir.filePath(QStringLiteral("key/secret.key")));
+    Credentials store(registry, protection);
     QVERIFY(store.memorizza("BLU", "mario", "stored") == std::nullopt);
     f.d.impostaCredenziali(&store);
     ProviderList list;
@@ -372,15 +372,15 @@ void TestDispatcher::unreadablePasswordFailsTheMessage()
     Fixture f;
     const QString keyPath = f.dir.filePath(QStringLiteral("key/secret.key"));
     Registry registry(f.dir.filePath(QStringLiteral("registry.ini")));
-    CredenzialiProtezione protection(keyPath);
-    Credenziali store(registry, protection);
+    CredentialSeal protection(keyPath);
+    Credentials store(registry, protection);
     QVERIFY(store.memorizza("Blu", "mario", "segreta") == std::nullopt);
     if (damage == QLatin1String("chmod")) {
         QVERIFY(QFile::setPermissions(keyPath, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup));
     } else if (damage == QLatin1String("delete")) {
         QVERIFY(QFile::remove(keyPath));
     } else {
-        const QByteArray key = Credenziali::kChiave + "Blu";
+        const QByteArray key = Credentials::kChiave + "Blu";
         auto v = registry.enumValue(key, 0, 1024);
         QVERIFY(v);
         v->data[v->data.size() - 1] = char(v->data.back() ^ 1);
@@ -391,7 +391,7 @@ void TestDispatcher::unreadablePasswordFailsTheMessage()
     list.emplace_back(std::make_unique<FakeProvider>("Blu", f.log, true));
     f.d.impostaProvider(list);
     f.opzioni.NoFinestreErrore = silent;
-    QSignalSpy outcomes(&f.d, &CDispatcher::tentativo);
+    QSignalSpy outcomes(&f.d, &Dispatcher::tentativo);
 
     f.add(at(9, 0));
     f.add(at(9, 1));
@@ -430,7 +430,7 @@ void TestDispatcher::stopLeavesTheMessageInFlightPending()
     f.log->fail = givenUp;
     f.add(at(9, 0), CSMS::InAttesa, "Blu", "first");
     f.add(at(9, 1), CSMS::InAttesa, "Blu", "second");
-    QSignalSpy outcomes(&f.d, &CDispatcher::tentativo);
+    QSignalSpy outcomes(&f.d, &Dispatcher::tentativo);
     f.d.AvviaInvio();
     QTRY_VERIFY_WITH_TIMEOUT(f.log->entered.available() > 0, 5000);
     f.d.interrompi();
@@ -443,7 +443,7 @@ void TestDispatcher::stopLeavesTheMessageInFlightPending()
     QCOMPARE(f.pendingStates(),
              givenUp ? (QList<quint8>{CSMS::InAttesa, CSMS::InAttesa}) : QList<quint8>{CSMS::InAttesa});
     QCOMPARE(f.images.last().at(1).toInt(),
-             givenUp ? CDispatcher::kImmagineInAttesa : CDispatcher::kImmagineInInvio);
+             givenUp ? Dispatcher::kImmagineInAttesa : Dispatcher::kImmagineInInvio);
     QCOMPARE(f.delivered.count(), givenUp ? 0 : 1);
 
     // The next run starts afresh.
@@ -500,7 +500,7 @@ void TestDispatcher::closeAfterTheRun()
     f.log->fail = fails;
     f.add(planned);
     bool runningWhenClosed = true;
-    connect(&f.d, &CDispatcher::ChiudiDopoInvio, &f.d, [&] { runningWhenClosed = f.d.invioInCorso(); });
+    connect(&f.d, &Dispatcher::ChiudiDopoInvio, &f.d, [&] { runningWhenClosed = f.d.invioInCorso(); });
     QVERIFY(f.run());
     QCOMPARE(f.close.count(), closes ? 1 : 0);
     if (closes)
@@ -580,7 +580,7 @@ void TestDispatcher::waitsLongerThanOneTimerAreSteps()
     f.opzioni.SpedisciSecondoOrario = true;
     const qint32 due = at(10, 0) + 40 * 86400; // 40 days ahead
     f.add(due);
-    QCOMPARE(qint64(f.d.intervalloTimerMs()), CDispatcher::kAttesaMassimaMs);
+    QCOMPARE(qint64(f.d.intervalloTimerMs()), Dispatcher::kAttesaMassimaMs);
 
     f.clock.set(at(10, 0) + 2147483); // the first step has passed
     f.d.OnTimerCoda();
@@ -643,7 +643,7 @@ void TestDispatcher::dialUpMessages()
     QFETCH(QStringList, captions);
     Fixture f;
     f.line.reachable = reachable;
-    f.line.answer = listing ? LineaCommutata::Esito::Fatto : LineaCommutata::Esito::SenzaServizio;
+    f.line.answer = listing ? DialUpLine::Esito::Fatto : DialUpLine::Esito::SenzaServizio;
     QCOMPARE(f.d.ControllaRas(), rasOk);
     QCOMPARE(f.d.Disconnetti(), hungUp);
     QStringList gotCaptions;
@@ -655,12 +655,12 @@ void TestDispatcher::dialUpMessages()
 
 void TestDispatcher::connectionTimer()
 {
-    struct Online : ControlloOnline
+    struct Online : OnlineCheck
     {
         bool up = false;
         bool connesso() override { return up; }
     } online;
-    CTimerConnessione t(online);
+    ConnectionTimer t(online);
     int checks = 0, sends = 0;
     bool asSoonAsConnected = true;
     t.avviaControlloVersione = [&] { ++checks; };
@@ -688,7 +688,7 @@ void TestDispatcher::connectionTimer()
 // Both would otherwise deadlock here, since the answer comes only when the UI thread lets it go.
 void TestDispatcher::slowManagerNeverHoldsTheWindow()
 {
-    struct SlowOnline : ControlloOnline
+    struct SlowOnline : OnlineCheck
     {
         QSemaphore letGo;
         std::atomic<int> asked = 0;
@@ -702,7 +702,7 @@ void TestDispatcher::slowManagerNeverHoldsTheWindow()
         }
     } online;
     {
-        CTimerConnessione t(online);
+        ConnectionTimer t(online);
         int sends = 0;
         t.inviaAppenaConnesso = [] { return true; };
         t.inviaOra = [&] { ++sends; };

@@ -2,9 +2,9 @@
 #include "common/CliRunner.h"
 #include "common/RecordingPrompter.h"
 #include "common/TestEnvironment.h"
-#include "records/CCodaStore.h"
-#include "records/DiarioCoda.h"
-#include "records/ScritturaCode.h"
+#include "records/QueueJournal.h"
+#include "records/QueueStore.h"
+#include "records/QueueWriter.h"
 
 #include <QDir>
 #include <QProcess>
@@ -39,7 +39,7 @@ class TestJournalSend : public QObject
     {
         settings(dir);
         RecordingPrompter prompter;
-        CCodaStore store(dir);
+        QueueStore store(dir);
         for (int i = 0; i < kMessages; ++i) {
             CSMS m = peers::Kannel::messaggio(tag + '-' + QByteArray::number(i));
             store.AggiungiMessaggio(m);
@@ -109,8 +109,8 @@ private Q_SLOTS:
         const QByteArray tag = "row" + QByteArray::number(++rows);
         told.replace('@', tag);
         killedMidRun(dir.path(), tag);
-        const QString journal = dir.filePath(DiarioCoda::kNomeFile);
-        const QString pending = dir.filePath(CCodaStore::kFilePending);
+        const QString journal = dir.filePath(QueueJournal::kNomeFile);
+        const QString pending = dir.filePath(QueueStore::kFilePending);
         if (damage == QLatin1String("unreadable")) {
             QVERIFY(QFile::rename(journal, journal + QStringLiteral(".x")));
             if (::geteuid() == 0) {
@@ -134,10 +134,10 @@ private Q_SLOTS:
             // The pending file of before the run, as a backup would bring it back, beside the
             // journal of the run: it still holds the six delivered.
             CListaSMS all;
-            CCodaStore::leggiFile(pending, all);
+            QueueStore::leggiFile(pending, all);
             QCOMPARE(int(all.size()), kMessages);
             all.pop_back(); // and is not quite the one the journal started from
-            testenv::writeFile(pending, scritturaCode::serializza(all));
+            testenv::writeFile(pending, queueWriter::serializza(all));
         } else if (damage == QLatin1String("huge")) {
             const int fd = ::open(QFile::encodeName(journal).constData(), O_WRONLY);
             QVERIFY(fd >= 0);
@@ -181,16 +181,16 @@ private Q_SLOTS:
         settings(here.path());
         {
             RecordingPrompter prompter;
-            CCodaStore store(other.path());
+            QueueStore store(other.path());
             store.attivaSalvataggioContinuo(&prompter);
             CSMS m = peers::Kannel::messaggio("foreign-0");
             store.AggiungiMessaggio(m);
-            CCodaStore empty(here.path());
+            QueueStore empty(here.path());
             empty.attivaSalvataggioContinuo(&prompter);
             QVERIFY(empty.SalvaCode(prompter));
         }
-        testenv::writeFile(here.filePath(DiarioCoda::kNomeFile),
-                           testenv::readFile(other.filePath(DiarioCoda::kNomeFile)));
+        testenv::writeFile(here.filePath(QueueJournal::kNomeFile),
+                           testenv::readFile(other.filePath(QueueJournal::kNomeFile)));
         const qsizetype before = m_kannel.received().size();
         const CliRun first = runCli(here.path(), {QStringLiteral("send")});
         QCOMPARE(first.code, 1);

@@ -96,7 +96,7 @@ void TestNetworkManager::noBusAtAll()
 {
     NetworkManagerDBus nm(QStringLiteral("unix:path=") + m_dir.filePath(QStringLiteral("nobody-listens")));
     QVERIFY(!nm.disponibile());
-    QCOMPARE(nm.riaggancia(), LineaCommutata::Esito::NonRaggiungibile);
+    QCOMPARE(nm.riaggancia(), DialUpLine::Esito::NonRaggiungibile);
     // Without a manager the online check falls back to the routing table.
     QCOMPARE(nm.connesso(), NetworkManagerDBus::rottaPredefinita());
 }
@@ -105,7 +105,7 @@ void TestNetworkManager::busWithoutManager()
 {
     NetworkManagerDBus nm(m_nm.address());
     QVERIFY(!nm.disponibile());
-    QCOMPARE(nm.riaggancia(), LineaCommutata::Esito::NonRaggiungibile);
+    QCOMPARE(nm.riaggancia(), DialUpLine::Esito::NonRaggiungibile);
 }
 
 void TestNetworkManager::hangsUpTheFirstDialUpConnection()
@@ -120,7 +120,7 @@ void TestNetworkManager::hangsUpTheFirstDialUpConnection()
     NetworkManagerDBus nm(m_nm.address());
     QVERIFY(nm.disponibile());
     // Nothing active: listed, nothing to hang up.
-    QCOMPARE(nm.riaggancia(), LineaCommutata::Esito::Fatto);
+    QCOMPARE(nm.riaggancia(), DialUpLine::Esito::Fatto);
 
     const auto addConnection = [&](const char* type, const char* id) {
         const QString conn =
@@ -139,7 +139,7 @@ void TestNetworkManager::hangsUpTheFirstDialUpConnection()
     const QString mobile = addConnection("gsm", "mobile");
     QVERIFY(!wired.isEmpty() && !mobile.isEmpty());
 
-    QCOMPARE(nm.riaggancia(), LineaCommutata::Esito::Fatto);
+    QCOMPARE(nm.riaggancia(), DialUpLine::Esito::Fatto);
     const QString calls = m_nm.call(kNmPath, QStringLiteral("org.freedesktop.DBus.Mock.GetMethodCalls"),
                                     {QStringLiteral("DeactivateConnection")});
     QVERIFY2(calls.contains(mobile), qPrintable(calls));
@@ -149,7 +149,7 @@ void TestNetworkManager::hangsUpTheFirstDialUpConnection()
     QVERIFY2(active.contains(wired) && !active.contains(mobile), qPrintable(active));
 
     // The wired line is never hung up.
-    QCOMPARE(nm.riaggancia(), LineaCommutata::Esito::Fatto);
+    QCOMPARE(nm.riaggancia(), DialUpLine::Esito::Fatto);
     const QString after = m_nm.call(kNmPath, QStringLiteral("org.freedesktop.DBus.Mock.GetMethodCalls"),
                                     {QStringLiteral("DeactivateConnection")});
     QCOMPARE(after.count(mobile), 1);

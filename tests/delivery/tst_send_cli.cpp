@@ -1,10 +1,10 @@
 #include "Peers.h"
 #include "common/RecordingPrompter.h"
 #include "common/TestEnvironment.h"
-#include "providers/Credenziali.h"
-#include "providers/CredenzialiProtezione.h"
-#include "records/BloccoCartella.h"
-#include "records/CCodaStore.h"
+#include "providers/CredentialSeal.h"
+#include "providers/Credentials.h"
+#include "records/FolderLock.h"
+#include "records/QueueStore.h"
 #include "records/Registry.h"
 
 #include <QJsonArray>
@@ -219,7 +219,7 @@ private Q_SLOTS:
         const QByteArray before = testenv::readFile(dir + QStringLiteral("/codaSMS.dat"));
         const QByteArray sentBefore = testenv::readFile(dir + QStringLiteral("/sentSMS.dat"));
         const qsizetype arrived = m_kannel.received().size();
-        BloccoCartella held(dir);
+        FolderLock held(dir);
         QVERIFY(held.acquisisci());
         const CliRun r = cli(dir, {QStringLiteral("send")});
         QCOMPARE(r.code, 1);
@@ -237,7 +237,7 @@ private Q_SLOTS:
         {
             // Written here rather than by 300 runs of the tool.
             RecordingPrompter prompter;
-            CCodaStore store(dir);
+            QueueStore store(dir);
             for (int i = 0; i < n; ++i) {
                 CSMS m = peers::Kannel::messaggio("t" + QByteArray::number(i));
                 store.AggiungiMessaggio(m);
@@ -294,7 +294,7 @@ private Q_SLOTS:
         QVERIFY(queue(dir, QStringLiteral("uno"), QStringLiteral("Chiuso")));
         QVERIFY(queue(dir, QStringLiteral("due"), QStringLiteral("Chiuso")));
 
-        const QString key = CredenzialiProtezione::defaultKeyPath();
+        const QString key = CredentialSeal::defaultKeyPath();
         const QFile::Permissions mode = QFile::permissions(key);
         const auto restore = qScopeGuard([&] {
             QFile::setPermissions(key, mode);
@@ -303,7 +303,7 @@ private Q_SLOTS:
         });
         if (tamper) {
             Registry registry;
-            const QByteArray k = Credenziali::kChiave + "Chiuso";
+            const QByteArray k = Credentials::kChiave + "Chiuso";
             auto v = registry.enumValue(k, 0, 1024);
             QVERIFY(v);
             v->data[v->data.size() - 1] = char(v->data.back() ^ 1);

@@ -2,7 +2,7 @@
 #include "common/RecordingPrompter.h"
 #include "common/SmallDisk.h"
 #include "common/TestEnvironment.h"
-#include "records/CCodaStore.h"
+#include "records/QueueStore.h"
 
 #include <QElapsedTimer>
 #include <QProcess>
@@ -29,9 +29,9 @@ class TestSendSaveFail : public QObject
     static int recorded(const QString& dir, const QString& file)
     {
         RecordingPrompter prompter;
-        CCodaStore store(dir);
+        QueueStore store(dir);
         store.CaricaCode(prompter, false);
-        return int(file == CCodaStore::kFileSent ? store.listaSpediti.size() : store.listaInAttesa.size());
+        return int(file == QueueStore::kFileSent ? store.listaSpediti.size() : store.listaInAttesa.size());
     }
 
 private Q_SLOTS:
@@ -56,7 +56,7 @@ private Q_SLOTS:
         const int n = 150;
         {
             RecordingPrompter prompter;
-            CCodaStore store(dir);
+            QueueStore store(dir);
             for (int i = 0; i < n; ++i) {
                 CSMS m = peers::Kannel::messaggio("messaggio " + QByteArray::number(i) + " in due");
                 m.caratteriMax = 10;
@@ -71,11 +71,11 @@ private Q_SLOTS:
         QVERIFY(p.waitForStarted());
         QElapsedTimer t;
         t.start();
-        while (recorded(dir, CCodaStore::kFileSent) < 1 && t.elapsed() < 30'000)
+        while (recorded(dir, QueueStore::kFileSent) < 1 && t.elapsed() < 30'000)
             QThread::msleep(5);
         QVERIFY(disk.fill());
         QVERIFY(p.waitForFinished(60'000));
-        const int onDisk = recorded(dir, CCodaStore::kFileSent);
+        const int onDisk = recorded(dir, QueueStore::kFileSent);
         disk.drain();
         const QByteArray err = p.readAllStandardError();
         QCOMPARE(p.exitStatus(), QProcess::NormalExit);
@@ -89,7 +89,7 @@ private Q_SLOTS:
             (m_kannel.waitForReceived(int(before) + 2 * (onDisk + 1)).size() - before) / 2;
         QThread::msleep(300);
         QCOMPARE((m_kannel.received().size() - before) / 2, qsizetype(onDisk + 1));
-        QCOMPARE(recorded(dir, CCodaStore::kFilePending), n - onDisk);
+        QCOMPARE(recorded(dir, QueueStore::kFilePending), n - onDisk);
         qInfo("disk full during the run: %lld delivered in the run, %d on disk as sent", qlonglong(delivered),
               sentOnDisk);
         QVERIFY(sentOnDisk < n - 1);
@@ -102,8 +102,8 @@ private Q_SLOTS:
         QThread::msleep(300);
         const qsizetype total = m_kannel.received().size() - before;
         QVERIFY2(total >= 2 * n && total <= 2 * (n + 1), qPrintable(QString::number(total)));
-        QCOMPARE(recorded(dir, CCodaStore::kFileSent), n);
-        QCOMPARE(recorded(dir, CCodaStore::kFilePending), 0);
+        QCOMPARE(recorded(dir, QueueStore::kFileSent), n);
+        QCOMPARE(recorded(dir, QueueStore::kFilePending), 0);
     }
 };
 

@@ -1,8 +1,8 @@
 #include "Peers.h"
 #include "common/RecordingPrompter.h"
 #include "common/TestEnvironment.h"
-#include "records/BloccoCartella.h"
-#include "records/CCodaStore.h"
+#include "records/FolderLock.h"
+#include "records/QueueStore.h"
 
 #include <QElapsedTimer>
 #include <QProcess>
@@ -47,7 +47,7 @@ class TestSendSignals : public QObject
                            "1.4\n[Muto]\n" + http + "#page=silent\n[Goccia]\n" + http +
                                "#page=drip\n[Posta]\n#mode=MAIL\n#address=<natpref><numero>@sms.example\n");
         RecordingPrompter prompter;
-        CCodaStore store(f.dir);
+        QueueStore store(f.dir);
         CSMS m;
         m.orario = 1;
         m.provider = provider;
@@ -144,7 +144,7 @@ private Q_SLOTS:
         int sent = -1;
         QCOMPARE(peers::pendingStates(f.dir, &sent), QList<int>{CSMS::InAttesa});
         QCOMPARE(sent, 0);
-        QVERIFY(!QFile::exists(f.dir + u'/' + BloccoCartella::kNomeFile));
+        QVERIFY(!QFile::exists(f.dir + u'/' + FolderLock::kNomeFile));
         if (provider == "Posta") {
             const qint64 child = testenv::readFile(f.pidFile).trimmed().toLongLong();
             const auto cleanup = qScopeGuard([child] {
@@ -232,7 +232,7 @@ private Q_SLOTS:
             longestToExit = qMax(longestToExit, t.elapsed());
             QCOMPARE(p->exitStatus(), QProcess::NormalExit);
             QCOMPARE(p->exitCode(), 1);
-            QVERIFY(!QFile::exists(f.dir + u'/' + BloccoCartella::kNomeFile));
+            QVERIFY(!QFile::exists(f.dir + u'/' + FolderLock::kNomeFile));
             QCOMPARE(peers::pendingStates(f.dir), QList<int>{CSMS::InAttesa});
         }
         qInfo("signals caught at most %lld us after the start; exit at most %lld ms after the signal",

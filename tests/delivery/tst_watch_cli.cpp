@@ -2,8 +2,8 @@
 #include "common/CliRunner.h"
 #include "common/RecordingPrompter.h"
 #include "common/TestEnvironment.h"
-#include "records/BloccoCartella.h"
-#include "records/CCodaStore.h"
+#include "records/FolderLock.h"
+#include "records/QueueStore.h"
 
 #include <QDateTime>
 #include <QDeadlineTimer>
@@ -141,8 +141,8 @@ private Q_SLOTS:
         QCOMPARE(p->exitCode(), 0);
         QCOMPARE(m_kannel.received().size(), before + 2);
         QCOMPARE(peers::pendingStates(dir), QList<int>{});
-        QVERIFY(!QFile::exists(dir + QStringLiteral("/") + BloccoCartella::kNomeFile) ||
-                BloccoCartella(dir).acquisisci());
+        QVERIFY(!QFile::exists(dir + QStringLiteral("/") + FolderLock::kNomeFile) ||
+                FolderLock(dir).acquisisci());
     }
 
     // Reset twice in the middle of a message of three parts, then through: delivered once, the
@@ -198,7 +198,7 @@ private Q_SLOTS:
     {
         const QString dir = folder(formCfg("ok", 0));
         QCOMPARE(queueAdd(dir, QStringLiteral("Prova"), QStringLiteral("attesa")).code, 0);
-        auto lock = std::make_unique<BloccoCartella>(dir);
+        auto lock = std::make_unique<FolderLock>(dir);
         QVERIFY(lock->acquisisci());
         auto p = watch(dir);
         QVERIFY(p->waitForStarted());
@@ -207,7 +207,7 @@ private Q_SLOTS:
         lock.reset();
         QVERIFY(poll([&] { return sent(dir) == 1; }));
         // The folder is free again between runs: the program (or any command) can take it.
-        QVERIFY(poll([&] { return BloccoCartella(dir).acquisisci(); }, 5000));
+        QVERIFY(poll([&] { return FolderLock(dir).acquisisci(); }, 5000));
         QVERIFY(stop(*p));
         QCOMPARE(p->exitCode(), 0);
         QCOMPARE(texts(QStringLiteral("ok")).join(u'|'), QStringLiteral("attesa"));

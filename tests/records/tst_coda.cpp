@@ -1,7 +1,7 @@
 #include "common/RecordingPrompter.h"
 #include "common/TestEnvironment.h"
-#include "records/CCodaStore.h"
 #include "records/Clock.h"
+#include "records/QueueStore.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -77,13 +77,13 @@ void TestCoda::init()
 
 void TestCoda::noFilesStartEmptyAndSaveTwoBytes()
 {
-    CCodaStore store(m_dir->path());
+    QueueStore store(m_dir->path());
     const auto r = store.CaricaCode(m_prompter);
     QVERIFY(!r.damaged());
     QVERIFY(store.listaInAttesa.empty());
     QVERIFY(store.listaSpediti.empty());
     QVERIFY(m_prompter.boxes().isEmpty());
-    QSignalSpy saved(&store, &CCodaStore::codeSalvate);
+    QSignalSpy saved(&store, &QueueStore::codeSalvate);
     QVERIFY(store.SalvaCode(m_prompter));
     QCOMPARE(saved.count(), 1);
     QCOMPARE(testenv::readFile(path(QStringLiteral("codaSMS.dat"))), QByteArray::fromHex("0000"));
@@ -98,7 +98,7 @@ void TestCoda::loadAppliesConsistencyRules()
     testenv::writeFile(path(QStringLiteral("sentSMS.dat")),
                        fileOf({message(1, "a", CSMS::InAttesa), message(2, "b", CSMS::Spedito),
                                message(3, "c", CSMS::InAttesa)}));
-    CCodaStore store(m_dir->path());
+    QueueStore store(m_dir->path());
     const auto r = store.CaricaCode(m_prompter);
     QCOMPARE(r.riattivati, 1);
     QCOMPARE(r.riparati, 2);
@@ -116,7 +116,7 @@ void TestCoda::loadKeepsFileOrder()
 {
     testenv::writeFile(path(QStringLiteral("codaSMS.dat")),
                        fileOf({message(30, "tardi"), message(10, "presto"), message(20, "medio")}));
-    CCodaStore store(m_dir->path());
+    QueueStore store(m_dir->path());
     store.CaricaCode(m_prompter);
     QCOMPARE(texts(store.listaInAttesa), (QByteArrayList{"tardi", "presto", "medio"}));
 }
@@ -135,7 +135,7 @@ void TestCoda::insertionOrder()
 {
     QFETCH(qint32, orario);
     QFETCH(QByteArrayList, order);
-    CCodaStore store(m_dir->path());
+    QueueStore store(m_dir->path());
     for (int hour : {9, 10, 11}) {
         CSMS m = message(hour * 3600, QByteArray::number(hour).constData());
         store.AggiungiMessaggio(m);
@@ -148,11 +148,11 @@ void TestCoda::insertionOrder()
 
 void TestCoda::additionNotifiesTreeThenDispatcher()
 {
-    CCodaStore store(m_dir->path());
+    QueueStore store(m_dir->path());
     QStringList events;
-    connect(&store, &CCodaStore::messaggioAggiunto, this,
-            [&](CCodaStore::Nodo n) { events << QStringLiteral("tree:") + QString::fromLatin1(n->testo); });
-    connect(&store, &CCodaStore::ripianifica, this, [&] { events << QStringLiteral("replan"); });
+    connect(&store, &QueueStore::messaggioAggiunto, this,
+            [&](QueueStore::Nodo n) { events << QStringLiteral("tree:") + QString::fromLatin1(n->testo); });
+    connect(&store, &QueueStore::ripianifica, this, [&] { events << QStringLiteral("replan"); });
     CSMS m = message(5, "x");
     store.AggiungiMessaggio(m);
     QCOMPARE(events, (QStringList{QStringLiteral("tree:x"), QStringLiteral("replan")}));
@@ -162,7 +162,7 @@ void TestCoda::deliveredMessageGoesToTailStamped()
 {
     FixedClock clock(1'000'000);
     ScopedClock scoped(clock);
-    CCodaStore store(m_dir->path());
+    QueueStore store(m_dir->path());
     CSMS old = message(1, "old", CSMS::Spedito);
     store.listaSpediti.push_back(old);
     CSMS a = message(999'999'999, "a");
@@ -170,8 +170,8 @@ void TestCoda::deliveredMessageGoesToTailStamped()
     CSMS b = message(2, "b");
     store.AggiungiMessaggio(b);
 
-    QSignalSpy removed(&store, &CCodaStore::messaggioInRimozione);
-    QSignalSpy moved(&store, &CCodaStore::messaggioSpedito);
+    QSignalSpy removed(&store, &QueueStore::messaggioInRimozione);
+    QSignalSpy moved(&store, &QueueStore::messaggioSpedito);
     store.SpostaInSpediti(std::prev(store.listaInAttesa.end()), m_prompter); // "a", planned far ahead
     QCOMPARE(texts(store.listaInAttesa), QByteArrayList{"b"});
     QCOMPARE(texts(store.listaSpediti), (QByteArrayList{"old", "a"}));
@@ -188,7 +188,7 @@ void TestCoda::deliveredMessageGoesToTailStamped()
 
 void TestCoda::removalSparesMessageInDelivery()
 {
-    CCodaStore store(m_dir->path());
+    QueueStore store(m_dir->path());
     CSMS a = message(1, "a");
     store.AggiungiMessaggio(a);
     store.listaInAttesa.front().stato = CSMS::InInvio;
@@ -202,14 +202,14 @@ void TestCoda::removalSparesMessageInDelivery()
 
 void TestCoda::roundTripOfBothFiles()
 {
-    CCodaStore store(m_dir->path());
+    QueueStore store(m_dir->path());
     for (int i = 0; i < 70000; ++i) { // past the 16-bit count
         CSMS m = message(i, "t");
         store.listaInAttesa.push_back(m);
     }
     store.listaSpediti.push_back(message(7, "sent", CSMS::Spedito));
     QVERIFY(store.SalvaCode(m_prompter));
-    CCodaStore back(m_dir->path());
+    QueueStore back(m_dir->path());
     QVERIFY(!back.CaricaCode(m_prompter).damaged());
     QCOMPARE(back.listaInAttesa, store.listaInAttesa);
     QCOMPARE(back.listaSpediti, store.listaSpediti);
@@ -232,7 +232,7 @@ void TestCoda::damagedFileIsKeptBesideAndReported()
     bytes.chop(10); // the third record is cut short
     testenv::writeFile(path(file), bytes);
 
-    CCodaStore store(m_dir->path());
+    QueueStore store(m_dir->path());
     const auto r = store.CaricaCode(m_prompter);
     QCOMPARE(sent ? r.sentDamaged : r.pendingDamaged, true);
     QCOMPARE(texts(sent ? store.listaSpediti : store.listaInAttesa), (QByteArrayList{"uno", "due"}));
@@ -245,20 +245,20 @@ void TestCoda::damagedFileIsKeptBesideAndReported()
     // the save that follows writes the two readable records, the original bytes stay beside
     QVERIFY(store.SalvaCode(m_prompter));
     QCOMPARE(testenv::readFile(path(file + QStringLiteral(".damaged"))), bytes);
-    CCodaStore again(m_dir->path());
+    QueueStore again(m_dir->path());
     QVERIFY(!again.CaricaCode(m_prompter).damaged());
 
     // a check that only reads leaves no copy behind
     testenv::writeFile(path(file), bytes);
     QFile::remove(path(file + QStringLiteral(".damaged")));
-    CCodaStore check(m_dir->path());
+    QueueStore check(m_dir->path());
     QVERIFY(check.CaricaCode(m_prompter, false).damaged());
     QVERIFY(!QFile::exists(path(file + QStringLiteral(".damaged"))));
 }
 
 void TestCoda::saveFailuresNameTheFile()
 {
-    CCodaStore store(path(QStringLiteral("missing-folder")));
+    QueueStore store(path(QStringLiteral("missing-folder")));
     QVERIFY(!store.SalvaCode(m_prompter));
     QCOMPARE(m_prompter.texts(), (QStringList{QStringLiteral("Impossibile salvare i messaggi in attesa"),
                                               QStringLiteral("Impossibile salvare i messaggi già inviati")}));

@@ -1,11 +1,11 @@
 #include "common/RecordingPrompter.h"
 #include "common/SmallDisk.h"
 #include "common/TestEnvironment.h"
-#include "records/CCodaStore.h"
 #include "records/CRubrica.h"
-#include "records/FileSicuro.h"
+#include "records/CheckedFile.h"
+#include "records/QueueStore.h"
+#include "records/QueueWriter.h"
 #include "records/Registry.h"
-#include "records/ScritturaCode.h"
 
 #include <QDir>
 #include <QTemporaryDir>
@@ -63,7 +63,7 @@ QByteArray queueFile(int n)
     CListaSMS l;
     for (int i = 0; i < n; ++i)
         l.push_back(message(QByteArray("messaggio numero ").append(QByteArray::number(i)).constData()));
-    return scritturaCode::serializza(l);
+    return queueWriter::serializza(l);
 }
 
 bool isRoot()
@@ -107,15 +107,15 @@ void TestHostileDisk::opening_data()
     QTest::addColumn<QString>("what");
     QTest::addColumn<int>("esito");
     QTest::addColumn<QString>("why");
-    QTest::newRow("missing") << "missing" << int(fileSicuro::Esito::Mancante) << "";
-    QTest::newRow("regular") << "regular" << int(fileSicuro::Esito::Aperto) << "";
-    QTest::newRow("link to a file") << "link" << int(fileSicuro::Esito::Aperto) << "";
-    QTest::newRow("broken link") << "broken link" << int(fileSicuro::Esito::Errore) << "non esiste";
-    QTest::newRow("fifo") << "fifo" << int(fileSicuro::Esito::Errore) << "FIFO";
-    QTest::newRow("folder") << "folder" << int(fileSicuro::Esito::Errore) << "cartella";
-    QTest::newRow("link to a device") << "device link" << int(fileSicuro::Esito::Errore) << "dispositivo";
+    QTest::newRow("missing") << "missing" << int(checkedFile::Esito::Mancante) << "";
+    QTest::newRow("regular") << "regular" << int(checkedFile::Esito::Aperto) << "";
+    QTest::newRow("link to a file") << "link" << int(checkedFile::Esito::Aperto) << "";
+    QTest::newRow("broken link") << "broken link" << int(checkedFile::Esito::Errore) << "non esiste";
+    QTest::newRow("fifo") << "fifo" << int(checkedFile::Esito::Errore) << "FIFO";
+    QTest::newRow("folder") << "folder" << int(checkedFile::Esito::Errore) << "cartella";
+    QTest::newRow("link to a device") << "device link" << int(checkedFile::Esito::Errore) << "dispositivo";
     if (!isRoot()) // root reads whatever the mode says
-        QTest::newRow("unreadable") << "unreadable" << int(fileSicuro::Esito::Errore) << "denied";
+        QTest::newRow("unreadable") << "unreadable" << int(checkedFile::Esito::Errore) << "denied";
 }
 
 void TestHostileDisk::opening()
@@ -126,13 +126,13 @@ void TestHostileDisk::opening()
     const QString p = path(QStringLiteral("codaSMS.dat"));
     make(what, p);
     QFile file;
-    const fileSicuro::Apertura a = fileSicuro::apriLettura(p, file); // a FIFO must not block here
+    const checkedFile::Apertura a = checkedFile::apriLettura(p, file); // a FIFO must not block here
     QCOMPARE(int(a.esito), esito);
     QVERIFY2(a.errore.contains(why), qPrintable(a.errore));
-    QCOMPARE(file.isOpen(), a.esito == fileSicuro::Esito::Aperto);
+    QCOMPARE(file.isOpen(), a.esito == checkedFile::Esito::Aperto);
     if (file.isOpen())
         QCOMPARE(file.readAll(), kOld);
-    QCOMPARE(fileSicuro::mancante(p), what == u"missing");
+    QCOMPARE(checkedFile::mancante(p), what == u"missing");
 }
 
 void TestHostileDisk::writing_data()
@@ -163,8 +163,8 @@ void TestHostileDisk::writing()
     };
     const bool existed = ::lstat(QFile::encodeName(p).constData(), &before) == 0;
 
-    fileSicuro::ErroreScrittura e;
-    QCOMPARE(fileSicuro::scrivi(p, "new", fileSicuro::Sincronizza::Si, &e), written);
+    checkedFile::ErroreScrittura e;
+    QCOMPARE(checkedFile::scrivi(p, "new", checkedFile::Sincronizza::Si, &e), written);
     QVERIFY2(e.perche.contains(why), qPrintable(e.perche));
     struct stat after
     {
@@ -177,13 +177,14 @@ void TestHostileDisk::writing()
     if (what == u"link") // written at its target, beside which the temporary file was made
         QCOMPARE(testenv::readFile(path(QStringLiteral("elsewhere/real"))), QByteArray("new"));
     if (!written)
-        QCOMPARE(e.fase, fileSicuro::ErroreScrittura::Rifiutato);
+        QCOMPARE(e.fase, checkedFile::ErroreScrittura::Rifiutato);
     for (const QString& dir : {m_dir->path(), path(QStringLiteral("elsewhere"))})
         QVERIFY(QDir(dir).entryList({QStringLiteral("*.tmp.*")}, QDir::AllEntries | QDir::System).isEmpty());
 
     // No folder at all: the plain sentence for a file that cannot be created.
-    QVERIFY(!fileSicuro::scrivi(path(QStringLiteral("no/such/dir/x")), "x", fileSicuro::Sincronizza::No, &e));
-    QCOMPARE(e.fase, fileSicuro::ErroreScrittura::Creazione);
+    QVERIFY(
+        !checkedFile::scrivi(path(QStringLiteral("no/such/dir/x")), "x", checkedFile::Sincronizza::No, &e));
+    QCOMPARE(e.fase, checkedFile::ErroreScrittura::Creazione);
     QCOMPARE(e.testo(QStringLiteral("Impossibile salvare il file rubrica"), QStringLiteral("x")),
              QStringLiteral("Impossibile salvare il file rubrica"));
 }
@@ -207,18 +208,18 @@ void TestHostileDisk::fullDiskKeepsTheOldFile()
     testenv::writeFile(p, old);
     QVERIFY(disk.fill(freePages));
 
-    fileSicuro::ErroreScrittura e;
+    checkedFile::ErroreScrittura e;
     const QByteArray bigger = queueFile(400);
     QVERIFY(bigger.size() > old.size() + 4 * 4096);
-    QVERIFY(!fileSicuro::scrivi(p, bigger, fileSicuro::Sincronizza::Si, &e));
-    QCOMPARE(e.fase, fileSicuro::ErroreScrittura::Scrittura);
+    QVERIFY(!checkedFile::scrivi(p, bigger, checkedFile::Sincronizza::Si, &e));
+    QCOMPARE(e.fase, checkedFile::ErroreScrittura::Scrittura);
     QVERIFY2(e.testo(QString(), QStringLiteral("codaSMS.dat")).contains(QStringLiteral("codaSMS.dat")),
              qPrintable(e.perche));
     QCOMPARE(testenv::readFile(p), old);
     QCOMPARE(QDir(disk.path()).entryList(QDir::Files).size(), 1); // no temporary file left
 
     // The store says so and keeps both files as they were.
-    CCodaStore store(disk.path());
+    QueueStore store(disk.path());
     QVERIFY(!store.CaricaCode(m_prompter).damaged());
     for (int i = 0; i < 300; ++i) {
         CSMS extra = message("in più");
@@ -242,12 +243,12 @@ void TestHostileDisk::leftoversOfAKilledWriter()
         testenv::writeFile(path(name), "x");
     QDir().mkpath(path(QStringLiteral("codaSMS.dat.Dir9zZ")));
 
-    CCodaStore check(m_dir->path());
+    QueueStore check(m_dir->path());
     check.CaricaCode(m_prompter, false); // a reader that does not hold the folder leaves them
     for (const QString& name : removed)
         QVERIFY(QFile::exists(path(name)));
 
-    CCodaStore store(m_dir->path());
+    QueueStore store(m_dir->path());
     store.CaricaCode(m_prompter);
     for (const QString& name : removed)
         QVERIFY2(!QFile::exists(path(name)), qPrintable(name));
@@ -263,7 +264,7 @@ void TestHostileDisk::damagedCopyIsKeptOnce()
     const QByteArray cut = queueFile(3).chopped(5);
     testenv::writeFile(p, cut);
     for (int run = 0; run < 3; ++run) {
-        CCodaStore store(m_dir->path());
+        QueueStore store(m_dir->path());
         const auto r = store.CaricaCode(m_prompter);
         QVERIFY(r.sentDamaged);
         QCOMPARE(r.copiaSent, p + QStringLiteral(".damaged"));
@@ -278,7 +279,7 @@ void TestHostileDisk::damagedCopyIsKeptOnce()
     const QString q = disk.path() + QStringLiteral("/codaSMS.dat");
     testenv::writeFile(q, queueFile(60).chopped(3));
     QVERIFY(disk.fill());
-    const QString copy = fileSicuro::conservaCopiaDanneggiata(q);
+    const QString copy = checkedFile::conservaCopiaDanneggiata(q);
     QCOMPARE(copy, q + QStringLiteral(".damaged"));
     QCOMPARE(testenv::readFile(copy), testenv::readFile(q));
 }
@@ -306,7 +307,7 @@ void TestHostileDisk::queueFilesThatCannotBeRewritten()
     make(what, p);
     testenv::writeFile(path(QStringLiteral("sentSMS.dat")), queueFile(2));
 
-    CCodaStore store(m_dir->path());
+    QueueStore store(m_dir->path());
     const auto r = store.CaricaCode(m_prompter);
     QVERIFY(r.pendingDamaged && r.pendingBloccato && !r.sentDamaged);
     QVERIFY2(m_prompter.texts().first().contains(told), qPrintable(m_prompter.texts().first()));
@@ -333,7 +334,7 @@ void TestHostileDisk::recordsBeyondTheCountAreDamage()
     QByteArray bytes = queueFile(3);
     bytes[0] = 2;
     testenv::writeFile(path(QStringLiteral("codaSMS.dat")), bytes);
-    CCodaStore store(m_dir->path());
+    QueueStore store(m_dir->path());
     const auto r = store.CaricaCode(m_prompter);
     QVERIFY(r.pendingDamaged && !r.pendingBloccato);
     QCOMPARE(store.listaInAttesa.size(), size_t(2));

@@ -1,9 +1,9 @@
 #include "common/RecordingPrompter.h"
 #include "common/TestEnvironment.h"
-#include "records/CCodaStore.h"
 #include "records/Clock.h"
-#include "records/DiarioCoda.h"
-#include "records/ScritturaCode.h"
+#include "records/QueueJournal.h"
+#include "records/QueueStore.h"
+#include "records/QueueWriter.h"
 
 #include <QDir>
 #include <QTemporaryDir>
@@ -39,7 +39,7 @@ struct OnDisk
     explicit OnDisk(const QString& dir)
     {
         RecordingPrompter prompter;
-        CCodaStore store(dir);
+        QueueStore store(dir);
         store.CaricaCode(prompter, false);
         pending = store.listaInAttesa;
         sent = store.listaSpediti;
@@ -53,14 +53,14 @@ struct Files
     CListaSMS pending, sent;
     explicit Files(const QString& dir)
     {
-        CCodaStore::leggiFile(QDir(dir).filePath(CCodaStore::kFilePending), pending);
-        CCodaStore::leggiFile(QDir(dir).filePath(CCodaStore::kFileSent), sent);
+        QueueStore::leggiFile(QDir(dir).filePath(QueueStore::kFilePending), pending);
+        QueueStore::leggiFile(QDir(dir).filePath(QueueStore::kFileSent), sent);
     }
 };
 
 QByteArray journalOf(const QString& dir)
 {
-    return testenv::readFile(QDir(dir).filePath(DiarioCoda::kNomeFile));
+    return testenv::readFile(QDir(dir).filePath(QueueJournal::kNomeFile));
 }
 
 // A folder whose program was killed after queuing five messages and delivering the first three:
@@ -68,7 +68,7 @@ QByteArray journalOf(const QString& dir)
 void killedAfterThreeDeliveries(const QString& dir)
 {
     RecordingPrompter prompter;
-    CCodaStore store(dir);
+    QueueStore store(dir);
     for (const char* t : {"m0", "m1", "m2", "m3", "m4"}) {
         CSMS m = message(1, t);
         store.AggiungiMessaggio(m);
@@ -82,9 +82,9 @@ void killedAfterThreeDeliveries(const QString& dir)
 std::vector<qsizetype> recordStarts(const QByteArray& journal)
 {
     std::vector<qsizetype> starts;
-    for (qsizetype pos = 0; pos + 2 * DiarioCoda::kTestata <= journal.size();) {
+    for (qsizetype pos = 0; pos + 2 * QueueJournal::kTestata <= journal.size();) {
         starts.push_back(pos);
-        pos += 2 * DiarioCoda::kTestata + qFromLittleEndian<quint32>(journal.constData() + pos + 8);
+        pos += 2 * QueueJournal::kTestata + qFromLittleEndian<quint32>(journal.constData() + pos + 8);
     }
     return starts;
 }
@@ -137,7 +137,7 @@ private Q_SLOTS:
 void TestSalvataggio::offByDefault()
 {
     QTemporaryDir dir;
-    CCodaStore store(dir.path());
+    QueueStore store(dir.path());
     CSMS m = message(1, "a");
     store.AggiungiMessaggio(m);
     QCoreApplication::processEvents();
@@ -152,7 +152,7 @@ void TestSalvataggio::everyChangeIsOnDiskAtOnce()
     RecordingPrompter prompter;
     FixedClock clock(5000);
     ScopedClock scoped(clock);
-    CCodaStore store(dir.path());
+    QueueStore store(dir.path());
     store.attivaSalvataggioContinuo(&prompter);
     QCOMPARE(Files(dir.path()).pending.size(), size_t(0)); // written empty when switched on
 
@@ -182,7 +182,7 @@ void TestSalvataggio::everyChangeIsOnDiskAtOnce()
     QVERIFY(prompter.boxes().isEmpty());
 
     // A start now (the holder's load) folds the journal into the files and removes it.
-    CCodaStore reloaded(dir.path());
+    QueueStore reloaded(dir.path());
     const auto loaded = reloaded.CaricaCode(prompter);
     QVERIFY(!loaded.damaged());
     QVERIFY(loaded.modificheRiprese > 200);
@@ -196,7 +196,7 @@ void TestSalvataggio::aDeliveryCostsAFewHundredBytes()
 {
     QTemporaryDir dir;
     RecordingPrompter prompter;
-    CCodaStore store(dir.path());
+    QueueStore store(dir.path());
     for (int i = 0; i < 5000; ++i) {
         CSMS m = message(1, "un messaggio di una certa lunghezza, come tanti altri");
         store.AggiungiMessaggio(m);
@@ -222,7 +222,7 @@ void TestSalvataggio::identicalMessagesDeliveredTogetherStayTwo()
     FixedClock clock(9000);
     ScopedClock scoped(clock);
     {
-        CCodaStore store(dir.path());
+        QueueStore store(dir.path());
         store.attivaSalvataggioContinuo(&prompter);
         for (int i = 0; i < 3; ++i) {
             CSMS m = message(1, "uguale");
@@ -252,7 +252,7 @@ void TestSalvataggio::aKillDuringARewrite()
     QFETCH(bool, sentWritten);
     QTemporaryDir dir;
     RecordingPrompter prompter;
-    CCodaStore store(dir.path());
+    QueueStore store(dir.path());
     store.attivaSalvataggioContinuo(&prompter);
     for (const char* t : {"a", "b", "c", "d"}) {
         CSMS m = message(1, t);
@@ -266,17 +266,17 @@ void TestSalvataggio::aKillDuringARewrite()
     const QByteArray oldJournal = journalOf(dir.path());
 
     // What a rewrite leaves at each moment: the journal names the new files first.
-    const QByteArray newPending = scritturaCode::serializza(store.listaInAttesa);
-    const QByteArray newSent = scritturaCode::serializza(store.listaSpediti);
-    DiarioCoda::Voce checkpoint;
-    checkpoint.tipo = DiarioCoda::Checkpoint;
-    checkpoint.seq = DiarioCoda::leggiBytes(oldJournal).voci.back().seq + 1;
+    const QByteArray newPending = queueWriter::serializza(store.listaInAttesa);
+    const QByteArray newSent = queueWriter::serializza(store.listaSpediti);
+    QueueJournal::Voce checkpoint;
+    checkpoint.tipo = QueueJournal::Checkpoint;
+    checkpoint.seq = QueueJournal::leggiBytes(oldJournal).voci.back().seq + 1;
     checkpoint.punto = checkpoint.seq - 1;
-    checkpoint.pending = DiarioCoda::impronta(newPending);
-    checkpoint.sent = DiarioCoda::impronta(newSent);
+    checkpoint.pending = QueueJournal::impronta(newPending);
+    checkpoint.sent = QueueJournal::impronta(newSent);
     testenv::writeFile(store.pendingPath(), pendingWritten ? newPending : oldPending);
     testenv::writeFile(store.sentPath(), sentWritten ? newSent : oldSent);
-    testenv::writeFile(path(DiarioCoda::kNomeFile), oldJournal + DiarioCoda::codifica(checkpoint));
+    testenv::writeFile(path(QueueJournal::kNomeFile), oldJournal + QueueJournal::codifica(checkpoint));
 
     const OnDisk disk(dir.path());
     QCOMPARE(texts(disk.pending), (QByteArrayList{"b", "c"}));
@@ -289,14 +289,14 @@ void TestSalvataggio::aTornTailIsIgnoredAndSaid()
     QTemporaryDir dir;
     RecordingPrompter prompter;
     {
-        CCodaStore store(dir.path());
+        QueueStore store(dir.path());
         store.attivaSalvataggioContinuo(&prompter);
         for (const char* t : {"a", "b", "c"}) {
             CSMS m = message(1, t);
             store.AggiungiMessaggio(m);
         }
     }
-    const QString journal = QDir(dir.path()).filePath(DiarioCoda::kNomeFile);
+    const QString journal = QDir(dir.path()).filePath(QueueJournal::kNomeFile);
     QByteArray bytes = testenv::readFile(journal);
     for (const QByteArray& damaged : {bytes.chopped(3), bytes.chopped(3) + QByteArray(40, 'x')}) {
         QByteArray flipped = bytes;
@@ -307,7 +307,7 @@ void TestSalvataggio::aTornTailIsIgnoredAndSaid()
             QCOMPARE(texts(disk.pending), (QByteArrayList{"a", "b"})); // never misapplied
         }
     }
-    CCodaStore store(dir.path());
+    QueueStore store(dir.path());
     store.CaricaCode(prompter);
     QCOMPARE(texts(store.listaInAttesa), (QByteArrayList{"a", "b"}));
     QCOMPARE(prompter.boxes().size(), 1);
@@ -322,7 +322,7 @@ void TestSalvataggio::aJournalForOtherFilesIsNotApplied()
     QTemporaryDir dir;
     RecordingPrompter prompter;
     {
-        CCodaStore store(dir.path());
+        QueueStore store(dir.path());
         store.attivaSalvataggioContinuo(&prompter);
         CSMS m = message(1, "dal registro");
         store.AggiungiMessaggio(m);
@@ -330,8 +330,8 @@ void TestSalvataggio::aJournalForOtherFilesIsNotApplied()
     // Someone put other files in place (a backup, another copy of the program).
     CListaSMS other;
     other.push_back(message(1, "altro"));
-    testenv::writeFile(QDir(dir.path()).filePath(CCodaStore::kFilePending), scritturaCode::serializza(other));
-    CCodaStore store(dir.path());
+    testenv::writeFile(QDir(dir.path()).filePath(QueueStore::kFilePending), queueWriter::serializza(other));
+    QueueStore store(dir.path());
     store.CaricaCode(prompter);
     QCOMPARE(texts(store.listaInAttesa), QByteArrayList{"altro"});
     QCOMPARE(prompter.boxes().size(), 1);
@@ -364,11 +364,10 @@ void TestSalvataggio::markedFilesOfEarlierVersions()
     sent.push_back(old);
     if (sentWritten)
         sent.push_back(delivered);
-    testenv::writeFile(QDir(dir.path()).filePath(CCodaStore::kFilePending),
-                       scritturaCode::serializza(pending));
-    testenv::writeFile(QDir(dir.path()).filePath(CCodaStore::kFileSent), scritturaCode::serializza(sent));
+    testenv::writeFile(QDir(dir.path()).filePath(QueueStore::kFilePending), queueWriter::serializza(pending));
+    testenv::writeFile(QDir(dir.path()).filePath(QueueStore::kFileSent), queueWriter::serializza(sent));
 
-    CCodaStore store(dir.path());
+    QueueStore store(dir.path());
     const auto loaded = store.CaricaCode(prompter);
     QCOMPARE(texts(store.listaInAttesa), QByteArrayList{"later"});
     QCOMPARE(texts(store.listaSpediti), (QByteArrayList{"old", "out"}));
@@ -381,7 +380,7 @@ void TestSalvataggio::theJournalDoesNotGrowForEver()
 {
     QTemporaryDir dir;
     RecordingPrompter prompter;
-    CCodaStore store(dir.path());
+    QueueStore store(dir.path());
     store.attivaSalvataggioContinuo(&prompter);
     // Well past the journal's bound: the files take the changes and the journal starts again.
     for (int i = 0; i < 60'000; ++i) {
@@ -397,7 +396,7 @@ void TestSalvataggio::quietMomentsRewriteTheFiles()
 {
     QTemporaryDir dir;
     RecordingPrompter prompter;
-    CCodaStore store(dir.path());
+    QueueStore store(dir.path());
     store.attivaSalvataggioContinuo(&prompter);
     CSMS m = message(1, "a");
     store.AggiungiMessaggio(m);
@@ -410,7 +409,7 @@ void TestSalvataggio::theExitLeavesNoJournal()
 {
     QTemporaryDir dir;
     RecordingPrompter prompter;
-    CCodaStore store(dir.path());
+    QueueStore store(dir.path());
     store.attivaSalvataggioContinuo(&prompter);
     CSMS m = message(1, "a");
     store.AggiungiMessaggio(m);
@@ -424,7 +423,7 @@ void TestSalvataggio::aFailingWriteIsToldOnce()
 {
     QTemporaryDir dir;
     RecordingPrompter prompter;
-    CCodaStore store(dir.path());
+    QueueStore store(dir.path());
     // A folder where the file should be: no rename can replace it, not even for root.
     QVERIFY(QDir().mkpath(store.pendingPath() + QStringLiteral("/blocker")));
     store.attivaSalvataggioContinuo(&prompter);
@@ -447,7 +446,7 @@ void TestSalvataggio::aFailingWriteIsToldOnce()
     // A new failure after a success is told again.
     QVERIFY(QFile::remove(store.pendingPath()));
     QVERIFY(QDir().mkpath(store.pendingPath() + QStringLiteral("/blocker")));
-    store.Modificato(CCodaStore::Urgenza::Immediata);
+    store.Modificato(QueueStore::Urgenza::Immediata);
     QCOMPARE(prompter.boxes().size(), 2);
 }
 
@@ -456,12 +455,12 @@ void TestSalvataggio::deliveredPartsSurviveAKill()
     QTemporaryDir dir;
     RecordingPrompter prompter;
     const auto parts = [&] {
-        CCodaStore s(dir.path());
+        QueueStore s(dir.path());
         s.CaricaCode(prompter); // the holder's load: folds, rewrites, keeps the parts in a journal
         return s.listaInAttesa.empty() ? std::nullopt : s.partiConsegnate(s.listaInAttesa.begin());
     };
     {
-        CCodaStore store(dir.path());
+        QueueStore store(dir.path());
         store.attivaSalvataggioContinuo(&prompter);
         for (const char* t : {"a", "b"}) {
             CSMS m = message(1, t);
@@ -476,7 +475,7 @@ void TestSalvataggio::deliveredPartsSurviveAKill()
     QCOMPARE(parts(), std::optional(std::pair(2, 3))); // still there after a load that rewrote the files
     {
         // An orderly exit keeps them too: no file could.
-        CCodaStore store(dir.path());
+        QueueStore store(dir.path());
         store.CaricaCode(prompter);
         store.attivaSalvataggioContinuo(&prompter);
         QVERIFY(store.SalvaCode(prompter));
@@ -484,7 +483,7 @@ void TestSalvataggio::deliveredPartsSurviveAKill()
     QCOMPARE(parts(), std::optional(std::pair(2, 3)));
     {
         // A failure means a resend from the first part.
-        CCodaStore store(dir.path());
+        QueueStore store(dir.path());
         store.CaricaCode(prompter);
         store.attivaSalvataggioContinuo(&prompter);
         store.listaInAttesa.front().stato = CSMS::Fallito;
@@ -511,9 +510,9 @@ void TestSalvataggio::anUnreadableJournalKeepsEverything()
         QSKIP("root reads a file whatever its mode");
     QTemporaryDir dir;
     killedAfterThreeDeliveries(dir.path());
-    const QString journal = QDir(dir.path()).filePath(DiarioCoda::kNomeFile);
-    const QByteArray pending = testenv::readFile(QDir(dir.path()).filePath(CCodaStore::kFilePending));
-    const QByteArray sent = testenv::readFile(QDir(dir.path()).filePath(CCodaStore::kFileSent));
+    const QString journal = QDir(dir.path()).filePath(QueueJournal::kNomeFile);
+    const QByteArray pending = testenv::readFile(QDir(dir.path()).filePath(QueueStore::kFilePending));
+    const QByteArray sent = testenv::readFile(QDir(dir.path()).filePath(QueueStore::kFileSent));
     if (kind == QLatin1String("mode 000")) {
         QVERIFY(QFile::setPermissions(journal, {}));
     } else {
@@ -532,7 +531,7 @@ void TestSalvataggio::anUnreadableJournalKeepsEverything()
 
     RecordingPrompter prompter;
     {
-        CCodaStore store(dir.path());
+        QueueStore store(dir.path());
         const auto loaded = store.CaricaCode(prompter);
         QVERIFY(loaded.diarioIlleggibile && loaded.damaged());
         QVERIFY(loaded.pendingBloccato && loaded.sentBloccato);
@@ -547,8 +546,8 @@ void TestSalvataggio::anUnreadableJournalKeepsEverything()
         prompter.texts().first().startsWith(QStringLiteral("Impossibile leggere il file codaSMS.journal")),
         qPrintable(prompter.texts().first()));
     // Both files and the journal exactly as they were.
-    QCOMPARE(testenv::readFile(QDir(dir.path()).filePath(CCodaStore::kFilePending)), pending);
-    QCOMPARE(testenv::readFile(QDir(dir.path()).filePath(CCodaStore::kFileSent)), sent);
+    QCOMPARE(testenv::readFile(QDir(dir.path()).filePath(QueueStore::kFilePending)), pending);
+    QCOMPARE(testenv::readFile(QDir(dir.path()).filePath(QueueStore::kFileSent)), sent);
     struct stat after
     {
     };
@@ -583,24 +582,24 @@ void TestSalvataggio::aDamagedRecordCostsThatRecordOnly()
     QFETCH(QByteArrayList, held);
     QTemporaryDir dir;
     killedAfterThreeDeliveries(dir.path());
-    const QString journal = QDir(dir.path()).filePath(DiarioCoda::kNomeFile);
+    const QString journal = QDir(dir.path()).filePath(QueueJournal::kNomeFile);
     QByteArray bytes = testenv::readFile(journal);
     const auto starts = recordStarts(bytes);
     QCOMPARE(starts.size(), size_t(4));
     const qsizetype at = starts[size_t(record)];
     if (offset == -1) {
-        for (qsizetype i = at; i < at + 2 * DiarioCoda::kTestata; ++i)
+        for (qsizetype i = at; i < at + 2 * QueueJournal::kTestata; ++i)
             bytes[i] = '\0';
     } else if (offset == -2) {
         for (qsizetype copy : {0, 1})
-            bytes[at + copy * DiarioCoda::kTestata + 10] = char(0x7F); // far past the end of the file
+            bytes[at + copy * QueueJournal::kTestata + 10] = char(0x7F); // far past the end of the file
     } else {
         bytes[at + offset] = char(bytes[at + offset] ^ 0x20);
     }
     testenv::writeFile(journal, bytes);
 
     RecordingPrompter prompter;
-    CCodaStore store(dir.path());
+    QueueStore store(dir.path());
     const auto loaded = store.CaricaCode(prompter);
     QCOMPARE(texts(store.listaSpediti), sent);
     QByteArrayList disabled;
@@ -623,7 +622,7 @@ void TestSalvataggio::aDamagedRecordCostsThatRecordOnly()
     QCOMPARE(testenv::readFile(journal + QStringLiteral(".damaged")), bytes);
     // And it stays so: the next load finds the held messages switched off, and no damage.
     RecordingPrompter again;
-    CCodaStore next(dir.path());
+    QueueStore next(dir.path());
     QVERIFY(!next.CaricaCode(again).damaged());
     QCOMPARE(enabled(next.listaInAttesa).size() + held.size(), next.listaInAttesa.size());
     QVERIFY(again.boxes().isEmpty());
@@ -635,14 +634,14 @@ void TestSalvataggio::bothFilesOrNeither()
     // messages delivered since would be in both lists.
     QTemporaryDir dir;
     killedAfterThreeDeliveries(dir.path());
-    const QString pendingPath = QDir(dir.path()).filePath(CCodaStore::kFilePending);
+    const QString pendingPath = QDir(dir.path()).filePath(QueueStore::kFilePending);
     CListaSMS older;
     for (const char* t : {"m0", "m1", "m2", "m3"})
         older.push_back(message(1, t));
-    testenv::writeFile(pendingPath, scritturaCode::serializza(older));
+    testenv::writeFile(pendingPath, queueWriter::serializza(older));
 
     RecordingPrompter prompter;
-    CCodaStore store(dir.path());
+    QueueStore store(dir.path());
     const auto loaded = store.CaricaCode(prompter);
     QVERIFY(loaded.damaged());
     QVERIFY(store.listaSpediti.empty());
@@ -660,22 +659,22 @@ void TestSalvataggio::aJournalOfAnotherFolderIsNotApplied()
     QTemporaryDir other, here;
     RecordingPrompter prompter;
     {
-        CCodaStore store(other.path());
+        QueueStore store(other.path());
         store.attivaSalvataggioContinuo(&prompter);
         CSMS m = message(1, "dell'altra cartella");
         store.AggiungiMessaggio(m);
     }
     {
-        CCodaStore store(here.path());
+        QueueStore store(here.path());
         store.attivaSalvataggioContinuo(&prompter);
         QVERIFY(store.SalvaCode(prompter));
     }
-    for (const QString& name : {CCodaStore::kFilePending, CCodaStore::kFileSent})
+    for (const QString& name : {QueueStore::kFilePending, QueueStore::kFileSent})
         QCOMPARE(testenv::readFile(QDir(here.path()).filePath(name)),
                  testenv::readFile(QDir(other.path()).filePath(name)));
-    testenv::writeFile(QDir(here.path()).filePath(DiarioCoda::kNomeFile), journalOf(other.path()));
+    testenv::writeFile(QDir(here.path()).filePath(QueueJournal::kNomeFile), journalOf(other.path()));
 
-    CCodaStore store(here.path());
+    QueueStore store(here.path());
     QVERIFY(store.CaricaCode(prompter).damaged());
     QVERIFY(store.listaInAttesa.empty());
     QCOMPARE(prompter.boxes().size(), 1);
@@ -687,7 +686,7 @@ void TestSalvataggio::aJournalOfAnotherFolderIsNotApplied()
     const QString moved = parent.filePath(QStringLiteral("spostata"));
     QVERIFY(QDir().rename(other.path(), moved));
     RecordingPrompter quiet;
-    CCodaStore there(moved);
+    QueueStore there(moved);
     QVERIFY(!there.CaricaCode(quiet).damaged());
     QCOMPARE(texts(there.listaInAttesa), QByteArrayList{"dell'altra cartella"});
     QVERIFY(QDir().rename(moved, other.path()));
@@ -697,14 +696,14 @@ void TestSalvataggio::bulkChangesAreOneRecord()
 {
     QTemporaryDir dir;
     RecordingPrompter prompter;
-    CCodaStore store(dir.path());
+    QueueStore store(dir.path());
     for (int i = 0; i < 1000; ++i) {
         CSMS m = message(1, QByteArray::number(i).constData());
         store.AggiungiMessaggio(m);
     }
     store.attivaSalvataggioContinuo(&prompter);
     const qsizetype start = journalOf(dir.path()).size();
-    std::vector<CCodaStore::Nodo> off, gone;
+    std::vector<QueueStore::Nodo> off, gone;
     int i = 0;
     for (auto n = store.listaInAttesa.begin(); n != store.listaInAttesa.end(); ++n, ++i) {
         if (i % 2) {
@@ -732,8 +731,8 @@ void TestSalvataggio::privateFilesStayPrivate()
     QTemporaryDir dir;
     const mode_t oldMask = ::umask(022);
     killedAfterThreeDeliveries(dir.path());
-    const QString journal = QDir(dir.path()).filePath(DiarioCoda::kNomeFile);
-    const QString pending = QDir(dir.path()).filePath(CCodaStore::kFilePending);
+    const QString journal = QDir(dir.path()).filePath(QueueJournal::kNomeFile);
+    const QString pending = QDir(dir.path()).filePath(QueueStore::kFilePending);
     QCOMPARE(::chmod(QFile::encodeName(pending).constData(), 0600), 0);
     const auto mode = [](const QString& path) {
         struct stat st
@@ -743,7 +742,7 @@ void TestSalvataggio::privateFilesStayPrivate()
     };
     {
         RecordingPrompter prompter;
-        CCodaStore store(dir.path());
+        QueueStore store(dir.path());
         store.CaricaCode(prompter);
         store.attivaSalvataggioContinuo(&prompter);
         CSMS m = message(1, "x");
@@ -758,14 +757,14 @@ void TestSalvataggio::privateFilesStayPrivate()
     QCOMPARE(::chmod(QFile::encodeName(journal).constData(), 0600), 0);
     RecordingPrompter prompter;
     {
-        CCodaStore store(dir.path());
+        QueueStore store(dir.path());
         store.CaricaCode(prompter);
     }
     QCOMPARE(mode(journal + QStringLiteral(".damaged")), 0600);
     testenv::writeFile(pending, testenv::readFile(pending) + "xyz");
     QCOMPARE(::chmod(QFile::encodeName(pending).constData(), 0600), 0);
     {
-        CCodaStore store(dir.path());
+        QueueStore store(dir.path());
         store.CaricaCode(prompter);
     }
     QCOMPARE(mode(pending + QStringLiteral(".damaged")), 0600);
@@ -776,13 +775,13 @@ void TestSalvataggio::aLinkedJournalStaysALink()
 {
     // Kept elsewhere through a link, as a data file may be: written there, never replaced here.
     QTemporaryDir dir, elsewhere;
-    const QString journal = QDir(dir.path()).filePath(DiarioCoda::kNomeFile);
+    const QString journal = QDir(dir.path()).filePath(QueueJournal::kNomeFile);
     const QString target = elsewhere.filePath(QStringLiteral("registro"));
     testenv::writeFile(target, {});
     QVERIFY(QFile::link(target, journal));
     RecordingPrompter prompter;
     {
-        CCodaStore store(dir.path());
+        QueueStore store(dir.path());
         store.CaricaCode(prompter);
         store.attivaSalvataggioContinuo(&prompter);
         CSMS m = message(1, "via link");
@@ -792,7 +791,7 @@ void TestSalvataggio::aLinkedJournalStaysALink()
     }
     QCOMPARE(texts(OnDisk(dir.path()).pending), QByteArrayList{"via link"});
     {
-        CCodaStore store(dir.path());
+        QueueStore store(dir.path());
         store.CaricaCode(prompter);
         store.attivaSalvataggioContinuo(&prompter);
         QVERIFY(store.SalvaCode(prompter));
@@ -809,7 +808,7 @@ void TestSalvataggio::aCleanStartRewritesNothing()
     QTemporaryDir dir;
     RecordingPrompter prompter;
     {
-        CCodaStore store(dir.path());
+        QueueStore store(dir.path());
         for (const char* t : {"a", "b"}) {
             CSMS m = message(1, t);
             store.AggiungiMessaggio(m);
@@ -822,7 +821,7 @@ void TestSalvataggio::aCleanStartRewritesNothing()
         };
         return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_ino : ino_t(0);
     };
-    CCodaStore store(dir.path());
+    QueueStore store(dir.path());
     store.CaricaCode(prompter);
     const ino_t pending = inode(store.pendingPath()), sent = inode(store.sentPath());
     store.attivaSalvataggioContinuo(&prompter);

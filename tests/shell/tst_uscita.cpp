@@ -1,8 +1,8 @@
 #include "common/RecordingPrompter.h"
 #include "common/SmallDisk.h"
 #include "common/TestEnvironment.h"
-#include "records/CCodaStore.h"
-#include "records/SegnaliUscita.h"
+#include "records/ExitSignals.h"
+#include "records/QueueStore.h"
 
 #include <QDeadlineTimer>
 #include <QElapsedTimer>
@@ -19,10 +19,10 @@ class TestUscita : public QObject
     Q_OBJECT
 
     // Made once the test runner has set up its own crash handlers, which it would put over ours.
-    std::unique_ptr<SegnaliUscita> m_segnali;
+    std::unique_ptr<ExitSignals> m_segnali;
 
 private Q_SLOTS:
-    void initTestCase() { m_segnali = std::make_unique<SegnaliUscita>(); }
+    void initTestCase() { m_segnali = std::make_unique<ExitSignals>(); }
     void signalsBecomeAnExitRequest_data()
     {
         QTest::addColumn<int>("sig");
@@ -33,7 +33,7 @@ private Q_SLOTS:
     void signalsBecomeAnExitRequest()
     {
         QFETCH(int, sig);
-        QSignalSpy spy(m_segnali.get(), &SegnaliUscita::uscitaRichiesta);
+        QSignalSpy spy(m_segnali.get(), &ExitSignals::uscitaRichiesta);
         QCOMPARE(::raise(sig), 0); // the process survives it
         QTRY_COMPARE(spy.count(), 1);
         QCOMPARE(spy.first().first().toInt(), sig);
@@ -57,7 +57,7 @@ private Q_SLOTS:
         testenv::writeFile(dir + QStringLiteral("/Rubrica.dat"), QByteArray(2, '\0')); // empty, no box
         {
             RecordingPrompter prompter;
-            CCodaStore store(dir);
+            QueueStore store(dir);
             CSMS m;
             m.orario = 2'100'000'000; // planned far ahead: nothing is sent
             m.provider = "Blu";

@@ -3,7 +3,7 @@
 #include "providers/CProviderRef.h"
 #include "records/CSMS.h"
 #include "records/Cellulare.h"
-#include "shell/widgets/interfaces/Comandi.h"
+#include "shell/widgets/interfaces/CommandHandler.h"
 #include "shell/widgets/interfaces/Pagine.h"
 
 #include <QDateTime>
@@ -24,7 +24,7 @@ class QPushButton;
 // The page on which messages are written, addressed and queued. It owns the providers of
 // settings.cfg and the copy of the one in use; the message template, the phone book, the options
 // and the counters are the main window's, read and written through it.
-class CComposizionePage : public QWidget, public PaginaComposizione, public GestoreComandi
+class CComposizionePage : public QWidget, public PaginaComposizione, public CommandHandler
 {
     Q_OBJECT
 public:

@@ -1,7 +1,7 @@
 #include "desktopbar/widgets/CAppBarDlg.h"
 
-#include "desktopbar/widgets/ServizioBarreSemplice.h"
-#include "desktopbar/widgets/ServizioBarreX11.h"
+#include "desktopbar/widgets/PlainBarService.h"
+#include "desktopbar/widgets/X11BarService.h"
 
 #include <QCursor>
 #include <QGuiApplication>
@@ -10,7 +10,7 @@
 #include <QThread>
 #include <qdrawutil.h>
 
-CAppBarDlg::CAppBarDlg(Prompter& prompter, QWidget* parent, std::unique_ptr<ServizioBarreQt> servizio)
+CAppBarDlg::CAppBarDlg(Prompter& prompter, QWidget* parent, std::unique_ptr<QtBarService> servizio)
     : QDialog(parent, Qt::Window | Qt::FramelessWindowHint), m_prompter(prompter),
       m_servizio(std::move(servizio))
 {
@@ -32,11 +32,11 @@ void CAppBarDlg::crea()
         const QString piattaforma = QGuiApplication::platformName();
         const bool x11 = piattaforma == QLatin1String("xcb");
         if (x11)
-            m_servizio = ServizioBarreX11::perFinestra(this);
+            m_servizio = X11BarService::perFinestra(this);
         // Off X11, or with a window manager that reserves no edges, a frameless bar would float
         // wherever it is put, covered by other windows: it is a window like the others there.
         if (!m_servizio)
-            m_servizio = std::make_unique<ServizioBarreSemplice>(
+            m_servizio = std::make_unique<PlainBarService>(
                 this, x11 || piattaforma.startsWith(QLatin1String("wayland")));
     }
     if (finestraNormale())
@@ -97,7 +97,7 @@ void CAppBarDlg::showEvent(QShowEvent* e)
 void CAppBarDlg::mousePressEvent(QMouseEvent* e)
 {
     const QPoint p = e->globalPosition().toPoint();
-    const Rettangolo r = rettangolo();
+    const BarRect r = rettangolo();
     const int zona = HitTest(HtCliente, e->button() == Qt::LeftButton, p, r);
     if (zona == HtTitolo && m_servizio && !finestraNormale()) {
         m_trascinando = true;
@@ -113,7 +113,7 @@ void CAppBarDlg::mouseMoveEvent(QMouseEvent* e)
     if (!m_trascinando)
         return QDialog::mouseMoveEvent(e);
     const QPoint p = e->globalPosition().toPoint();
-    Rettangolo mobile = rettangolo();
+    BarRect mobile = rettangolo();
     mobile.spostaA(p.x() - m_presa.x(), p.y() - m_presa.y());
     trascinamento(p, mobile);
     sposta(mobile);
@@ -135,13 +135,13 @@ void CAppBarDlg::paintEvent(QPaintEvent* e)
     qDrawWinPanel(&p, rect(), palette(), false);
 }
 
-Rettangolo CAppBarDlg::rettangolo() const
+BarRect CAppBarDlg::rettangolo() const
 {
     const QRect g = geometry();
     return {g.x(), g.y(), g.x() + g.width(), g.y() + g.height()};
 }
 
-void CAppBarDlg::sposta(const Rettangolo& r)
+void CAppBarDlg::sposta(const BarRect& r)
 {
     // The docking's rectangles are edge strips: an ordinary window stays where the user put it.
     if (finestraNormale())

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "desktopbar/LogicaBarra.h"
-#include "desktopbar/widgets/ServizioBarreQt.h"
+#include "desktopbar/BarLogic.h"
+#include "desktopbar/widgets/QtBarService.h"
 
 #include <QBasicTimer>
 #include <QDialog>
@@ -11,22 +11,22 @@
 
 class Prompter;
 
-// A borderless window docked to a screen edge like a panel: the docking logic (LogicaBarra) moves
+// A borderless window docked to a screen edge like a panel: the docking logic (BarLogic) moves
 // it, the desktop's bar service (X11, or the plain fallback) reserves its strip.
-class CAppBarDlg : public QDialog, public LogicaBarra, private FinestraBarra
+class CAppBarDlg : public QDialog, public BarLogic, private BarWindow
 {
     Q_OBJECT
 public:
     static constexpr int kIdTimer = 1;
 
     // Without a service the desktop's own is taken when the window is created.
-    CAppBarDlg(Prompter& prompter, QWidget* parent = nullptr, std::unique_ptr<ServizioBarreQt> servizio = {});
+    CAppBarDlg(Prompter& prompter, QWidget* parent = nullptr, std::unique_ptr<QtBarService> servizio = {});
     ~CAppBarDlg() override;
 
     // Creates the native window and registers the bar with the desktop; the window stays hidden
     // and undocked until a state with a side is handed over (ImpostaStato).
     void crea();
-    ServizioBarreQt& servizio() { return *m_servizio; }
+    QtBarService& servizio() { return *m_servizio; }
     // Whether the desktop really docks the bar (an X11 session).
     bool agganciaDavvero() const { return m_servizio && m_servizio->agganciaDavvero(); }
     // Whether the bar is an ordinary window, with a frame, where the desktop docks no bars.
@@ -46,9 +46,9 @@ protected:
     void diventaFinestraNormale();
 
 private:
-    Rettangolo rettangolo() const override;
+    BarRect rettangolo() const override;
     bool visibile() const override { return isVisible(); }
-    void sposta(const Rettangolo& r) override;
+    void sposta(const BarRect& r) override;
     void impostaStrato(Strato s) override;
     bool attiva() const override { return isActiveWindow(); }
     QPoint cursore() const override;
@@ -57,7 +57,7 @@ private:
     void pausaFotogramma() override;
 
     Prompter& m_prompter;
-    std::unique_ptr<ServizioBarreQt> m_servizio;
+    std::unique_ptr<QtBarService> m_servizio;
     QBasicTimer m_timer;
     QElapsedTimer m_orologio;
     bool m_trascinando = false;

@@ -1,12 +1,12 @@
 #include "desktopbar/widgets/CStripDlg.h"
 
 #include "composition/widgets/CTestoEdit.h"
-#include "desktopbar/widgets/ModelloDestinatari.h"
+#include "desktopbar/widgets/RecipientModel.h"
 #include "records/Codec.h"
 #include "records/Prompter.h"
 #include "records/Registry.h"
 #include "shell/CPreferenze.h"
-#include "shell/widgets/interfaces/Comandi.h"
+#include "shell/widgets/interfaces/CommandHandler.h"
 #include "shell/widgets/interfaces/MainWindow.h"
 #include "shell/widgets/interfaces/Pagine.h"
 
@@ -50,7 +50,7 @@ struct VoceMenu
 
 } // namespace
 
-CStripDlg::CStripDlg(MainWindow& main, std::unique_ptr<ServizioBarreQt> servizio)
+CStripDlg::CStripDlg(MainWindow& main, std::unique_ptr<QtBarService> servizio)
     : CAppBarDlg(main.prompter(), nullptr, std::move(servizio)), m_main(main)
 {
     setObjectName(QStringLiteral("zelvabar"));
@@ -80,12 +80,12 @@ CStripDlg::CStripDlg(MainWindow& main, std::unique_ptr<ServizioBarreQt> servizio
     m_logo->setIconSize(immagine.size());
     m_logo->setFixedSize(immagine.isNull() ? QSize(kLarghezzaLogo, kAltezzaLogo) : immagine.size());
     m_logo->setStyleSheet(QStringLiteral("QPushButton { border: none; padding: 0; }"));
-    connect(m_logo, &QPushButton::clicked, this, [this] { m_main.comando(comando::HomePage); });
+    connect(m_logo, &QPushButton::clicked, this, [this] { m_main.comando(command::HomePage); });
 
     m_destinatari = new QComboBox(this);
     m_destinatari->setObjectName(QStringLiteral("destinatari"));
     m_destinatari->setEditable(false);
-    m_modello = new ModelloDestinatari(m_destinatari);
+    m_modello = new RecipientModel(m_destinatari);
     m_destinatari->setModel(m_modello);
     // A drop-down list of a few rows that scrolls, as the old box had, rather than the style's
     // menu-like list, which measures every row before it opens (tens of thousands, here). Every
@@ -166,7 +166,7 @@ void CStripDlg::ApplicaOpzioni(bool, bool autoHide, int bordo, bool primoPiano)
 
 void CStripDlg::DisponiControlli()
 {
-    Rettangolo d;
+    BarRect d;
     RettangoloLato(lato::Alto, d);
     // The layout is reckoned on the screen and then made relative to the bar.
     const int origine = geometry().x();
@@ -239,7 +239,7 @@ void CStripDlg::RicaricaDestinatari()
         m_posizioni.clear();
         CRubrica& rubrica = m_main.phoneBook();
         m_posizioni.reserve(size_t(rubrica.count()));
-        std::vector<ModelloDestinatari::Voce> voci;
+        std::vector<RecipientModel::Voce> voci;
         voci.reserve(size_t(rubrica.count()));
         for (auto it = rubrica.begin(); it != rubrica.end(); ++it) {
             voci.push_back({codec::fromWin1252(it->nome), int(m_posizioni.size())});
@@ -316,14 +316,14 @@ QString CStripDlg::tipDestinatario() const
 QMenu* CStripDlg::creaMenuContestuale(bool conModifica)
 {
     static const VoceMenu voci[] = {
-        {comando::StripPrimoPiano, QT_TR_NOOP("Sempre in primo piano")},
-        {comando::StripNascondiAuto, QT_TR_NOOP("Nascondi automaticamente")},
+        {command::StripPrimoPiano, QT_TR_NOOP("Sempre in primo piano")},
+        {command::StripNascondiAuto, QT_TR_NOOP("Nascondi automaticamente")},
         {0, nullptr},
-        {comando::Mostra, QT_TR_NOOP("Mostra Brevomatrix")},
-        {comando::Nascondi, QT_TR_NOOP("Nascondi Brevomatrix")},
+        {command::Mostra, QT_TR_NOOP("Mostra Brevomatrix")},
+        {command::Nascondi, QT_TR_NOOP("Nascondi Brevomatrix")},
         {0, nullptr},
-        {comando::StripInfo, QT_TR_NOOP("Info su Zelvabar")},
-        {comando::ChiudiConConferma, QT_TR_NOOP("Chiudi Brevomatrix")},
+        {command::StripInfo, QT_TR_NOOP("Info su Zelvabar")},
+        {command::ChiudiConConferma, QT_TR_NOOP("Chiudi Brevomatrix")},
     };
     auto* menu = new QMenu(this);
     menu->setObjectName(QStringLiteral("StripMM"));
@@ -333,16 +333,16 @@ QMenu* CStripDlg::creaMenuContestuale(bool conModifica)
             menu->addSeparator();
             continue;
         }
-        if ((v.id == comando::Mostra && principaleVisibile) ||
-            (v.id == comando::Nascondi && !principaleVisibile))
+        if ((v.id == command::Mostra && principaleVisibile) ||
+            (v.id == command::Nascondi && !principaleVisibile))
             continue;
         QAction* a = menu->addAction(tr(v.testo));
         a->setData(v.id);
-        if (v.id == comando::StripPrimoPiano || v.id == comando::StripNascondiAuto) {
+        if (v.id == command::StripPrimoPiano || v.id == command::StripNascondiAuto) {
             a->setCheckable(true);
-            a->setChecked(v.id == comando::StripPrimoPiano ? sempreInPrimoPiano() : autoHide());
+            a->setChecked(v.id == command::StripPrimoPiano ? sempreInPrimoPiano() : autoHide());
         }
-        if (v.id == comando::StripNascondiAuto && finestraNormale())
+        if (v.id == command::StripNascondiAuto && finestraNormale())
             a->setEnabled(false);
         const int id = v.id;
         // Queued: a command may destroy the bar (and this menu) under the menu's feet.

@@ -3,21 +3,21 @@
 #include "desktopbar/widgets/CAppBarDlg.h"
 #include "providers/CProvider.h"
 #include "records/CRubrica.h"
-#include "shell/widgets/interfaces/BarraDesktop.h"
+#include "shell/widgets/interfaces/DesktopBar.h"
 
 #include <memory>
 #include <vector>
 
 class CTestoEdit;
 class MainWindow;
-class ModelloDestinatari;
+class RecipientModel;
 class QComboBox;
 class QMenu;
 class QPushButton;
 
 // Zelvabar: a thin bar across the top or bottom of the screen from which one text is queued for
 // one contact of the phone book, without opening the main window.
-class CStripDlg : public CAppBarDlg, public BarraDesktop
+class CStripDlg : public CAppBarDlg, public DesktopBar
 {
     Q_OBJECT
 public:
@@ -25,7 +25,7 @@ public:
     static constexpr int kAltezzaLogo = 21;
     static constexpr int kLunghezzaTip = 79;
 
-    explicit CStripDlg(MainWindow& main, std::unique_ptr<ServizioBarreQt> servizio = {});
+    explicit CStripDlg(MainWindow& main, std::unique_ptr<QtBarService> servizio = {});
     ~CStripDlg() override;
 
     QWidget* finestra() override { return this; }
@@ -69,7 +69,7 @@ private:
     MainWindow& m_main;
     QPushButton* m_logo = nullptr;
     QComboBox* m_destinatari = nullptr;
-    ModelloDestinatari* m_modello = nullptr;
+    RecipientModel* m_modello = nullptr;
     CTestoEdit* m_testo = nullptr;
     QPushButton* m_accoda = nullptr;
     std::vector<CRubrica::Posizione> m_posizioni; // item data indexes this

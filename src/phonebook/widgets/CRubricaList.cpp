@@ -120,15 +120,15 @@ CRubricaList::~CRubricaList() = default;
 QList<CRubricaList::VoceMenu> CRubricaList::MenuContestuale()
 {
     return {
-        {comando::AggiungiContatto, tr("Aggiungi contatto")},
-        {comando::ModificaContatto, tr("Modifica contatto")},
-        {comando::EliminaContatto, tr("Elimina contatto")},
+        {command::AggiungiContatto, tr("Aggiungi contatto")},
+        {command::ModificaContatto, tr("Modifica contatto")},
+        {command::EliminaContatto, tr("Elimina contatto")},
         {0, QString()},
         {comandoRubrica::CopiaNumero, tr("Copia numero")},
         {comandoRubrica::CopiaPrefissoNumero, tr("Copia prefisso e numero")},
         {0, QString()},
-        {comando::SelezionaTutti, tr("Seleziona tutti i contatti")},
-        {comando::SvuotaRubrica, tr("Svuota la rubrica")},
+        {command::SelezionaTutti, tr("Seleziona tutti i contatti")},
+        {command::SvuotaRubrica, tr("Svuota la rubrica")},
     };
 }
 
@@ -380,13 +380,13 @@ std::unique_ptr<ContactEditor> CRubricaList::editor()
 bool CRubricaList::gestisciComando(int id)
 {
     switch (id) {
-    case comando::AggiungiContatto:
+    case command::AggiungiContatto:
         aggiungi();
         return true;
-    case comando::ModificaContatto:
+    case command::ModificaContatto:
         modifica();
         return true;
-    case comando::EliminaContatto:
+    case command::EliminaContatto:
         elimina();
         return true;
     case comandoRubrica::CopiaNumero:
@@ -395,23 +395,23 @@ bool CRubricaList::gestisciComando(int id)
     case comandoRubrica::CopiaPrefissoNumero:
         copia(true);
         return true;
-    case comando::SelezionaTutti:
+    case command::SelezionaTutti:
         SelezionaTutti();
         return true;
-    case comando::SvuotaRubrica:
+    case command::SvuotaRubrica:
         svuota();
         return true;
-    case comando::CaricaRubrica:
+    case command::CaricaRubrica:
         leggiFile(false);
         return true;
-    case comando::ImportaRubrica:
+    case command::ImportaRubrica:
         leggiFile(true);
         return true;
-    case comando::SalvaRubrica:
+    case command::SalvaRubrica:
         if (m_rubrica)
             m_rubrica->SalvaRubrica(m_prompter);
         return true;
-    case comando::RubricaComeTesto:
+    case command::RubricaComeTesto:
         if (m_rubrica)
             m_rubrica->EsportaTesto(m_prompter);
         return true;

@@ -2,7 +2,7 @@
 
 #include "records/CRubrica.h"
 #include "records/Cellulare.h"
-#include "shell/widgets/interfaces/Comandi.h"
+#include "shell/widgets/interfaces/CommandHandler.h"
 
 #include <QColor>
 #include <QPalette>
@@ -24,7 +24,7 @@ inline constexpr int CopiaPrefissoNumero = 32815;
 // The phone book as a list, one row per contact, and every phone-book command of the program. A
 // row holds the contact's position in the phone book and copies of its texts; the rows follow
 // the phone book through its change signal, so no row ever outlives its contact.
-class CRubricaList : public QTreeWidget, public GestoreComandi
+class CRubricaList : public QTreeWidget, public CommandHandler
 {
     Q_OBJECT
 public:

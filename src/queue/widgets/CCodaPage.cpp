@@ -1,14 +1,14 @@
 #include "queue/widgets/CCodaPage.h"
 
-#include "delivery/CDispatcher.h"
+#include "delivery/Dispatcher.h"
 #include "providers/HttpClient.h"
 #include "queue/widgets/CCodaTree.h"
 #include "queue/widgets/CEliminaVecchiDlg.h"
-#include "queue/widgets/ImmaginiStato.h"
-#include "records/CCodaStore.h"
+#include "queue/widgets/StateImages.h"
+#include "records/CheckedFile.h"
 #include "records/Clock.h"
-#include "records/FileSicuro.h"
-#include "records/OraLocale.h"
+#include "records/LocalTime.h"
+#include "records/QueueStore.h"
 #include "shell/CPreferenze.h"
 #include "shell/widgets/interfaces/MainWindow.h"
 
@@ -47,46 +47,46 @@ QList<CCodaPage::VoceMenu> CCodaPage::vociMenu(Menu menu)
     switch (menu) {
     case MenuInAttesa:
         return {
-            {comando::ModificaMessaggio, QT_TRANSLATE_NOOP("CCodaPage", "&Modifica il messaggio")},
-            {comando::ModificaERimuovi,
+            {command::ModificaMessaggio, QT_TRANSLATE_NOOP("CCodaPage", "&Modifica il messaggio")},
+            {command::ModificaERimuovi,
              QT_TRANSLATE_NOOP("CCodaPage", "Modifica il messaggio e &rimuovi dalla lista")},
             {0, nullptr},
-            {comando::EliminaSelezionato, QT_TRANSLATE_NOOP("CCodaPage", "Elimina i messaggi &selezionati")},
-            {comando::EliminaInAttesa, QT_TRANSLATE_NOOP("CCodaPage", "Elimina tutti i messaggi in &attesa")},
+            {command::EliminaSelezionato, QT_TRANSLATE_NOOP("CCodaPage", "Elimina i messaggi &selezionati")},
+            {command::EliminaInAttesa, QT_TRANSLATE_NOOP("CCodaPage", "Elimina tutti i messaggi in &attesa")},
             {0, nullptr},
-            {comando::AbilitaTutti, QT_TRANSLATE_NOOP("CCodaPage", "&Abilita tutti i messaggi in attesa")},
-            {comando::DisabilitaTutti,
+            {command::AbilitaTutti, QT_TRANSLATE_NOOP("CCodaPage", "&Abilita tutti i messaggi in attesa")},
+            {command::DisabilitaTutti,
              QT_TRANSLATE_NOOP("CCodaPage", "&Disabilita tutti i messaggi in attesa")},
             {0, nullptr},
-            {comando::EsportaSelezionati,
+            {command::EsportaSelezionati,
              QT_TRANSLATE_NOOP("CCodaPage", "&Esporta come testo i messaggi selezionati")}};
     case MenuSpediti:
         return {
-            {comando::ModificaMessaggio, QT_TRANSLATE_NOOP("CCodaPage", "Modifica il messaggio")},
-            {comando::ReinviaMessaggi, QT_TRANSLATE_NOOP("CCodaPage", "Invia di nuovo questi messaggi")},
+            {command::ModificaMessaggio, QT_TRANSLATE_NOOP("CCodaPage", "Modifica il messaggio")},
+            {command::ReinviaMessaggi, QT_TRANSLATE_NOOP("CCodaPage", "Invia di nuovo questi messaggi")},
             {0, nullptr},
-            {comando::EliminaSelezionato, QT_TRANSLATE_NOOP("CCodaPage", "Elimina i messaggi &selezionati")},
-            {comando::EliminaInviati, QT_TRANSLATE_NOOP("CCodaPage", "Elimina tutti i messaggi &inviati")},
+            {command::EliminaSelezionato, QT_TRANSLATE_NOOP("CCodaPage", "Elimina i messaggi &selezionati")},
+            {command::EliminaInviati, QT_TRANSLATE_NOOP("CCodaPage", "Elimina tutti i messaggi &inviati")},
             {0, nullptr},
-            {comando::EsportaSelezionati,
+            {command::EsportaSelezionati,
              QT_TRANSLATE_NOOP("CCodaPage", "&Esporta come testo i messaggi selezionati")}};
     case MenuRadiceInAttesa:
         return {
-            {comando::AbilitaTutti, QT_TRANSLATE_NOOP("CCodaPage", "&Abilita tutti i messaggi in attesa")},
-            {comando::DisabilitaTutti,
+            {command::AbilitaTutti, QT_TRANSLATE_NOOP("CCodaPage", "&Abilita tutti i messaggi in attesa")},
+            {command::DisabilitaTutti,
              QT_TRANSLATE_NOOP("CCodaPage", "&Disabilita tutti i messaggi in attesa")},
             {0, nullptr},
-            {comando::EliminaInAttesa, QT_TRANSLATE_NOOP("CCodaPage", "Elimina tutti i messaggi in &attesa")},
+            {command::EliminaInAttesa, QT_TRANSLATE_NOOP("CCodaPage", "Elimina tutti i messaggi in &attesa")},
             {0, nullptr},
-            {comando::EsportaLista,
+            {command::EsportaLista,
              QT_TRANSLATE_NOOP("CCodaPage", "&Esporta come testo i messaggi in attesa")}};
     case MenuRadiceSpediti:
         return {
-            {comando::EliminaInviati, QT_TRANSLATE_NOOP("CCodaPage", "Elimina tutti i messaggi &inviati")},
-            {comando::EliminaPrecedenti,
+            {command::EliminaInviati, QT_TRANSLATE_NOOP("CCodaPage", "Elimina tutti i messaggi &inviati")},
+            {command::EliminaPrecedenti,
              QT_TRANSLATE_NOOP("CCodaPage", "Elimina i messaggi &precedenti a...")},
             {0, nullptr},
-            {comando::EsportaLista,
+            {command::EsportaLista,
              QT_TRANSLATE_NOOP("CCodaPage", "&Esporta come testo i messaggi inviati")}};
     }
     return {};
@@ -99,33 +99,33 @@ CCodaPage::CCodaPage(MainWindow& main) : m_main(main)
     mostraMenu = [](QMenu& menu, const QPoint& punto) { menu.exec(punto); };
     m_scritture.setMaxThreadCount(1); // exports are written one after the other, in order
 
-    m_coda = std::make_unique<CCodaStore>(main.dataFolder());
-    m_modello = std::make_unique<CCodaModel>(*m_coda);
+    m_coda = std::make_unique<QueueStore>(main.dataFolder());
+    m_modello = std::make_unique<QueueModel>(*m_coda);
     costruisci();
 
     m_coda->CaricaCode(prompter);
     m_modello->ricarica();
     m_coda->attivaSalvataggioContinuo(&prompter);
 
-    m_dispatcher = std::make_unique<CDispatcher>(*m_coda, prompter, main.clock());
+    m_dispatcher = std::make_unique<Dispatcher>(*m_coda, prompter, main.clock());
     if (main.paginaComposizione())
         m_dispatcher->impostaProvider(main.paginaComposizione()->providers());
     m_dispatcher->impostaCredenziali(main.credentials());
     m_dispatcher->impostaLinea(main.dialUpLine());
     m_dispatcher->impostaOpzioni([&main] { return main.opzioniInvio(); });
     // All of these arrive on this thread: the dispatcher posts what its worker has to say.
-    connect(m_dispatcher.get(), &CDispatcher::invioOraAbilitato, m_inviaOra, &QWidget::setEnabled);
-    connect(m_dispatcher.get(), &CDispatcher::immagineMessaggio, m_modello.get(),
-            &CCodaModel::impostaImmagineNodo);
-    connect(m_dispatcher.get(), &CDispatcher::consegnato, this, [&main] { ++main.preferences().hm; });
-    connect(m_dispatcher.get(), &CDispatcher::beep, this, [] { QApplication::beep(); });
-    connect(m_dispatcher.get(), &CDispatcher::ridisegna, m_albero->viewport(), qOverload<>(&QWidget::update));
-    connect(m_dispatcher.get(), &CDispatcher::ChiudiDopoInvio, this, [&main] { main.exitProgram(); });
+    connect(m_dispatcher.get(), &Dispatcher::invioOraAbilitato, m_inviaOra, &QWidget::setEnabled);
+    connect(m_dispatcher.get(), &Dispatcher::immagineMessaggio, m_modello.get(),
+            &QueueModel::impostaImmagineNodo);
+    connect(m_dispatcher.get(), &Dispatcher::consegnato, this, [&main] { ++main.preferences().hm; });
+    connect(m_dispatcher.get(), &Dispatcher::beep, this, [] { QApplication::beep(); });
+    connect(m_dispatcher.get(), &Dispatcher::ridisegna, m_albero->viewport(), qOverload<>(&QWidget::update));
+    connect(m_dispatcher.get(), &Dispatcher::ChiudiDopoInvio, this, [&main] { main.exitProgram(); });
 
     // A held message shows when it goes instead. Quiet hours begin and end, limits lift, pauses
     // end with no event of ours: the view asks again every half minute, and after every run.
     m_modello->attesa = [d = m_dispatcher.get()](const CSMS& m) { return d->attesaSenzaAttendere(m); };
-    connect(m_dispatcher.get(), &CDispatcher::cicloTerminato, m_albero->viewport(),
+    connect(m_dispatcher.get(), &Dispatcher::cicloTerminato, m_albero->viewport(),
             qOverload<>(&QWidget::update));
     auto* orologio = new QTimer(this);
     orologio->setInterval(30'000);
@@ -283,40 +283,40 @@ void CCodaPage::chiudi()
 bool CCodaPage::gestisciComando(int id)
 {
     switch (id) {
-    case comando::InviaOra:
+    case command::InviaOra:
         InviaOra();
         return true;
-    case comando::EliminaSelezionato:
+    case command::EliminaSelezionato:
         EliminaSelezionati();
         return true;
-    case comando::AbilitaTutti:
+    case command::AbilitaTutti:
         AbilitaTutti(true);
         return true;
-    case comando::DisabilitaTutti:
+    case command::DisabilitaTutti:
         AbilitaTutti(false);
         return true;
-    case comando::EliminaInAttesa:
+    case command::EliminaInAttesa:
         EliminaTuttiInAttesa();
         return true;
-    case comando::EliminaInviati:
+    case command::EliminaInviati:
         EliminaTuttiInviati();
         return true;
-    case comando::EliminaPrecedenti:
+    case command::EliminaPrecedenti:
         EliminaPrecedenti();
         return true;
-    case comando::ReinviaMessaggi:
+    case command::ReinviaMessaggi:
         Reinvia();
         return true;
-    case comando::ModificaMessaggio:
+    case command::ModificaMessaggio:
         Modifica(false);
         return true;
-    case comando::ModificaERimuovi:
+    case command::ModificaERimuovi:
         Modifica(true);
         return true;
-    case comando::EsportaSelezionati:
+    case command::EsportaSelezionati:
         EsportaSelezionati();
         return true;
-    case comando::EsportaLista:
+    case command::EsportaLista:
         EsportaLista();
         return true;
     default:
@@ -330,10 +330,10 @@ void CCodaPage::OnDoppioClic(const Elemento& e)
         m_albero->espandi(e, !m_modello->espanso(e));
         return;
     }
-    if (!e.eMessaggio() || e.radice != CCodaModel::InAttesa)
+    if (!e.eMessaggio() || e.radice != QueueModel::InAttesa)
         return;
     std::lock_guard lock(m_coda->mutexCoda());
-    CCodaModel::Voce* v = e.voce;
+    QueueModel::Voce* v = e.voce;
     if (!v->viva)
         return;
     CSMS& m = *v->nodo;
@@ -341,7 +341,7 @@ void CCodaPage::OnDoppioClic(const Elemento& e)
         return;
     const bool abilita = m.stato == CSMS::Disabilitato;
     m.stato = abilita ? CSMS::InAttesa : CSMS::Disabilitato;
-    m_modello->impostaImmagine(v, abilita ? 1 : CCodaModel::kImmagineDisabilitato);
+    m_modello->impostaImmagine(v, abilita ? 1 : QueueModel::kImmagineDisabilitato);
     m_coda->ModificatoMessaggio(v->nodo, &m_main.prompter());
 }
 
@@ -353,9 +353,9 @@ void CCodaPage::OnClicDestro(const Elemento& e, const QPoint& puntoSchermo)
         m_albero->scegli(e);
     int quale = 0;
     if (e.eRadice())
-        quale = e.radice == CCodaModel::InAttesa ? MenuRadiceInAttesa : MenuRadiceSpediti;
+        quale = e.radice == QueueModel::InAttesa ? MenuRadiceInAttesa : MenuRadiceSpediti;
     else if (e.eMessaggio())
-        quale = e.radice == CCodaModel::InAttesa ? MenuInAttesa : MenuSpediti;
+        quale = e.radice == QueueModel::InAttesa ? MenuInAttesa : MenuSpediti;
     if (!quale)
         return; // a detail line has no menu
     QMenu menu(this);
@@ -378,10 +378,10 @@ void CCodaPage::OnClicDestro(const Elemento& e, const QPoint& puntoSchermo)
 template <class Pred>
 void CCodaPage::rimuoviDa(int radice, Pred pred)
 {
-    CListaSMS& lista = radice == CCodaModel::InAttesa ? m_coda->listaInAttesa : m_coda->listaSpediti;
+    CListaSMS& lista = radice == QueueModel::InAttesa ? m_coda->listaInAttesa : m_coda->listaSpediti;
     m_modello->inizioMassiva();
-    std::vector<CCodaStore::Nodo> nodi;
-    for (CCodaModel::Voce* v : m_modello->righe(radice)) {
+    std::vector<QueueStore::Nodo> nodi;
+    for (QueueModel::Voce* v : m_modello->righe(radice)) {
         if (v->viva && pred(*v->nodo))
             nodi.push_back(v->nodo);
     }
@@ -397,7 +397,7 @@ void CCodaPage::EliminaSelezionati()
     m_albero->setUpdatesEnabled(false);
     m_modello->inizioMassiva();
     bool chiedi = m_main.preferences().ConfermaEliminazione != 0;
-    std::vector<CCodaStore::Nodo> nodi[2];
+    std::vector<QueueStore::Nodo> nodi[2];
     for (const Elemento& e : m_albero->selezionati()) {
         if (!e.eMessaggio())
             continue; // roots and detail lines
@@ -410,7 +410,7 @@ void CCodaPage::EliminaSelezionati()
         }
         if (!e.voce->viva)
             continue;
-        nodi[e.radice == CCodaModel::InAttesa ? 0 : 1].push_back(e.voce->nodo);
+        nodi[e.radice == QueueModel::InAttesa ? 0 : 1].push_back(e.voce->nodo);
     }
     // One change on disk for each list; a message being delivered stays.
     m_coda->RimuoviMolti(m_coda->listaInAttesa, nodi[0]);
@@ -424,9 +424,9 @@ void CCodaPage::AbilitaTutti(bool abilita)
 {
     std::lock_guard lock(m_coda->mutexCoda());
     m_albero->setUpdatesEnabled(false);
-    const int immagine = abilita ? 1 : CCodaModel::kImmagineDisabilitato;
-    std::vector<CCodaStore::Nodo> cambiati;
-    for (CCodaModel::Voce* v : m_modello->righe(CCodaModel::InAttesa)) {
+    const int immagine = abilita ? 1 : QueueModel::kImmagineDisabilitato;
+    std::vector<QueueStore::Nodo> cambiati;
+    for (QueueModel::Voce* v : m_modello->righe(QueueModel::InAttesa)) {
         if (!v->viva)
             continue;
         CSMS& m = *v->nodo;
@@ -456,7 +456,7 @@ void CCodaPage::EliminaTuttiInAttesa()
             Prompter::Icon::Warning, Prompter::Buttons::YesNo) != Prompter::Answer::Yes)
         return;
     m_albero->setUpdatesEnabled(false);
-    rimuoviDa(CCodaModel::InAttesa, [](const CSMS&) { return true; });
+    rimuoviDa(QueueModel::InAttesa, [](const CSMS&) { return true; });
     m_albero->setUpdatesEnabled(true);
 }
 
@@ -470,7 +470,7 @@ void CCodaPage::EliminaTuttiInviati()
                               Prompter::Buttons::YesNo) != Prompter::Answer::Yes)
         return;
     m_albero->setUpdatesEnabled(false);
-    rimuoviDa(CCodaModel::Spediti, [](const CSMS&) { return true; });
+    rimuoviDa(QueueModel::Spediti, [](const CSMS&) { return true; });
     m_albero->setUpdatesEnabled(true);
 }
 
@@ -487,7 +487,7 @@ void CCodaPage::EliminaPrecedenti()
     const qint32 limite = dlg.dataLimite;
     std::lock_guard lock(m_coda->mutexCoda());
     m_albero->setUpdatesEnabled(false);
-    rimuoviDa(CCodaModel::Spediti, [limite](const CSMS& m) { return m.orario < limite; });
+    rimuoviDa(QueueModel::Spediti, [limite](const CSMS& m) { return m.orario < limite; });
     m_albero->setUpdatesEnabled(true);
 }
 
@@ -496,7 +496,7 @@ void CCodaPage::Reinvia()
     std::lock_guard lock(m_coda->mutexCoda());
     std::vector<CSMS> copie;
     for (const Elemento& e : m_albero->selezionati()) {
-        if (e.eMessaggio() && e.radice == CCodaModel::Spediti && e.voce->viva) {
+        if (e.eMessaggio() && e.radice == QueueModel::Spediti && e.voce->viva) {
             copie.push_back(*e.voce->nodo);
             copie.back().orario = m_main.clock().now();
         }
@@ -511,7 +511,7 @@ void CCodaPage::Modifica(bool rimuovi)
     std::lock_guard lock(m_coda->mutexCoda());
     const Elemento e = m_albero->focus();
     if (e.eMessaggio() && e.voce->viva) {
-        const bool inAttesa = e.radice == CCodaModel::InAttesa;
+        const bool inAttesa = e.radice == QueueModel::InAttesa;
         if (!inAttesa || e.voce->nodo->stato != CSMS::InInvio) {
             const CSMS copia = *e.voce->nodo;
             if (PaginaComposizione* c = m_main.paginaComposizione()) {
@@ -559,15 +559,15 @@ void CCodaPage::esporta(bool lista)
     QByteArray testo;
     {
         std::lock_guard lock(m_coda->mutexCoda());
-        const OraLocale ora; // one look-up of the time zone for the whole export
-        const auto blocco = [&](const CCodaModel::Voce* v) {
+        const LocalTime ora; // one look-up of the time zone for the whole export
+        const auto blocco = [&](const QueueModel::Voce* v) {
             if (v->viva)
                 testo += kAsterischi + '\n' + v->nodo->testoLeggibile(ora) + '\n';
         };
         if (lista) {
             const Elemento radice = m_albero->PrimoSelezionato();
             if (radice.eRadice()) {
-                for (const CCodaModel::Voce* v : m_modello->righe(radice.radice))
+                for (const QueueModel::Voce* v : m_modello->righe(radice.radice))
                     blocco(v);
             }
         } else {
@@ -582,8 +582,8 @@ void CCodaPage::esporta(bool lista)
     // and away from this thread, which never waits for a disk.
     QPointer<CCodaPage> pagina(this);
     m_scritture.start([pagina, percorso = *dove, testo, p = &prompter] {
-        fileSicuro::ErroreScrittura errore;
-        if (fileSicuro::scrivi(percorso, testo, fileSicuro::Sincronizza::Si, &errore))
+        checkedFile::ErroreScrittura errore;
+        if (checkedFile::scrivi(percorso, testo, checkedFile::Sincronizza::Si, &errore))
             return;
         const QString messaggio =
             errore.testo(tr("Impossibile creare il file di testo"), QFileInfo(percorso).fileName());

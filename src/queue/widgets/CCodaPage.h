@@ -1,7 +1,7 @@
 #pragma once
 
-#include "queue/widgets/CCodaModel.h"
-#include "shell/widgets/interfaces/Comandi.h"
+#include "queue/widgets/QueueModel.h"
+#include "shell/widgets/interfaces/CommandHandler.h"
 #include "shell/widgets/interfaces/Pagine.h"
 
 #include <QList>
@@ -11,9 +11,9 @@
 #include <functional>
 #include <memory>
 
-class CCodaStore;
+class QueueStore;
 class CCodaTree;
-class CDispatcher;
+class Dispatcher;
 class MainWindow;
 class QCheckBox;
 class QMenu;
@@ -22,11 +22,11 @@ class QPushButton;
 // The page "Messaggi in attesa": the queue as a tree, the button that starts a delivery and the
 // four delivery options. It owns the two lists and the dispatcher; its window loads the files
 // when it is made and writes them when it goes.
-class CCodaPage : public QWidget, public PaginaCoda, public GestoreComandi
+class CCodaPage : public QWidget, public PaginaCoda, public CommandHandler
 {
     Q_OBJECT
 public:
-    using Elemento = CCodaModel::Elemento;
+    using Elemento = QueueModel::Elemento;
 
     // The context menus, by the number they always had.
     enum Menu
@@ -76,10 +76,10 @@ public:
     // How a context menu is shown; a test puts its own here to read the menu instead.
     std::function<void(QMenu& menu, const QPoint& punto)> mostraMenu;
 
-    CCodaStore& coda() { return *m_coda; }
-    CDispatcher& dispatcher() { return *m_dispatcher; }
+    QueueStore& coda() { return *m_coda; }
+    Dispatcher& dispatcher() { return *m_dispatcher; }
     CCodaTree* albero() const { return m_albero; }
-    CCodaModel* modello() const { return m_modello.get(); }
+    QueueModel* modello() const { return m_modello.get(); }
     QPushButton* pulsanteInviaOra() const { return m_inviaOra; }
     QCheckBox* boxSecondoOrario() const { return m_secondoOrario; }
     QCheckBox* boxDisconnetti() const { return m_disconnetti; }
@@ -101,9 +101,9 @@ private:
     void rimuoviDa(int radice, Pred pred);
 
     MainWindow& m_main;
-    std::unique_ptr<CCodaStore> m_coda;
-    std::unique_ptr<CDispatcher> m_dispatcher;
-    std::unique_ptr<CCodaModel> m_modello;
+    std::unique_ptr<QueueStore> m_coda;
+    std::unique_ptr<Dispatcher> m_dispatcher;
+    std::unique_ptr<QueueModel> m_modello;
     CCodaTree* m_albero = nullptr;
     QPushButton* m_inviaOra = nullptr;
     QCheckBox* m_secondoOrario = nullptr;

@@ -16,7 +16,7 @@ protected:
     void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override
     {
         QStyledItemDelegate::initStyleOption(option, index);
-        if (index.data(CCodaModel::RuoloSelezionato).toBool())
+        if (index.data(QueueModel::RuoloSelezionato).toBool())
             option->state |= QStyle::State_Selected;
         else
             option->state &= ~QStyle::State_Selected;
@@ -51,14 +51,14 @@ void CCodaTree::setModel(QAbstractItemModel* model)
     if (m_modello)
         disconnect(m_modello, nullptr, this, nullptr);
     QTreeView::setModel(model);
-    m_modello = qobject_cast<CCodaModel*>(model);
+    m_modello = qobject_cast<QueueModel*>(model);
     if (m_modello) {
-        connect(m_modello, &CCodaModel::daRidisegnare, viewport(), qOverload<>(&QWidget::update));
+        connect(m_modello, &QueueModel::daRidisegnare, viewport(), qOverload<>(&QWidget::update));
         // A reset forgets what was open: the records must forget it too.
         connect(m_modello, &QAbstractItemModel::modelReset, this, [this] {
             for (int r = 0; r < 2; ++r) {
                 m_modello->impostaEspanso({r, nullptr, -1}, false);
-                for (CCodaModel::Voce* v : m_modello->righe(r))
+                for (QueueModel::Voce* v : m_modello->righe(r))
                     v->espanso = false;
             }
         });

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "queue/widgets/CCodaModel.h"
+#include "queue/widgets/QueueModel.h"
 
 #include <QList>
 #include <QTreeView>
@@ -14,12 +14,12 @@ class CCodaTree : public QTreeView
 {
     Q_OBJECT
 public:
-    using Elemento = CCodaModel::Elemento;
+    using Elemento = QueueModel::Elemento;
 
     explicit CCodaTree(QWidget* parent = nullptr);
 
     void setModel(QAbstractItemModel* model) override;
-    CCodaModel* modello() const { return m_modello; }
+    QueueModel* modello() const { return m_modello; }
 
     Elemento PrimoSelezionato() const;
     Elemento ProssimoSelezionato(const Elemento& dopo) const;
@@ -43,8 +43,8 @@ public:
     void perVisibili(F&& f) const;
 
 Q_SIGNALS:
-    void doppioClic(const CCodaModel::Elemento& e);
-    void clicDestro(const CCodaModel::Elemento& e, const QPoint& puntoSchermo);
+    void doppioClic(const QueueModel::Elemento& e);
+    void clicDestro(const QueueModel::Elemento& e, const QPoint& puntoSchermo);
 
 protected:
     void mousePressEvent(QMouseEvent* e) override;
@@ -59,7 +59,7 @@ private:
     bool sel(const Elemento& e) const { return m_modello && m_modello->selezionato(e); }
     void imposta(const Elemento& e, bool on);
 
-    CCodaModel* m_modello = nullptr;
+    QueueModel* m_modello = nullptr;
     QPersistentModelIndex m_ancora;
 };
 
@@ -74,12 +74,12 @@ void CCodaTree::perVisibili(F&& f) const
             return;
         if (!m_modello->espanso(radice))
             continue;
-        for (CCodaModel::Voce* v : m_modello->righe(r)) {
+        for (QueueModel::Voce* v : m_modello->righe(r)) {
             if (!f(Elemento{r, v, -1}))
                 return;
             if (!v->espanso)
                 continue;
-            for (int k = 0; k < CCodaModel::kDettagli; ++k) {
+            for (int k = 0; k < QueueModel::kDettagli; ++k) {
                 if (!f(Elemento{r, v, k}))
                     return;
             }

@@ -1,6 +1,6 @@
 #include "queue/widgets/CEliminaVecchiDlg.h"
 
-#include "queue/LimiteEliminazione.h"
+#include "queue/DeletionLimit.h"
 #include "records/Clock.h"
 #include "records/Prompter.h"
 #include "ui_CEliminaVecchiDlg.h"
@@ -97,13 +97,13 @@ bool CEliminaVecchiDlg::fromControls()
     // The days are read only when they are the chosen limit: a greyed field the user has left
     // behind must not hold the dialog open with a message about it.
     if (letto == 0) {
-        const auto numero = LimiteEliminazione::leggiGiorni(m_giorni->text());
+        const auto numero = DeletionLimit::leggiGiorni(m_giorni->text());
         if (!numero) {
-            const QString testo = numero.error() == LimiteEliminazione::ErroreGiorni::NonUnNumero
+            const QString testo = numero.error() == DeletionLimit::ErroreGiorni::NonUnNumero
                                       ? tr("Digitare un numero intero positivo.")
                                       : tr("Digitare un numero intero compreso tra %1 e %2.")
                                             .arg(0)
-                                            .arg(LimiteEliminazione::kGiorniMax);
+                                            .arg(DeletionLimit::kGiorniMax);
             m_prompter.ask(testo, kAppTitle, Prompter::Icon::Warning, Prompter::Buttons::Ok);
             m_giorni->setFocus();
             m_giorni->selectAll();
@@ -112,8 +112,8 @@ bool CEliminaVecchiDlg::fromControls()
         giorni = *numero;
     }
     modo = letto;
-    m_scelta = LimiteEliminazione::inGiorno(m_data->date(), m_oraDelGiorno);
-    dataLimite = LimiteEliminazione::comeOrario(m_scelta);
+    m_scelta = DeletionLimit::inGiorno(m_data->date(), m_oraDelGiorno);
+    dataLimite = DeletionLimit::comeOrario(m_scelta);
     return true;
 }
 
@@ -150,11 +150,11 @@ void CEliminaVecchiDlg::accept()
         return;
     const qint32 ora = m_clock.now();
     if (modo == 0) {
-        dataLimite = LimiteEliminazione::perGiorni(ora, giorni);
+        dataLimite = DeletionLimit::perGiorni(ora, giorni);
         QDialog::accept();
         return;
     }
-    const auto limite = LimiteEliminazione::perData(m_scelta, ora);
+    const auto limite = DeletionLimit::perData(m_scelta, ora);
     if (!limite) {
         m_prompter.ask(tr("La data specificata deve precedere oggi"), tr("Attenzione"), Prompter::Icon::None,
                        Prompter::Buttons::Ok);

@@ -8,7 +8,7 @@
 #include <QLineEdit>
 
 CConfigConnessioneDlg::CConfigConnessioneDlg(Prompter& prompter, QWidget* parent)
-    : PaginaConfig(prompter, parent), m_ui(std::make_unique<Ui::CConfigConnessioneDlg>())
+    : SheetPage(prompter, parent), m_ui(std::make_unique<Ui::CConfigConnessioneDlg>())
 {
     m_ui->setupUi(this);
     m_orario = m_ui->SpedisciSecondoOrario;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "shell/widgets/PaginaConfig.h"
+#include "shell/widgets/SheetPage.h"
 
 #include <memory>
 
@@ -12,7 +12,7 @@ class CConfigConnessioneDlg;
 }
 
 // "Connessione": when and how the queue is delivered.
-class CConfigConnessioneDlg : public PaginaConfig
+class CConfigConnessioneDlg : public SheetPage
 {
     Q_OBJECT
 public:

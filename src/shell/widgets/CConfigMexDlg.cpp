@@ -1,7 +1,7 @@
 #include "shell/widgets/CConfigMexDlg.h"
 
-#include "records/OreSilenzio.h"
 #include "records/Prompter.h"
+#include "records/QuietHours.h"
 
 #include "ui_CConfigMexDlg.h"
 
@@ -9,7 +9,7 @@
 #include <QLineEdit>
 
 CConfigMexDlg::CConfigMexDlg(Prompter& prompter, QWidget* parent)
-    : PaginaConfig(prompter, parent), m_ui(std::make_unique<Ui::CConfigMexDlg>())
+    : SheetPage(prompter, parent), m_ui(std::make_unique<Ui::CConfigMexDlg>())
 {
     m_ui->setupUi(this);
     m_spezza = m_ui->SpezzaSuSpazi;
@@ -41,16 +41,16 @@ void CConfigMexDlg::toControls()
     m_elimina->setChecked(EliminaTestoAccodato);
     m_copia->setChecked(InviaCopiaMittente);
     m_silenzio->setChecked(OreSilenzioAttive);
-    m_silenzioDa->setText(OreSilenzio::testo(OreSilenzioDa));
-    m_silenzioA->setText(OreSilenzio::testo(OreSilenzioA));
+    m_silenzioDa->setText(QuietHours::testo(OreSilenzioDa));
+    m_silenzioA->setText(QuietHours::testo(OreSilenzioA));
     m_silenzioDa->setEnabled(OreSilenzioAttive);
     m_silenzioA->setEnabled(OreSilenzioAttive);
 }
 
 bool CConfigMexDlg::fromControls()
 {
-    const std::optional<int> da = OreSilenzio::minuti(m_silenzioDa->text());
-    const std::optional<int> a = OreSilenzio::minuti(m_silenzioA->text());
+    const std::optional<int> da = QuietHours::minuti(m_silenzioDa->text());
+    const std::optional<int> a = QuietHours::minuti(m_silenzioA->text());
     if (m_silenzio->isChecked() && (!da || !a)) {
         m_prompter.ask(tr("Digitare un orario nella forma HH:MM."), kAppTitle, Prompter::Icon::Warning,
                        Prompter::Buttons::Ok);

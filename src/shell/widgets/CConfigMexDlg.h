@@ -1,6 +1,6 @@
 #pragma once
 
-#include "shell/widgets/PaginaConfig.h"
+#include "shell/widgets/SheetPage.h"
 
 #include <memory>
 
@@ -11,7 +11,7 @@ class CConfigMexDlg;
 }
 
 // "Messaggio": how texts are cut and what happens after queuing.
-class CConfigMexDlg : public PaginaConfig
+class CConfigMexDlg : public SheetPage
 {
     Q_OBJECT
 public:

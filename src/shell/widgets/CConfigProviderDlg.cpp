@@ -7,7 +7,7 @@
 #include <QSlider>
 
 CConfigProviderDlg::CConfigProviderDlg(Prompter& prompter, QWidget* parent)
-    : PaginaConfig(prompter, parent), m_ui(std::make_unique<Ui::CConfigProviderDlg>())
+    : SheetPage(prompter, parent), m_ui(std::make_unique<Ui::CConfigProviderDlg>())
 {
     m_ui->setupUi(this);
     m_cursore = m_ui->cursore;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "shell/widgets/PaginaConfig.h"
+#include "shell/widgets/SheetPage.h"
 
 #include <memory>
 
@@ -12,7 +12,7 @@ class CConfigProviderDlg;
 }
 
 // "Gestore": the longest message the text is cut into.
-class CConfigProviderDlg : public PaginaConfig
+class CConfigProviderDlg : public SheetPage
 {
     Q_OBJECT
 public:

@@ -63,9 +63,9 @@ CConfigSheet::CConfigSheet(Prompter& prompter, QWidget* parent) : QDialog(parent
     });
 }
 
-PaginaConfig* CConfigSheet::pagina(int indice) const
+SheetPage* CConfigSheet::pagina(int indice) const
 {
-    return qobject_cast<PaginaConfig*>(m_schede->widget(indice));
+    return qobject_cast<SheetPage*>(m_schede->widget(indice));
 }
 
 void CConfigSheet::showEvent(QShowEvent* e)

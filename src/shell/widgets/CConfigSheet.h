@@ -9,7 +9,7 @@ class CConfigStripDlg;
 class CConfigUserDlg;
 class CConfigVariDlg;
 class CPreferenze;
-class PaginaConfig;
+class SheetPage;
 class Prompter;
 class QTabWidget;
 
@@ -40,7 +40,7 @@ protected:
     void showEvent(QShowEvent* e) override;
 
 private:
-    PaginaConfig* pagina(int indice) const;
+    SheetPage* pagina(int indice) const;
 
     QTabWidget* m_schede;
     CConfigUserDlg* m_utente;

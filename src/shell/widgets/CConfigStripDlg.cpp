@@ -7,7 +7,7 @@
 #include <QRadioButton>
 
 CConfigStripDlg::CConfigStripDlg(Prompter& prompter, QWidget* parent)
-    : PaginaConfig(prompter, parent), m_ui(std::make_unique<Ui::CConfigStripDlg>())
+    : SheetPage(prompter, parent), m_ui(std::make_unique<Ui::CConfigStripDlg>())
 {
     m_ui->setupUi(this);
     m_visibile = m_ui->StripVisibile;

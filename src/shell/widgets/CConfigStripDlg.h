@@ -1,6 +1,6 @@
 #pragma once
 
-#include "shell/widgets/PaginaConfig.h"
+#include "shell/widgets/SheetPage.h"
 
 #include <memory>
 
@@ -13,7 +13,7 @@ class CConfigStripDlg;
 }
 
 // "Zelvabar": the desktop bar's options.
-class CConfigStripDlg : public PaginaConfig
+class CConfigStripDlg : public SheetPage
 {
     Q_OBJECT
 public:

@@ -23,7 +23,7 @@ private:
 } // namespace
 
 CConfigUserDlg::CConfigUserDlg(Prompter& prompter, QWidget* parent)
-    : PaginaConfig(prompter, parent), m_ui(std::make_unique<Ui::CConfigUserDlg>())
+    : SheetPage(prompter, parent), m_ui(std::make_unique<Ui::CConfigUserDlg>())
 {
     m_ui->setupUi(this);
     m_nome = m_ui->nome;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "shell/widgets/PaginaConfig.h"
+#include "shell/widgets/SheetPage.h"
 
 #include <memory>
 
@@ -11,7 +11,7 @@ class CConfigUserDlg;
 }
 
 // "Utente": the sender's name and number.
-class CConfigUserDlg : public PaginaConfig
+class CConfigUserDlg : public SheetPage
 {
     Q_OBJECT
 public:

@@ -8,7 +8,7 @@
 #include <QLabel>
 
 CConfigVariDlg::CConfigVariDlg(Prompter& prompter, QWidget* parent)
-    : PaginaConfig(prompter, parent), m_ui(std::make_unique<Ui::CConfigVariDlg>())
+    : SheetPage(prompter, parent), m_ui(std::make_unique<Ui::CConfigVariDlg>())
 {
     m_ui->setupUi(this);
     m_chiudi = m_ui->ChiudiDopoInvio;

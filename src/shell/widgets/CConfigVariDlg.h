@@ -1,6 +1,6 @@
 #pragma once
 
-#include "shell/widgets/PaginaConfig.h"
+#include "shell/widgets/SheetPage.h"
 
 #include <memory>
 
@@ -11,7 +11,7 @@ class CConfigVariDlg;
 }
 
 // "Vari": closing after a run, the version check, confirmations and where the window is reached.
-class CConfigVariDlg : public PaginaConfig
+class CConfigVariDlg : public SheetPage
 {
     Q_OBJECT
 public:

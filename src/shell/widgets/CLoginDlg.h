@@ -1,6 +1,6 @@
 #pragma once
 
-#include "providers/Credenziali.h"
+#include "providers/Credentials.h"
 
 #include <QDialog>
 

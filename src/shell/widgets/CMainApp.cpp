@@ -2,7 +2,7 @@
 
 #include "shell/widgets/CHiddenOwnerDlg.h"
 #include "shell/widgets/CMainDlg.h"
-#include "shell/widgets/interfaces/Comandi.h"
+#include "shell/widgets/interfaces/CommandHandler.h"
 
 #include <QApplication>
 #include <QEventLoop>
@@ -22,11 +22,11 @@ int CMainApp::comandoTasto(int tasto)
 {
     switch (tasto) {
     case Qt::Key_F1:
-        return comando::Guida;
+        return command::Guida;
     case Qt::Key_F2:
-        return comando::AggiungiContatto;
+        return command::AggiungiContatto;
     case Qt::Key_F3:
-        return comando::InviaOra;
+        return command::InviaOra;
     default:
         return 0;
     }

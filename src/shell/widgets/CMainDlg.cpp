@@ -1,25 +1,25 @@
 #include "shell/widgets/CMainDlg.h"
 
-#include "delivery/CDispatcher.h"
-#include "delivery/CTimerConnessione.h"
-#include "delivery/ControlloOnline.h"
-#include "providers/Credenziali.h"
-#include "records/CCodaStore.h"
+#include "delivery/ConnectionTimer.h"
+#include "delivery/Dispatcher.h"
+#include "delivery/OnlineCheck.h"
+#include "providers/Credentials.h"
+#include "records/CheckedFile.h"
 #include "records/Clock.h"
-#include "records/FileSicuro.h"
 #include "records/Prompter.h"
-#include "shell/ControlloVersione.h"
-#include "shell/widgets/Attivazione.h"
+#include "records/QueueStore.h"
+#include "shell/VersionCheck.h"
+#include "shell/widgets/Activation.h"
+#include "shell/widgets/AnnouncementDialog.h"
 #include "shell/widgets/CAboutDlg.h"
-#include "shell/widgets/CAnnuncioDlg.h"
 #include "shell/widgets/CConfigSheet.h"
 #include "shell/widgets/CConfigVariDlg.h"
-#include "shell/widgets/CGuidaDlg.h"
-#include "shell/widgets/CIconaNotifica.h"
 #include "shell/widgets/CInfoStatusBar.h"
-#include "shell/widgets/MenuCredenzialiQt.h"
-#include "shell/widgets/StatoTaskbar.h"
-#include "shell/widgets/interfaces/BarraDesktop.h"
+#include "shell/widgets/CredentialsMenu.h"
+#include "shell/widgets/HelpDialog.h"
+#include "shell/widgets/TaskbarState.h"
+#include "shell/widgets/TrayIcon.h"
+#include "shell/widgets/interfaces/DesktopBar.h"
 #include "shell/widgets/interfaces/Pagine.h"
 
 #include <QAction>
@@ -114,33 +114,33 @@ CMainDlg::~CMainDlg()
 void CMainDlg::costruisciPropri()
 {
     m_propri = {
-        {comando::Esci, [this] { accept(); }},
-        {comando::Info, [this] { Info(); }},
-        {comando::SalvaConfigurazione, [this] { SalvaConfigurazioneOra(); }},
-        {comando::HomePage, [this] { apriCollegamento(QUrl(QStringLiteral(BREVO_HOME_PAGE))); }},
-        {comando::ScriviEmail,
+        {command::Esci, [this] { accept(); }},
+        {command::Info, [this] { Info(); }},
+        {command::SalvaConfigurazione, [this] { SalvaConfigurazioneOra(); }},
+        {command::HomePage, [this] { apriCollegamento(QUrl(QStringLiteral(BREVO_HOME_PAGE))); }},
+        {command::ScriviEmail,
          [this] { apriCollegamento(QUrl(QStringLiteral("mailto:") + QStringLiteral(BREVO_AUTHOR_MAIL))); }},
-        {comando::Preferenze, [this] { ModificaPreferenze(); }},
-        {comando::Mostra, [this] { Mostra(); }},
-        {comando::Nascondi, [this] { Nascondi(); }},
-        {comando::ChiudiConConferma, [this] { ChiudiConConferma(); }},
-        {comando::StripInfo,
+        {command::Preferenze, [this] { ModificaPreferenze(); }},
+        {command::Mostra, [this] { Mostra(); }},
+        {command::Nascondi, [this] { Nascondi(); }},
+        {command::ChiudiConConferma, [this] { ChiudiConConferma(); }},
+        {command::StripInfo,
          [this] {
              if (m_servizi.infoStrip)
                  m_servizi.infoStrip(*this);
          }},
-        {comando::StripNascondiAuto,
+        {command::StripNascondiAuto,
          [this] {
              preferenze.StripOpz.StripNascondiAuto = preferenze.StripOpz.StripNascondiAuto ? 0 : 1;
              AggiornaStrip();
          }},
-        {comando::StripPrimoPiano,
+        {command::StripPrimoPiano,
          [this] {
              preferenze.StripOpz.StripPrimoPiano = preferenze.StripOpz.StripPrimoPiano ? 0 : 1;
              AggiornaStrip();
          }},
-        {comando::PortaInPrimoPiano, [this] { PortaInPrimoPiano(); }},
-        {comando::Guida, [this] { Guida(); }},
+        {command::PortaInPrimoPiano, [this] { PortaInPrimoPiano(); }},
+        {command::Guida, [this] { Guida(); }},
     };
 }
 
@@ -148,44 +148,44 @@ void CMainDlg::costruisciMenu()
 {
     const std::vector<Popup> popups = {
         {QT_TRANSLATE_NOOP("CMainDlg", "&Principale"),
-         {{comando::InviaOra, QT_TRANSLATE_NOOP("CMainDlg", "&Invia ora!\tF3")},
+         {{command::InviaOra, QT_TRANSLATE_NOOP("CMainDlg", "&Invia ora!\tF3")},
           {0, nullptr},
-          {comando::Esci, QT_TRANSLATE_NOOP("CMainDlg", "&Esci")}}},
+          {command::Esci, QT_TRANSLATE_NOOP("CMainDlg", "&Esci")}}},
         {QT_TRANSLATE_NOOP("CMainDlg", "&Modifica"),
-         {{comando::Taglia, QT_TRANSLATE_NOOP("CMainDlg", "&Taglia")},
-          {comando::Copia, QT_TRANSLATE_NOOP("CMainDlg", "&Copia")},
-          {comando::Incolla, QT_TRANSLATE_NOOP("CMainDlg", "&Incolla")},
-          {comando::EliminaSelezione, QT_TRANSLATE_NOOP("CMainDlg", "Elimina &selezione")},
-          {comando::SvuotaTesto, QT_TRANSLATE_NOOP("CMainDlg", "&Svuota testo")}}},
+         {{command::Taglia, QT_TRANSLATE_NOOP("CMainDlg", "&Taglia")},
+          {command::Copia, QT_TRANSLATE_NOOP("CMainDlg", "&Copia")},
+          {command::Incolla, QT_TRANSLATE_NOOP("CMainDlg", "&Incolla")},
+          {command::EliminaSelezione, QT_TRANSLATE_NOOP("CMainDlg", "Elimina &selezione")},
+          {command::SvuotaTesto, QT_TRANSLATE_NOOP("CMainDlg", "&Svuota testo")}}},
         {QT_TRANSLATE_NOOP("CMainDlg", "&Rubrica"),
-         {{comando::AggiungiContatto, QT_TRANSLATE_NOOP("CMainDlg", "&Aggiungi contatto\tF2")},
-          {comando::ModificaContatto, QT_TRANSLATE_NOOP("CMainDlg", "&Modifica contatto")},
-          {comando::EliminaContatto, QT_TRANSLATE_NOOP("CMainDlg", "&Elimina contatto")},
-          {comando::SelezionaTutti, QT_TRANSLATE_NOOP("CMainDlg", "Seleziona &tutti i contatti")},
-          {comando::SvuotaRubrica, QT_TRANSLATE_NOOP("CMainDlg", "S&vuota la rubrica")},
+         {{command::AggiungiContatto, QT_TRANSLATE_NOOP("CMainDlg", "&Aggiungi contatto\tF2")},
+          {command::ModificaContatto, QT_TRANSLATE_NOOP("CMainDlg", "&Modifica contatto")},
+          {command::EliminaContatto, QT_TRANSLATE_NOOP("CMainDlg", "&Elimina contatto")},
+          {command::SelezionaTutti, QT_TRANSLATE_NOOP("CMainDlg", "Seleziona &tutti i contatti")},
+          {command::SvuotaRubrica, QT_TRANSLATE_NOOP("CMainDlg", "S&vuota la rubrica")},
           {0, nullptr},
-          {comando::CaricaRubrica, QT_TRANSLATE_NOOP("CMainDlg", "&Carica una rubrica")},
-          {comando::ImportaRubrica, QT_TRANSLATE_NOOP("CMainDlg", "&Importa una rubrica")},
-          {comando::SalvaRubrica, QT_TRANSLATE_NOOP("CMainDlg", "&Salva la rubrica")},
-          {comando::RubricaComeTesto, QT_TRANSLATE_NOOP("CMainDlg", "Salva la rubrica come &testo")}}},
+          {command::CaricaRubrica, QT_TRANSLATE_NOOP("CMainDlg", "&Carica una rubrica")},
+          {command::ImportaRubrica, QT_TRANSLATE_NOOP("CMainDlg", "&Importa una rubrica")},
+          {command::SalvaRubrica, QT_TRANSLATE_NOOP("CMainDlg", "&Salva la rubrica")},
+          {command::RubricaComeTesto, QT_TRANSLATE_NOOP("CMainDlg", "Salva la rubrica come &testo")}}},
         {QT_TRANSLATE_NOOP("CMainDlg", "C&oda messaggi"),
-         {{comando::EliminaSelezionato, QT_TRANSLATE_NOOP("CMainDlg", "Elimina il messaggio &selezionato")},
-          {comando::AbilitaTutti, QT_TRANSLATE_NOOP("CMainDlg", "&Abilita tutti i messaggi in attesa")},
-          {comando::DisabilitaTutti, QT_TRANSLATE_NOOP("CMainDlg", "&Disabilita tutti i messaggi in attesa")},
-          {comando::EliminaInAttesa, QT_TRANSLATE_NOOP("CMainDlg", "Elimina tutti i messaggi in &attesa")},
-          {comando::EliminaInviati, QT_TRANSLATE_NOOP("CMainDlg", "Elimina tutti i messaggi &inviati")},
+         {{command::EliminaSelezionato, QT_TRANSLATE_NOOP("CMainDlg", "Elimina il messaggio &selezionato")},
+          {command::AbilitaTutti, QT_TRANSLATE_NOOP("CMainDlg", "&Abilita tutti i messaggi in attesa")},
+          {command::DisabilitaTutti, QT_TRANSLATE_NOOP("CMainDlg", "&Disabilita tutti i messaggi in attesa")},
+          {command::EliminaInAttesa, QT_TRANSLATE_NOOP("CMainDlg", "Elimina tutti i messaggi in &attesa")},
+          {command::EliminaInviati, QT_TRANSLATE_NOOP("CMainDlg", "Elimina tutti i messaggi &inviati")},
           {0, nullptr},
-          {comando::EsportaSelezionati,
+          {command::EsportaSelezionati,
            QT_TRANSLATE_NOOP("CMainDlg", "&Esporta come testo i messaggi selezionati")}}},
         {QT_TRANSLATE_NOOP("CMainDlg", "&Configura"),
-         {{comando::Preferenze, QT_TRANSLATE_NOOP("CMainDlg", "Modifica preferenze")},
-          {comando::SalvaConfigurazione, QT_TRANSLATE_NOOP("CMainDlg", "Salva configurazione ora")}}},
+         {{command::Preferenze, QT_TRANSLATE_NOOP("CMainDlg", "Modifica preferenze")},
+          {command::SalvaConfigurazione, QT_TRANSLATE_NOOP("CMainDlg", "Salva configurazione ora")}}},
         {QT_TRANSLATE_NOOP("CMainDlg", "&?"),
-         {{comando::Guida, QT_TRANSLATE_NOOP("CMainDlg", "Guida\tF1")},
-          {comando::Info, QT_TRANSLATE_NOOP("CMainDlg", "Info..")},
+         {{command::Guida, QT_TRANSLATE_NOOP("CMainDlg", "Guida\tF1")},
+          {command::Info, QT_TRANSLATE_NOOP("CMainDlg", "Info..")},
           {0, nullptr},
-          {comando::HomePage, QT_TRANSLATE_NOOP("CMainDlg", "Collegati alla Home Page")},
-          {comando::ScriviEmail, QT_TRANSLATE_NOOP("CMainDlg", "Scrivimi una e-mail")}}},
+          {command::HomePage, QT_TRANSLATE_NOOP("CMainDlg", "Collegati alla Home Page")},
+          {command::ScriviEmail, QT_TRANSLATE_NOOP("CMainDlg", "Scrivimi una e-mail")}}},
     };
     auto* barra = new QMenuBar(this);
     for (const Popup& p : popups) {
@@ -200,7 +200,7 @@ void CMainDlg::costruisciMenu()
             a->setData(v.id);
             const int id = v.id;
             connect(a, &QAction::triggered, this, [this, id] { comando(id); });
-            if (id == comando::SalvaConfigurazione)
+            if (id == command::SalvaConfigurazione)
                 a->setStatusTip(tr("Memorizza provider, argomento e destinatario predefinito"));
         }
     }
@@ -208,7 +208,7 @@ void CMainDlg::costruisciMenu()
     QMenu* configura = m_menu[4];
     auto* login = new QMenu(tr("Login e &Password..."), configura);
     configura->insertMenu(configura->actions().first(), login);
-    m_menuCredenziali = std::make_unique<MenuCredenzialiQt>(login, [this](int id) { comando(id); });
+    m_menuCredenziali = std::make_unique<CredentialsMenu>(login, [this](int id) { comando(id); });
     layout()->setMenuBar(barra);
 }
 
@@ -228,7 +228,7 @@ void CMainDlg::inizializza()
         cartellaDati = QDir::currentPath();
     // A phone book not made yet is an empty one: the first start has nothing to report. One that
     // is there and cannot be read, or is damaged, is still said (and kept from being written over).
-    if (!fileSicuro::mancante(fileRubrica()))
+    if (!checkedFile::mancante(fileRubrica()))
         rubrica.CaricaRubrica(fileRubrica(), QStringLiteral("dat"), prompter, true);
     // From now on every change is written at once, not only at exit: a contact added here is then
     // known to brevomatrix-cli --contact, and a crash no longer loses it.
@@ -244,7 +244,7 @@ void CMainDlg::inizializza()
     ControllaDisconnessioneAuto(false);
     controlloVersionePendente = preferenze.NoControlloVersioni == 0;
     AggiornaStrip();
-    if (preferenze.CurVer != versione::kVersione)
+    if (preferenze.CurVer != versionCheck::kVersione)
         segnalaNuovaVersione = true;
 
     m_pagine = new QTabWidget(this);
@@ -276,7 +276,7 @@ void CMainDlg::inizializza()
     layout->addWidget(m_barra);
     AggiornaContatori();
 
-    m_timer = new CTimerConnessione(*m_servizi.online, this);
+    m_timer = new ConnectionTimer(*m_servizi.online, this);
     m_timer->controlloVersionePendente = controlloVersionePendente;
     m_timer->avviaControlloVersione = [this] { avviaControlloVersione(); };
     m_timer->inviaAppenaConnesso = [this] { return preferenze.InviaAppenaConnesso != 0; };
@@ -286,11 +286,11 @@ void CMainDlg::inizializza()
     };
     m_timer->avvia();
 
-    m_icona = new CIconaNotifica(*this);
+    m_icona = new TrayIcon(*this);
     if (preferenze.IconaTrayBar)
         AggiungiIcona();
     // Without a taskbar button from the first map on, the window never flashes one.
-    statoTaskbar::imposta(this, preferenze.IconaTaskBar != 0);
+    taskbarState::imposta(this, preferenze.IconaTaskBar != 0);
 
     adjustSize();
     if (QScreen* s = screen())
@@ -331,8 +331,8 @@ void CMainDlg::scriviRubrica()
     m_scritturaRubrica.avvia(
         false,
         [path = fileRubrica(), bytes = std::move(m_rubricaDaScrivere), errore] {
-            fileSicuro::ErroreScrittura e;
-            if (!fileSicuro::scrivi(path, bytes, fileSicuro::Sincronizza::Si, &e))
+            checkedFile::ErroreScrittura e;
+            if (!checkedFile::scrivi(path, bytes, checkedFile::Sincronizza::Si, &e))
                 *errore = e.testo(CRubrica::kImpossibileSalvare(), QFileInfo(path).fileName());
         },
         [this, errore] {
@@ -401,7 +401,7 @@ void CMainDlg::showCompositionPage()
 
 bool CMainDlg::comando(int id)
 {
-    if (id >= comando::PrimoCredenziali && id <= comando::UltimoCredenziali) {
+    if (id >= command::PrimoCredenziali && id <= command::UltimoCredenziali) {
         if (m_servizi.credenziali && m_servizi.dialogoLogin)
             m_servizi.credenziali->ModificaCredenziali(id, *m_servizi.dialogoLogin, *m_menuCredenziali,
                                                        *m_servizi.prompter);
@@ -412,14 +412,14 @@ bool CMainDlg::comando(int id)
     QWidget* pagina = paginaAttiva();
     if (!pagina)
         return false;
-    if (auto* g = dynamic_cast<GestoreComandi*>(pagina); g && g->gestisciComando(id))
+    if (auto* g = dynamic_cast<CommandHandler*>(pagina); g && g->gestisciComando(id))
         return true;
     // Not the page's own: every window inside it gets it, so the phone-book list and the text box
     // take theirs without the page knowing them.
     bool gestito = false;
     const auto figli = pagina->findChildren<QObject*>();
     for (QObject* o : figli) {
-        if (auto* g = dynamic_cast<GestoreComandi*>(o))
+        if (auto* g = dynamic_cast<CommandHandler*>(o))
             gestito = g->gestisciComando(id) || gestito;
     }
     return gestito;
@@ -453,13 +453,13 @@ void CMainDlg::ControllaDisconnessioneAuto(bool salvaPreferenze)
         return;
     // The connection manager may take seconds to answer: the window does not wait for it, and
     // the option is cleared when the answer says it cannot work.
-    LineaCommutata* linea = m_servizi.linea;
+    DialUpLine* linea = m_servizi.linea;
     auto raggiungibile = std::make_shared<bool>(false);
     const bool subito = !linea || !linea->attende();
     m_verificaLinea.avvia(
         subito, [linea, raggiungibile] { *raggiungibile = linea && linea->disponibile(); },
         [this, raggiungibile, salva = salvaPreferenze && !subito] {
-            if (m_distrutto || CDispatcher::ControllaRas(*raggiungibile, *m_servizi.prompter))
+            if (m_distrutto || Dispatcher::ControllaRas(*raggiungibile, *m_servizi.prompter))
                 return;
             preferenze.DisconnettiAuto = 0;
             // The sheet's caller has stored the preferences already, with the option still set.
@@ -597,9 +597,9 @@ void CMainDlg::RimuoviIcona()
 void CMainDlg::MostraInTaskBar(bool on)
 {
     hide();
-    statoTaskbar::imposta(this, on);
+    taskbarState::imposta(this, on);
     showNormal();
-    statoTaskbar::imposta(this, on);
+    taskbarState::imposta(this, on);
 }
 
 void CMainDlg::Mostra()
@@ -668,9 +668,9 @@ void CMainDlg::Nascondi()
 
 void CMainDlg::PortaInPrimoPiano(const QByteArray& tokenWayland, const QByteArray& idAvvio)
 {
-    attivazione::prepara(tokenWayland);
+    activation::prepara(tokenWayland);
     Mostra();
-    attivazione::concludi(this, idAvvio);
+    activation::concludi(this, idAvvio);
     qCDebug(lcFinestra) << "in primo piano: minimizzata" << isMinimized() << "visibile" << isVisible()
                         << "token" << !tokenWayland.isEmpty() << "id di avvio" << !idAvvio.isEmpty();
 }
@@ -708,15 +708,15 @@ void CMainDlg::avviaControlloVersione()
 {
     if (m_controllo || !controlloPossibile())
         return;
-    const quint32 primo = versione::primoCampo(preferenze, segnalaNuovaVersione);
-    const QByteArray corpo = versione::rapporto(primo, versione::serialeVolume(), preferenze.hm);
-    m_controllo = new CControlloVersione(*m_servizi.httpAggiornamenti, this);
-    connect(m_controllo, &CControlloVersione::finito, this, [this](const versione::Esito& esito) {
+    const quint32 primo = versionCheck::primoCampo(preferenze, segnalaNuovaVersione);
+    const QByteArray corpo = versionCheck::rapporto(primo, versionCheck::serialeVolume(), preferenze.hm);
+    m_controllo = new VersionCheck(*m_servizi.httpAggiornamenti, this);
+    connect(m_controllo, &VersionCheck::finito, this, [this](const versionCheck::Esito& esito) {
         preferenze.CurVer = esito.curVer();
         // The announcement does not block the window: the program goes on while it is shown.
         if (esito.annuncio) {
             delete m_annuncio.data();
-            auto* box = new CAnnuncioDlg(*esito.annuncio, this);
+            auto* box = new AnnouncementDialog(*esito.annuncio, this);
             box->setAttribute(Qt::WA_DeleteOnClose);
             m_annuncio = box;
             box->show();
@@ -731,7 +731,7 @@ void CMainDlg::Guida()
         // A window of its own, not one of the main window's: a modal dialog open over the main
         // window (F1 from the sheet) would otherwise block the help as well, and the window
         // manager would keep it behind the main window. The main window deletes it.
-        auto* g = new CGuidaDlg(nullptr);
+        auto* g = new HelpDialog(nullptr);
         g->setAttribute(Qt::WA_DeleteOnClose);
         m_guida = g;
     }
@@ -799,7 +799,7 @@ void CMainDlg::showEvent(QShowEvent* e)
     // Before Qt maps the window: the manager erased the state when the window was hidden, and reads
     // it afresh at the map.
     if (m_inizializzato && !e->spontaneous())
-        statoTaskbar::imposta(this, preferenze.IconaTaskBar != 0);
+        taskbarState::imposta(this, preferenze.IconaTaskBar != 0);
     QDialog::showEvent(e);
 }
 
@@ -809,7 +809,7 @@ bool CMainDlg::nativeEvent(const QByteArray& tipo, void* messaggio, qintptr* ris
         const auto* ev = static_cast<const xcb_generic_event_t*>(messaggio);
         if ((ev->response_type & 0x7f) == XCB_MAP_NOTIFY &&
             reinterpret_cast<const xcb_map_notify_event_t*>(ev)->window == xcb_window_t(winId()))
-            statoTaskbar::mappata(this, preferenze.IconaTaskBar != 0);
+            taskbarState::mappata(this, preferenze.IconaTaskBar != 0);
     }
     return QDialog::nativeEvent(tipo, messaggio, risultato);
 }

@@ -1,10 +1,10 @@
 #pragma once
 
-#include "delivery/CDispatcher.h"
-#include "delivery/Sottofondo.h"
+#include "delivery/BackgroundTask.h"
+#include "delivery/Dispatcher.h"
 #include "records/CRubrica.h"
 #include "shell/CPreferenze.h"
-#include "shell/widgets/interfaces/Comandi.h"
+#include "shell/widgets/interfaces/CommandHandler.h"
 #include "shell/widgets/interfaces/MainWindow.h"
 #include "shell/widgets/interfaces/TextCounters.h"
 
@@ -17,18 +17,18 @@
 #include <optional>
 #include <vector>
 
-class BarraDesktop;
-class CControlloVersione;
-class CIconaNotifica;
+class DesktopBar;
+class VersionCheck;
+class TrayIcon;
 class CInfoStatusBar;
-class CTimerConnessione;
+class ConnectionTimer;
 class Clock;
-class ControlloOnline;
-class Credenziali;
+class OnlineCheck;
+class Credentials;
 class DialogoLogin;
 class HttpClient;
-class LineaCommutata;
-class MenuCredenzialiQt;
+class DialUpLine;
+class CredentialsMenu;
 class PaginaCoda;
 class PaginaComposizione;
 class Prompter;
@@ -44,17 +44,17 @@ struct ServiziMain
 {
     Prompter* prompter = nullptr;
     Registry* registro = nullptr;
-    Credenziali* credenziali = nullptr; // null: no credentials submenu entries
+    Credentials* credenziali = nullptr; // null: no credentials submenu entries
     DialogoLogin* dialogoLogin = nullptr;
-    ControlloOnline* online = nullptr;
-    LineaCommutata* linea = nullptr;
+    OnlineCheck* online = nullptr;
+    DialUpLine* linea = nullptr;
     const Clock* clock = nullptr;
     // Where the update report goes, and the session it goes through (the check's own, never the
     // senders'); either missing: the check is never started.
     QString urlAggiornamenti;
     HttpClient* httpAggiornamenti = nullptr;
     // The two pages; both must be given. Each makes a page that derives from PaginaComposizione
-    // or PaginaCoda (Pagine.h), and GestoreComandi for the commands it takes.
+    // or PaginaCoda (Pagine.h), and CommandHandler for the commands it takes.
     std::function<QWidget*(MainWindow&)> creaComposizione;
     std::function<QWidget*(MainWindow&)> creaCoda;
     // Opens a web or mailto address; false when it could not. Unset: QDesktopServices.
@@ -62,13 +62,13 @@ struct ServiziMain
     // Whether a tray host shows our icon. Unset: QSystemTrayIcon::isSystemTrayAvailable.
     std::function<bool()> trayDisponibile;
     // The desktop bar (null: it could not be made) and its info box. Unset: no bar.
-    std::function<BarraDesktop*(MainWindow&)> creaStrip;
+    std::function<DesktopBar*(MainWindow&)> creaStrip;
     std::function<void(CMainDlg&)> infoStrip;
 };
 
 // The main window: the two pages, the menu, the status bar, the notification icon, the connection
 // timer, the preferences and the phone book. The program lives as long as its loop (CMainApp).
-class CMainDlg : public QDialog, public MainWindow, public GestoreComandi
+class CMainDlg : public QDialog, public MainWindow, public CommandHandler
 {
     Q_OBJECT
 public:
@@ -101,8 +101,8 @@ public:
     Prompter& prompter() const override { return *m_servizi.prompter; }
     const Clock& clock() const override { return *m_servizi.clock; }
     Registry* registry() const override { return m_servizi.registro; }
-    Credenziali* credentials() const override { return m_servizi.credenziali; }
-    LineaCommutata* dialUpLine() const override { return m_servizi.linea; }
+    Credentials* credentials() const override { return m_servizi.credenziali; }
+    DialUpLine* dialUpLine() const override { return m_servizi.linea; }
     CPreferenze& preferences() override { return preferenze; }
     CRubrica& phoneBook() override { return rubrica; }
     QString dataFolder() const override { return cartellaDati; }
@@ -130,7 +130,7 @@ public:
     void MostraInTaskBar(bool on);
     void Mostra();
     void Nascondi();
-    // Asked by a second start too, with the activation tokens its launcher gave it (Attivazione.h).
+    // Asked by a second start too, with the activation tokens its launcher gave it (Activation.h).
     void PortaInPrimoPiano(const QByteArray& tokenWayland = {}, const QByteArray& idAvvio = {});
     void ChiudiConConferma();
     // A modal dialog of the program is open over the main window.
@@ -156,17 +156,17 @@ public:
     PaginaComposizione* paginaComposizione() const override { return m_composizione; }
     PaginaCoda* paginaCoda() const override { return m_coda; }
     CInfoStatusBar* barraStato() const { return m_barra; }
-    CIconaNotifica* icona() const { return m_icona; }
-    BarraDesktop* strip() const { return m_strip; }
-    CTimerConnessione* timerConnessione() const { return m_timer; }
-    CControlloVersione* controlloVersione() const { return m_controllo; }
+    TrayIcon* icona() const { return m_icona; }
+    DesktopBar* strip() const { return m_strip; }
+    ConnectionTimer* timerConnessione() const { return m_timer; }
+    VersionCheck* controlloVersione() const { return m_controllo; }
     // The help window and the announcement box, while open.
     QWidget* guida() const { return m_guida; }
     QWidget* annuncio() const { return m_annuncio; }
     const ServiziMain& servizi() const { return m_servizi; }
     QMenu* menuPrincipale(int posizione) const override; // the menu bar's popups, 0 "&Principale" ... 5 "&?"
     // The credentials submenu, which queuing for a provider with a login keeps up to date.
-    MenuCredenzialiQt* menuCredenziali() const { return m_menuCredenziali.get(); }
+    CredentialsMenu* menuCredenziali() const { return m_menuCredenziali.get(); }
 
     // The update check as the connection timer starts it.
     void avviaControlloVersione();
@@ -213,11 +213,11 @@ private:
     PaginaComposizione* m_composizione = nullptr;
     PaginaCoda* m_coda = nullptr;
     CInfoStatusBar* m_barra = nullptr;
-    CIconaNotifica* m_icona = nullptr;
-    BarraDesktop* m_strip = nullptr;
-    CTimerConnessione* m_timer = nullptr;
-    CControlloVersione* m_controllo = nullptr;
-    std::unique_ptr<MenuCredenzialiQt> m_menuCredenziali;
+    TrayIcon* m_icona = nullptr;
+    DesktopBar* m_strip = nullptr;
+    ConnectionTimer* m_timer = nullptr;
+    VersionCheck* m_controllo = nullptr;
+    std::unique_ptr<CredentialsMenu> m_menuCredenziali;
     QList<QMenu*> m_menu;
     QPointer<QWidget> m_guida;
     QPointer<QWidget> m_annuncio;
@@ -226,6 +226,6 @@ private:
     bool m_rubricaDovuta = false;
     bool m_erroreRubricaDetto = false; // told once, until a write succeeds again
     // Last: waits, when the window goes, for a question to the connection manager in flight.
-    Sottofondo m_verificaLinea{*this};
-    Sottofondo m_scritturaRubrica{*this};
+    BackgroundTask m_verificaLinea{*this};
+    BackgroundTask m_scritturaRubrica{*this};
 };

@@ -2,17 +2,17 @@
 #include "common/RecordingPrompter.h"
 #include "composition/widgets/CComposizionePage.h"
 #include "composition/widgets/CTestoEdit.h"
-#include "delivery/ControlloOnline.h"
+#include "delivery/OnlineCheck.h"
 #include "phonebook/widgets/CRubricaList.h"
-#include "providers/Credenziali.h"
-#include "providers/CredenzialiProtezione.h"
+#include "providers/CredentialSeal.h"
+#include "providers/Credentials.h"
 #include "queue/widgets/CCodaPage.h"
-#include "records/CCodaStore.h"
 #include "records/Clock.h"
+#include "records/QueueStore.h"
 #include "records/Registry.h"
 #include "shell/widgets/CLoginDlg.h"
 #include "shell/widgets/CMainDlg.h"
-#include "shell/widgets/MenuCredenzialiQt.h"
+#include "shell/widgets/CredentialsMenu.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -56,7 +56,7 @@ const QByteArray kSettings = "1.4\r\n"
                              "Auguri!\r\n"
                              "Chiamami\r\n";
 
-class OnlineMai : public ControlloOnline
+class OnlineMai : public OnlineCheck
 {
 public:
     bool connesso() override { return false; }
@@ -116,8 +116,8 @@ class TestComposizionePage : public QObject
 
     std::unique_ptr<QTemporaryDir> m_dir;
     std::unique_ptr<Registry> m_registro;
-    std::unique_ptr<CredenzialiProtezione> m_protezione;
-    std::unique_ptr<Credenziali> m_credenziali;
+    std::unique_ptr<CredentialSeal> m_protezione;
+    std::unique_ptr<Credentials> m_credenziali;
     RecordingPrompter m_prompter;
     LoginFinto m_login;
     OnlineMai m_online;
@@ -131,8 +131,8 @@ class TestComposizionePage : public QObject
         if (conSettings)
             testenv::writeFile(m_dir->filePath(QStringLiteral("settings.cfg")), kSettings);
         m_registro = std::make_unique<Registry>(m_dir->filePath(QStringLiteral("registry.ini")));
-        m_protezione = std::make_unique<CredenzialiProtezione>();
-        m_credenziali = std::make_unique<Credenziali>(*m_registro, *m_protezione);
+        m_protezione = std::make_unique<CredentialSeal>();
+        m_credenziali = std::make_unique<Credentials>(*m_registro, *m_protezione);
         m_login = LoginFinto();
         m_prompter.clear();
         ServiziMain s;
@@ -159,7 +159,7 @@ class TestComposizionePage : public QObject
         return *m_main;
     }
     CComposizionePage& pagina() { return *qobject_cast<CComposizionePage*>(m_main->pagine()->widget(0)); }
-    CCodaStore& coda() { return qobject_cast<CCodaPage*>(m_main->pagine()->widget(1))->coda(); }
+    QueueStore& coda() { return qobject_cast<CCodaPage*>(m_main->pagine()->widget(1))->coda(); }
     size_t inAttesa()
     {
         std::lock_guard lock(coda().mutexCoda());
@@ -535,7 +535,7 @@ void TestComposizionePage::counters()
     QCOMPARE(int(pagina().testo()->partiColorate().size()), colorate);
 
     // Emptying the text leaves nothing to count.
-    QVERIFY(m.comando(comando::SvuotaTesto));
+    QVERIFY(m.comando(command::SvuotaTesto));
     QCOMPARE(m.contatori.caratteriImmessi, 0);
     QCOMPARE(m.contatori.numMessaggi, 0);
 }
@@ -564,12 +564,12 @@ void TestComposizionePage::editCommandsReachTheTextBox()
     c.setPosition(4);
     c.setPosition(10, QTextCursor::KeepAnchor);
     pagina().testo()->setTextCursor(c);
-    QVERIFY(m.comando(comando::EliminaSelezione));
+    QVERIFY(m.comando(command::EliminaSelezione));
     QCOMPARE(pagina().testo()->testo(), QByteArray("ciao"));
     QCOMPARE(m.contatori.caratteriImmessi, 4);
     // The phone-book commands still reach the list through the page.
     pagina().lista()->clearSelection();
-    QVERIFY(m.comando(comando::SelezionaTutti));
+    QVERIFY(m.comando(command::SelezionaTutti));
     QCOMPARE(pagina().lista()->selectedItems().size(), 4);
 }
 
@@ -587,7 +587,7 @@ void TestComposizionePage::queuedMessageIsInTheQueueFile()
     QCOMPARE(m.contatori.caratteriImmessi, 0);
     m.distruggi();
 
-    CCodaStore letta(m_dir->path());
+    QueueStore letta(m_dir->path());
     letta.CaricaCode(m_prompter);
     QCOMPARE(m_prompter.texts(), QStringList());
     QCOMPARE(letta.listaInAttesa.size(), size_t(1));
@@ -640,7 +640,7 @@ void TestComposizionePage::pasteOnlyWhenTheClipboardHoldsText()
     CMainDlg& m = apri();
     QAction* incolla = nullptr;
     for (QAction* a : m.menuPrincipale(1)->actions()) {
-        if (a->data().toInt() == comando::Incolla)
+        if (a->data().toInt() == command::Incolla)
             incolla = a;
     }
     QVERIFY(incolla);

@@ -5,7 +5,7 @@
 #include "providers/CHttpProvider.h"
 #include "providers/LoadProviders.h"
 #include "records/Codec.h"
-#include "shell/widgets/interfaces/Comandi.h"
+#include "shell/widgets/interfaces/CommandHandler.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -19,9 +19,9 @@
 #include <QTextDocument>
 
 // The box answers the main window's menu numbers; a renumbered menu must not silently miss it.
-static_assert(CTestoEdit::Taglia == comando::Taglia && CTestoEdit::Copia == comando::Copia &&
-              CTestoEdit::Incolla == comando::Incolla && CTestoEdit::SvuotaTesto == comando::SvuotaTesto &&
-              CTestoEdit::EliminaSelezione == comando::EliminaSelezione);
+static_assert(CTestoEdit::Taglia == command::Taglia && CTestoEdit::Copia == command::Copia &&
+              CTestoEdit::Incolla == command::Incolla && CTestoEdit::SvuotaTesto == command::SvuotaTesto &&
+              CTestoEdit::EliminaSelezione == command::EliminaSelezione);
 
 namespace {
 
@@ -520,7 +520,7 @@ void TestTestoEdit::incollaAbilitato()
     appunti->setText(QString());
     QVERIFY(!e.comandoAbilitato(CTestoEdit::Incolla));
     QVERIFY(e.comandoAbilitato(CTestoEdit::Taglia));
-    QVERIFY(!e.comandoAbilitato(comando::InviaOra));
+    QVERIFY(!e.comandoAbilitato(command::InviaOra));
 }
 
 void TestTestoEdit::comandi_data()
@@ -568,7 +568,7 @@ void TestTestoEdit::comandi()
         e.undo(); // emptying is an edit like any other
         QCOMPARE(e.testo(), QByteArray("uno\r\ndue tre"));
     }
-    QVERIFY(!e.gestisciComando(comando::InviaOra));
+    QVERIFY(!e.gestisciComando(command::InviaOra));
 }
 
 void TestTestoEdit::menuContestuale()

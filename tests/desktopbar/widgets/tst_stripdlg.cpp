@@ -5,7 +5,7 @@
 #include "composition/widgets/CTestoEdit.h"
 #include "desktopbar/widgets/CStripDlg.h"
 #include "desktopbar/widgets/CStripInfoDlg.h"
-#include "desktopbar/widgets/ServizioBarreSemplice.h"
+#include "desktopbar/widgets/PlainBarService.h"
 #include "phonebook/widgets/CRubricaList.h"
 #include "providers/CHttpProvider.h"
 #include "records/Codec.h"
@@ -106,7 +106,7 @@ class TestStripDlg : public QObject
             return m_composizione;
         };
         s.creaCoda = [this](MainWindow&) -> QWidget* { return m_coda = new CodaFinta; };
-        s.creaStrip = [this](MainWindow& m) -> BarraDesktop* {
+        s.creaStrip = [this](MainWindow& m) -> DesktopBar* {
             return m_nonCreabile ? nullptr : new CStripDlg(m);
         };
         s.infoStrip = [this](CMainDlg&) { ++m_info; };
@@ -210,7 +210,7 @@ void TestStripDlg::creataDalleOpzioni()
     QVERIFY(b.toolTip().contains(QStringLiteral("X11")));
 
     // "Nascondi automaticamente" from the menu: the options change and the bar tucks away.
-    m_main->comando(comando::StripNascondiAuto);
+    m_main->comando(command::StripNascondiAuto);
     QVERIFY(strip().autoHide());
     QCOMPARE(strip().geometry().top(), schermo.height() - 2);
     // Cleared in the preferences, the bar goes.
@@ -339,7 +339,7 @@ void TestStripDlg::eliminazioneMultiplaRicostruisceUnaVolta()
             ++ricostruzioni;
     });
     m_prompter.queueAnswer(Prompter::Answer::Yes);
-    QVERIFY(lista.gestisciComando(comando::EliminaContatto));
+    QVERIFY(lista.gestisciComando(command::EliminaContatto));
     QCOMPARE(m_main->rubrica.count(), 200);
     // One change of the phone book, one rebuild: not one per contact removed.
     QCOMPARE(ricostruzioni, 1);
@@ -576,7 +576,7 @@ void TestStripDlg::logoSenzaGestore()
 void TestStripDlg::info()
 {
     apri();
-    m_main->comando(comando::StripInfo);
+    m_main->comando(command::StripInfo);
     QCOMPARE(m_info, 1);
     CStripInfoDlg box;
     QCOMPARE(box.windowTitle(), QStringLiteral("Zelvabar"));

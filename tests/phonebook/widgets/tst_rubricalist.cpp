@@ -268,7 +268,7 @@ private Q_SLOTS:
         clicTitolo(CRubricaList::Numero);
         QCOMPARE(colonna(), (sl({"Carla", "Bea", "Anna"})));
         m_editor.risposta = contatto("Berta", "0");
-        QVERIFY(l.gestisciComando(comando::AggiungiContatto));
+        QVERIFY(l.gestisciComando(command::AggiungiContatto));
         // Before the first row whose name comes after it, in the rows as they stand.
         QCOMPARE(colonna(), (sl({"Berta", "Carla", "Bea", "Anna"})));
         QCOMPARE(l.statoOrdinamento(), 4);
@@ -277,7 +277,7 @@ private Q_SLOTS:
         verificaCoerenza();
 
         m_editor.risposta.reset();
-        QVERIFY(l.gestisciComando(comando::AggiungiContatto));
+        QVERIFY(l.gestisciComando(command::AggiungiContatto));
         QCOMPARE(m_rubrica->count(), 4);
         QVERIFY(m_prompter.boxes().isEmpty());
     }
@@ -296,7 +296,7 @@ private Q_SLOTS:
         // Starting again gives the same walk.
         QVERIFY(l.PrimoSelezionato(c));
         QCOMPARE(c.nome, QByteArray("b"));
-        QVERIFY(l.gestisciComando(comando::SelezionaTutti));
+        QVERIFY(l.gestisciComando(command::SelezionaTutti));
         QCOMPARE(l.selectedItems().size(), 4);
         l.DeselezionaTutti();
         QVERIFY(l.selectedItems().isEmpty());
@@ -329,9 +329,9 @@ private Q_SLOTS:
         QTest::addColumn<int>("comando");
         QTest::addColumn<QString>("testo");
         QTest::addColumn<QString>("didascalia");
-        QTest::newRow("modify") << comando::ModificaContatto << "Nessun elemento della rubrica  selezionato"
+        QTest::newRow("modify") << command::ModificaContatto << "Nessun elemento della rubrica  selezionato"
                                 << "Attenzione";
-        QTest::newRow("delete") << comando::EliminaContatto << "Nessun elemento della rubrica  selezionato"
+        QTest::newRow("delete") << command::EliminaContatto << "Nessun elemento della rubrica  selezionato"
                                 << "Attenzione";
         QTest::newRow("copy number") << comandoRubrica::CopiaNumero << "Nessun contatto selezionato"
                                      << "Errore";
@@ -361,13 +361,13 @@ private Q_SLOTS:
     void addWithoutPhoneBook()
     {
         CRubricaList l(m_prompter);
-        QVERIFY(l.gestisciComando(comando::AggiungiContatto));
+        QVERIFY(l.gestisciComando(command::AggiungiContatto));
         QCOMPARE(m_prompter.texts(), QStringList{QStringLiteral("Errore di inizializzazione...")});
         QCOMPARE(m_prompter.boxes().first().caption, QStringLiteral("Errore"));
         QCOMPARE(m_prompter.boxes().first().icon, Prompter::Icon::Stop);
         // Commands that are not the phone book's go on to the next window.
-        QVERIFY(!l.gestisciComando(comando::InviaOra));
-        QVERIFY(!l.gestisciComando(comando::Copia));
+        QVERIFY(!l.gestisciComando(command::InviaOra));
+        QVERIFY(!l.gestisciComando(command::Copia));
     }
 
     void copyToClipboard_data()
@@ -416,7 +416,7 @@ private Q_SLOTS:
         QSignalSpy cambi(m_rubrica.get(), &CRubrica::rubricaModificata);
         seleziona(selezionati);
         m_prompter.queueAnswer(risposta);
-        QVERIFY(l.gestisciComando(comando::EliminaContatto));
+        QVERIFY(l.gestisciComando(command::EliminaContatto));
         QCOMPARE(m_prompter.boxes().size(), 1);
         const auto domanda = m_prompter.boxes().first();
         QCOMPARE(domanda.text,
@@ -439,14 +439,14 @@ private Q_SLOTS:
         auto& l = lista({contatto("Bea"), contatto("Anna")});
         seleziona(sl({"Anna", "Bea"}));
         m_editor.risposta = contatto("Zoe", "999");
-        QVERIFY(l.gestisciComando(comando::ModificaContatto));
+        QVERIFY(l.gestisciComando(command::ModificaContatto));
         QCOMPARE(m_editor.didascalie, QStringList{QStringLiteral("Modifica contatto")});
         QCOMPARE(colonna(), (sl({"Bea", "Zoe"})));
         QCOMPARE(nomiRubrica(), (QByteArrayList{"Zoe", "Bea"}));
         verificaCoerenza();
         m_editor.risposta.reset();
         seleziona(sl({"Bea"}));
-        QVERIFY(l.gestisciComando(comando::ModificaContatto));
+        QVERIFY(l.gestisciComando(command::ModificaContatto));
         QCOMPARE(colonna(), (sl({"Bea", "Zoe"})));
     }
 
@@ -454,10 +454,10 @@ private Q_SLOTS:
     {
         auto& l = lista({contatto("Anna"), contatto("Bea")});
         m_prompter.queueAnswer(Prompter::Answer::No);
-        QVERIFY(l.gestisciComando(comando::SvuotaRubrica));
+        QVERIFY(l.gestisciComando(command::SvuotaRubrica));
         QCOMPARE(l.topLevelItemCount(), 2);
         QCOMPARE(m_rubrica->count(), 2);
-        QVERIFY(l.gestisciComando(comando::SvuotaRubrica));
+        QVERIFY(l.gestisciComando(command::SvuotaRubrica));
         QCOMPARE(l.topLevelItemCount(), 0);
         QCOMPARE(m_rubrica->count(), 0);
         const auto domanda = m_prompter.boxes().last();
@@ -474,7 +474,7 @@ private Q_SLOTS:
         auto& l = lista({contatto("Bea", "2"), contatto("Anna", "1")});
 
         m_prompter.queueFile(libro);
-        QVERIFY(l.gestisciComando(comando::SalvaRubrica));
+        QVERIFY(l.gestisciComando(command::SalvaRubrica));
         const auto salva = m_prompter.fileRequests().last();
         QCOMPARE(salva.kind, Prompter::FileRequest::Kind::Save);
         QCOMPARE(salva.defaultSuffix, QStringLiteral("sm2"));
@@ -485,7 +485,7 @@ private Q_SLOTS:
 
         const QString testo = dir.filePath(QStringLiteral("libro.txt"));
         m_prompter.queueFile(testo);
-        QVERIFY(l.gestisciComando(comando::RubricaComeTesto));
+        QVERIFY(l.gestisciComando(command::RubricaComeTesto));
         QCOMPARE(m_prompter.fileRequests().last().defaultSuffix, QStringLiteral("txt"));
         QCOMPARE(m_prompter.fileRequests().last().filter, QStringLiteral("File di testo (*.txt)|*.txt||"));
         QCOMPARE(testenv::readFile(testo), QByteArray("Anna\t39\t347\t1\nBea\t39\t347\t2\n"));
@@ -493,7 +493,7 @@ private Q_SLOTS:
         // A cancelled dialog changes nothing.
         m_rubrica->AggiungiContatto(contatto("Carla", "3"));
         QCOMPARE(l.topLevelItemCount(), 3);
-        QVERIFY(l.gestisciComando(comando::CaricaRubrica));
+        QVERIFY(l.gestisciComando(command::CaricaRubrica));
         const auto apri = m_prompter.fileRequests().last();
         QCOMPARE(apri.kind, Prompter::FileRequest::Kind::Open);
         QCOMPARE(apri.defaultSuffix, QStringLiteral("sm2"));
@@ -504,17 +504,17 @@ private Q_SLOTS:
         QCOMPARE(l.topLevelItemCount(), 3);
 
         m_prompter.queueFile(libro);
-        QVERIFY(l.gestisciComando(comando::CaricaRubrica));
+        QVERIFY(l.gestisciComando(command::CaricaRubrica));
         QCOMPARE(colonna(), (sl({"Anna", "Bea"})));
         verificaCoerenza();
         m_prompter.queueFile(libro);
-        QVERIFY(l.gestisciComando(comando::ImportaRubrica));
+        QVERIFY(l.gestisciComando(command::ImportaRubrica));
         QCOMPARE(colonna(), (sl({"Anna", "Anna", "Bea", "Bea"})));
         verificaCoerenza();
 
         // A file that cannot be opened leaves rows and phone book as they were.
         m_prompter.queueFile(dir.filePath(QStringLiteral("manca.sm2")));
-        QVERIFY(l.gestisciComando(comando::CaricaRubrica));
+        QVERIFY(l.gestisciComando(command::CaricaRubrica));
         QCOMPARE(m_prompter.texts().last(), QStringLiteral("Impossibile caricare il file di rubrica"));
         QCOMPARE(l.topLevelItemCount(), 4);
         verificaCoerenza();
@@ -537,7 +537,7 @@ private Q_SLOTS:
         testenv::writeFile(libro, bytes);
         auto& l = lista({contatto("Anna"), contatto("Bea")});
         m_prompter.queueFile(libro);
-        QVERIFY(l.gestisciComando(comando::CaricaRubrica));
+        QVERIFY(l.gestisciComando(command::CaricaRubrica));
         // The read failed part-way: the old contacts are gone and the one read before the damage is
         // there, so the rows must be too.
         QCOMPARE(m_rubrica->count(), 1);
@@ -565,7 +565,7 @@ private Q_SLOTS:
             if (voce.id == 0)
                 continue;
             // Every entry is a command of the list; emptying is answered No.
-            if (voce.id == comando::SvuotaRubrica)
+            if (voce.id == command::SvuotaRubrica)
                 m_prompter.queueAnswer(Prompter::Answer::No);
             m_editor.risposta.reset();
             QVERIFY2(l.gestisciComando(voce.id), qPrintable(voce.testo));
@@ -587,8 +587,8 @@ private Q_SLOTS:
         l->Riempi();
         bool gestito = false;
         for (QObject* o : pagina.findChildren<QObject*>()) {
-            if (auto* g = dynamic_cast<GestoreComandi*>(o))
-                gestito = g->gestisciComando(comando::SelezionaTutti) || gestito;
+            if (auto* g = dynamic_cast<CommandHandler*>(o))
+                gestito = g->gestisciComando(command::SelezionaTutti) || gestito;
         }
         QVERIFY(gestito);
         QCOMPARE(l->selectedItems().size(), 1);

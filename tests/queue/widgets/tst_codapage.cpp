@@ -4,16 +4,16 @@
 #include "common/TestEnvironment.h"
 #include "composition/widgets/CComposizionePage.h"
 #include "composition/widgets/CTestoEdit.h"
-#include "delivery/CDispatcher.h"
-#include "delivery/ControlloOnline.h"
 #include "delivery/CurlHttpClient.h"
+#include "delivery/Dispatcher.h"
+#include "delivery/OnlineCheck.h"
 #include "providers/HttpClient.h"
 #include "queue/widgets/CCodaPage.h"
 #include "queue/widgets/CCodaTree.h"
 #include "queue/widgets/CEliminaVecchiDlg.h"
-#include "records/CCodaStore.h"
 #include "records/Clock.h"
 #include "records/Codec.h"
+#include "records/QueueStore.h"
 #include "records/Registry.h"
 #include "shell/widgets/CMainDlg.h"
 #include "shell/widgets/FinestraTest.h"
@@ -32,13 +32,13 @@
 #include <atomic>
 #include <thread>
 
-using Elemento = CCodaModel::Elemento;
+using Elemento = QueueModel::Elemento;
 
 namespace {
 
 constexpr qint32 kOra = 1'700'000'042;
 
-class OnlineMai : public ControlloOnline
+class OnlineMai : public OnlineCheck
 {
 public:
     bool connesso() override { return false; }
@@ -86,7 +86,7 @@ class TestCodaPage : public QObject
         m_dir = std::make_unique<QTemporaryDir>();
         testenv::writeFile(m_dir->filePath(QStringLiteral("settings.cfg")), settings);
         {
-            CCodaStore s(m_dir->path());
+            QueueStore s(m_dir->path());
             for (CSMS m : inAttesa)
                 s.listaInAttesa.push_back(m);
             for (CSMS m : spediti) {
@@ -125,7 +125,7 @@ class TestCodaPage : public QObject
     }
     CCodaPage& pagina() { return *qobject_cast<CCodaPage*>(m_main->pagine()->widget(1)); }
     CCodaTree* albero() { return pagina().albero(); }
-    CCodaModel* modello() { return pagina().modello(); }
+    QueueModel* modello() { return pagina().modello(); }
     static Elemento radice(int r) { return {r, nullptr, -1}; }
     Elemento msg(int r, int i) { return {r, modello()->righe(r).at(size_t(i)), -1}; }
     Elemento dettaglio(int r, int i, int k) { return {r, modello()->righe(r).at(size_t(i)), k}; }
@@ -199,7 +199,7 @@ void TestCodaPage::textLineTooltipHoldsTheWholeText()
     while (lungo.size() < 600)
         lungo += " e ancora un po' di testo";
     apri({messaggio("Anna", kOra, "Saluti", lungo.constData())}, {});
-    CCodaModel* m = modello();
+    QueueModel* m = modello();
     const QString suggerimento = m->data(m->indice(dettaglio(0, 0, 4)), Qt::ToolTipRole).toString();
     QTextDocument doc;
     doc.setHtml(suggerimento);
@@ -237,7 +237,7 @@ void TestCodaPage::heldMessageSaysWhenItGoes()
     m_main->preferenze.OreSilenzioAttive = attive;
     m_main->preferenze.OreSilenzioDa = quint32(da);
     m_main->preferenze.OreSilenzioA = quint32(a);
-    CCodaModel* m = modello();
+    QueueModel* m = modello();
     QCOMPARE(m->data(m->indice(dettaglio(0, 0, 0))).toString(), riga);
     const QString suggerimento = m->data(m->indice(msg(0, 0)), Qt::ToolTipRole).toString();
     QCOMPARE(suggerimento.isEmpty(), !riga.contains(u','));
@@ -255,7 +255,7 @@ void TestCodaPage::treeShowsBothListsInOrder()
     // The file holds them out of order; equal times keep their order in the file.
     apri({messaggio("Carla", kOra + 60), messaggio("Anna", kOra - 60, ""), messaggio("Bruno", kOra + 60)},
          {messaggio("Zeno", kOra - 10), messaggio("Ugo", kOra - 500)});
-    CCodaModel* m = modello();
+    QueueModel* m = modello();
     QCOMPARE(m->data(m->indice(radice(0))).toString(), QStringLiteral("Messaggi da spedire"));
     QCOMPARE(m->data(m->indice(radice(1))).toString(), QStringLiteral("Messaggi spediti"));
     QStringList nomi;
@@ -271,9 +271,9 @@ void TestCodaPage::treeShowsBothListsInOrder()
     QCOMPARE(righe, (QStringList{QStringLiteral("23:13 14-11-2023"), QStringLiteral("Verde"),
                                  QStringLiteral("+393471234567"), QStringLiteral("<nessun argomento>"),
                                  QStringLiteral("Ciao!")}));
-    QCOMPARE(m->data(m->indice(radice(0)), CCodaModel::RuoloImmagine).toInt(), 5);
-    QCOMPARE(m->data(m->indice(msg(0, 0)), CCodaModel::RuoloImmagine).toInt(), 1);
-    QCOMPARE(m->data(m->indice(msg(1, 0)), CCodaModel::RuoloImmagine).toInt(), 6);
+    QCOMPARE(m->data(m->indice(radice(0)), QueueModel::RuoloImmagine).toInt(), 5);
+    QCOMPARE(m->data(m->indice(msg(0, 0)), QueueModel::RuoloImmagine).toInt(), 1);
+    QCOMPARE(m->data(m->indice(msg(1, 0)), QueueModel::RuoloImmagine).toInt(), 6);
     // The pictures are drawn, each its own, and each state shows its own.
     const QVector<QPixmap>& img = m->immagini();
     QCOMPARE(img.size(), 7);
@@ -338,7 +338,7 @@ void TestCodaPage::doubleClickCycle()
     QVERIFY(albero()->isExpanded(modello()->indice(radice(1))));
     // The change is in the journal at once: a killed program would find it.
     if (iniziale != CSMS::InInvio) {
-        CCodaStore letto(m_dir->path());
+        QueueStore letto(m_dir->path());
         letto.CaricaCode(m_prompter, false);
         QCOMPARE(int(letto.listaInAttesa.front().stato), stati.last());
     }
@@ -480,10 +480,10 @@ void TestCodaPage::deleting_data()
         QStringLiteral("Sei sicuro di voler eliminare tutti\ni messaggi in attesa di essere inviati?");
     const QString inviati = QStringLiteral("Sei sicuro di voler eliminare tutti\ni messaggi già inviati?");
     // The three pending messages are selected; the second is out with a gateway.
-    QTest::newRow("selected, asking") << comando::EliminaSelezionato << true << QStringList{sel} << 1 << 2;
-    QTest::newRow("selected, not asking") << comando::EliminaSelezionato << false << QStringList{} << 1 << 2;
-    QTest::newRow("all pending") << comando::EliminaInAttesa << false << QStringList{tutti} << 1 << 2;
-    QTest::newRow("all sent") << comando::EliminaInviati << false << QStringList{inviati} << 3 << 0;
+    QTest::newRow("selected, asking") << command::EliminaSelezionato << true << QStringList{sel} << 1 << 2;
+    QTest::newRow("selected, not asking") << command::EliminaSelezionato << false << QStringList{} << 1 << 2;
+    QTest::newRow("all pending") << command::EliminaInAttesa << false << QStringList{tutti} << 1 << 2;
+    QTest::newRow("all sent") << command::EliminaInviati << false << QStringList{inviati} << 3 << 0;
 }
 
 void TestCodaPage::deleting()
@@ -536,11 +536,11 @@ void TestCodaPage::enableAndDisableAll()
         msg(0, 2).voce->nodo->stato = CSMS::InInvio;
     }
     modello()->impostaImmagine(msg(0, 2).voce, 4);
-    m.comando(comando::DisabilitaTutti);
+    m.comando(command::DisabilitaTutti);
     QCOMPARE(QList<int>({stato(0), stato(1), stato(2)}), (QList<int>{0, 0, 3}));
     QCOMPARE(modello()->immagine(msg(0, 0)), 2);
     QCOMPARE(modello()->immagine(msg(0, 2)), 4);
-    m.comando(comando::AbilitaTutti);
+    m.comando(command::AbilitaTutti);
     QCOMPARE(QList<int>({stato(0), stato(1), stato(2)}), (QList<int>{1, 1, 3}));
     QCOMPARE(modello()->immagine(msg(0, 1)), 1);
     QVERIFY(m_prompter.texts().isEmpty());
@@ -551,16 +551,16 @@ void TestCodaPage::exportMatchesTheCommandLine_data()
     QTest::addColumn<int>("comando");
     QTest::addColumn<QString>("cosa"); // what is selected
     QTest::addColumn<QString>("cli");  // the command line's list, or empty: 52 asterisks only
-    QTest::newRow("three selected") << comando::EsportaSelezionati << QStringLiteral("three")
+    QTest::newRow("three selected") << command::EsportaSelezionati << QStringLiteral("three")
                                     << QStringLiteral("--pending");
-    QTest::newRow("pending root") << comando::EsportaLista << QStringLiteral("root0")
+    QTest::newRow("pending root") << command::EsportaLista << QStringLiteral("root0")
                                   << QStringLiteral("--pending");
     QTest::newRow("sent root, empty")
-        << comando::EsportaLista << QStringLiteral("root1") << QStringLiteral("");
+        << command::EsportaLista << QStringLiteral("root1") << QStringLiteral("");
     QTest::newRow("selected, root first: nothing")
-        << comando::EsportaSelezionati << QStringLiteral("root0") << QStringLiteral("none");
+        << command::EsportaSelezionati << QStringLiteral("root0") << QStringLiteral("none");
     QTest::newRow("list, message first: nothing")
-        << comando::EsportaLista << QStringLiteral("three") << QStringLiteral("none");
+        << command::EsportaLista << QStringLiteral("three") << QStringLiteral("none");
 }
 
 void TestCodaPage::exportMatchesTheCommandLine()
@@ -611,7 +611,7 @@ void TestCodaPage::exportThatCannotBeWrittenSaysSo()
     apri({messaggio("Anna", kOra)});
     clic(msg(0, 0));
     m_prompter.queueFile(m_dir->filePath(QStringLiteral("manca/esportati.txt")));
-    m_main->comando(comando::EsportaSelezionati);
+    m_main->comando(command::EsportaSelezionati);
     QVERIFY(pagina().attendiEsportazioni());
     QTRY_COMPARE(m_prompter.boxes().size(), 1);
     QVERIFY(m_prompter.texts().first().startsWith(QStringLiteral("Impossibile creare il file di testo")));
@@ -620,7 +620,7 @@ void TestCodaPage::exportThatCannotBeWrittenSaysSo()
     // Cancelled: nothing at all.
     m_prompter.clear();
     m_prompter.queueFile(std::nullopt);
-    m_main->comando(comando::EsportaSelezionati);
+    m_main->comando(command::EsportaSelezionati);
     QVERIFY(pagina().attendiEsportazioni());
     QCoreApplication::processEvents();
     QVERIFY(m_prompter.boxes().isEmpty());
@@ -631,7 +631,7 @@ void TestCodaPage::resendIsPlannedForNow()
     apri({messaggio("Anna", kOra + 86400)}, {messaggio("Ugo", kOra - 500), messaggio("Zeno", kOra - 100)});
     clic(msg(1, 0));
     clic(msg(1, 1), Qt::ControlModifier);
-    m_main->comando(comando::ReinviaMessaggi);
+    m_main->comando(command::ReinviaMessaggi);
     QCOMPARE(quanti(0), size_t(3));
     QCOMPARE(quanti(1), size_t(2));
     // Both planned for now, so before Anna, with the check mark.
@@ -654,10 +654,10 @@ void TestCodaPage::editHandsTheMessageBack_data()
     QTest::addColumn<bool>("inInvio");
     QTest::addColumn<bool>("caricato");
     QTest::addColumn<int>("restanoInAttesa");
-    QTest::newRow("edit pending") << comando::ModificaMessaggio << 0 << false << true << 1;
-    QTest::newRow("edit and remove pending") << comando::ModificaERimuovi << 0 << false << true << 0;
-    QTest::newRow("edit and remove sent") << comando::ModificaERimuovi << 1 << false << true << 1;
-    QTest::newRow("in delivery") << comando::ModificaERimuovi << 0 << true << false << 1;
+    QTest::newRow("edit pending") << command::ModificaMessaggio << 0 << false << true << 1;
+    QTest::newRow("edit and remove pending") << command::ModificaERimuovi << 0 << false << true << 0;
+    QTest::newRow("edit and remove sent") << command::ModificaERimuovi << 1 << false << true << 1;
+    QTest::newRow("in delivery") << command::ModificaERimuovi << 0 << true << false << 1;
 }
 
 void TestCodaPage::editHandsTheMessageBack()
@@ -696,7 +696,7 @@ void TestCodaPage::deleteOldSentMessages()
         d->campoGiorni()->setText(QStringLiteral("30"));
         d->ok()->click();
     });
-    m_main->comando(comando::EliminaPrecedenti);
+    m_main->comando(command::EliminaPrecedenti);
     QCOMPARE(quanti(1), size_t(2));
     QCOMPARE(modello()->data(modello()->indice(msg(1, 0))).toString(), QStringLiteral("Limite"));
     QVERIFY(m_prompter.texts().isEmpty());
@@ -705,7 +705,7 @@ void TestCodaPage::deleteOldSentMessages()
         if (auto* d = qobject_cast<CEliminaVecchiDlg*>(QApplication::activeModalWidget()))
             d->annulla()->click();
     });
-    m_main->comando(comando::EliminaPrecedenti);
+    m_main->comando(command::EliminaPrecedenti);
     QCOMPARE(quanti(1), size_t(2));
 }
 
@@ -768,7 +768,7 @@ void TestCodaPage::treeFollowsChangesFromAnotherThread()
     for (int i = 0; i < 200; ++i)
         iniziali.push_back(messaggio(QByteArray("M" + QByteArray::number(i)).constData(), kOra + i));
     apri(iniziali);
-    CCodaStore& coda = pagina().coda();
+    QueueStore& coda = pagina().coda();
     std::atomic<bool> finito{false};
     std::thread altro([&] {
         for (int i = 0; i < 600; ++i) {

@@ -2,10 +2,10 @@
 
 #include "common/GuiTestMain.h"
 #include "composition/widgets/CComposizionePage.h"
-#include "delivery/ControlloOnline.h"
+#include "delivery/OnlineCheck.h"
 #include "queue/widgets/CCodaPage.h"
 #include "shell/widgets/CMainDlg.h"
-#include "shell/widgets/interfaces/Comandi.h"
+#include "shell/widgets/interfaces/CommandHandler.h"
 
 #include <QApplication>
 #include <QList>
@@ -20,7 +20,7 @@ inline void conLePagine(ServiziMain& s)
         s.creaCoda = [](MainWindow& m) -> QWidget* { return new CCodaPage(m); };
 }
 
-class OnlineFinto : public ControlloOnline
+class OnlineFinto : public OnlineCheck
 {
 public:
     bool connesso() override { return on; }
@@ -28,7 +28,7 @@ public:
 };
 
 // A window inside a page that takes part in the routing and notes what it was offered.
-class Sonda : public QWidget, public GestoreComandi
+class Sonda : public QWidget, public CommandHandler
 {
 public:
     using QWidget::QWidget;

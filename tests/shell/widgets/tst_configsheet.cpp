@@ -1,6 +1,6 @@
 #include "FinestraTest.h"
 #include "common/RecordingPrompter.h"
-#include "delivery/LineaCommutata.h"
+#include "delivery/DialUpLine.h"
 #include "records/Registry.h"
 #include "shell/widgets/CAboutDlg.h"
 #include "shell/widgets/CConfigConnessioneDlg.h"
@@ -9,8 +9,8 @@
 #include "shell/widgets/CConfigStripDlg.h"
 #include "shell/widgets/CConfigUserDlg.h"
 #include "shell/widgets/CConfigVariDlg.h"
-#include "shell/widgets/CIconaNotifica.h"
 #include "shell/widgets/CMainDlg.h"
+#include "shell/widgets/TrayIcon.h"
 
 #include <QAbstractButton>
 #include <QCheckBox>
@@ -380,7 +380,7 @@ private Q_SLOTS:
                 s.utente()->campoNome()->setText(QStringLiteral("Giò"));
             },
             ok);
-        QVERIFY(m.comando(comando::Preferenze));
+        QVERIFY(m.comando(command::Preferenze));
         QCOMPARE(m.preferenze.modello.caratteriMax, ok ? 100 : 160);
         QCOMPARE(m.preferenze.IconaTaskBar, ok ? 1 : 0);
         QCOMPARE(m.icona()->presente(), !ok);
@@ -405,7 +405,7 @@ private Q_SLOTS:
     void autoDisconnectNeedsTheLine()
     {
         QFETCH(bool, appeso);
-        struct SenzaLinea : LineaCommutata
+        struct SenzaLinea : DialUpLine
         {
             bool appeso = false;
             QSemaphore via;
@@ -429,7 +429,7 @@ private Q_SLOTS:
                 clic(s.connessione()->disconnetti());
             },
             true);
-        QVERIFY(m.comando(comando::Preferenze));
+        QVERIFY(m.comando(command::Preferenze));
         if (appeso) {
             QVERIFY(m_prompter.boxes().isEmpty()); // still waiting for the answer
             QCOMPARE(m.preferenze.DisconnettiAuto, 1);

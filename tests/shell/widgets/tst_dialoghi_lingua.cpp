@@ -3,11 +3,11 @@
 #include "phonebook/widgets/CContattoDlg.h"
 #include "queue/widgets/CEliminaVecchiDlg.h"
 #include "records/Clock.h"
-#include "shell/Lingua.h"
+#include "shell/Language.h"
 #include "shell/widgets/CAboutDlg.h"
 #include "shell/widgets/CConfigSheet.h"
-#include "shell/widgets/CIconaNotifica.h"
 #include "shell/widgets/CLoginDlg.h"
+#include "shell/widgets/TrayIcon.h"
 
 #include <QAbstractButton>
 #include <QDialogButtonBox>
@@ -62,7 +62,7 @@ class TestDialoghiLingua : public QObject
         }
         if (l == Lingua::Italiano)
             return;
-        // The program's own translation, as lingua::installa finds it for an English session.
+        // The program's own translation, as language::installa finds it for an English session.
         m_traduzione = std::make_unique<QTranslator>();
         QVERIFY(m_traduzione->load(QLocale(QLocale::English), QStringLiteral("brevomatrix"),
                                    QStringLiteral("_"), QStringLiteral(":/i18n")));
@@ -114,7 +114,7 @@ class TestDialoghiLingua : public QObject
 private Q_SLOTS:
     void cleanup() { parla(Lingua::Italiano); }
 
-    void englishIsBuiltIn() { QVERIFY(lingua::tradotte().contains(QStringLiteral("en"))); }
+    void englishIsBuiltIn() { QVERIFY(language::tradotte().contains(QStringLiteral("en"))); }
 
     void texts_data()
     {
@@ -192,7 +192,7 @@ private Q_SLOTS:
         QFETCH(QStringList, voci);
         parla(lingua);
         QStringList testi;
-        for (const CIconaNotifica::Voce& v : CIconaNotifica::voci(false, true))
+        for (const TrayIcon::Voce& v : TrayIcon::voci(false, true))
             testi << v.testo;
         QCOMPARE(testi, voci);
     }

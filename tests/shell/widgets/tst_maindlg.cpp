@@ -1,28 +1,28 @@
 #include "FinestraTest.h"
 #include "ServerAggiornamenti.h"
-#include "app/SessioneControllo.h"
+#include "app/UpdateSession.h"
 #include "common/RecordingPrompter.h"
-#include "delivery/CDispatcher.h"
-#include "delivery/CTimerConnessione.h"
+#include "delivery/ConnectionTimer.h"
+#include "delivery/Dispatcher.h"
 #include "phonebook/widgets/CRubricaList.h"
-#include "providers/Credenziali.h"
-#include "providers/CredenzialiProtezione.h"
-#include "records/CCodaStore.h"
+#include "providers/CredentialSeal.h"
+#include "providers/Credentials.h"
 #include "records/CRubrica.h"
 #include "records/ContactEditor.h"
+#include "records/QueueStore.h"
 #include "records/Registry.h"
-#include "shell/CanaleIstanza.h"
-#include "shell/widgets/Attivazione.h"
-#include "shell/widgets/CAnnuncioDlg.h"
+#include "shell/InstanceChannel.h"
+#include "shell/widgets/Activation.h"
+#include "shell/widgets/AnnouncementDialog.h"
 #include "shell/widgets/CConfigSheet.h"
 #include "shell/widgets/CConfigVariDlg.h"
-#include "shell/widgets/CGuidaDlg.h"
-#include "shell/widgets/CIconaNotifica.h"
 #include "shell/widgets/CInfoStatusBar.h"
 #include "shell/widgets/CLoginDlg.h"
 #include "shell/widgets/CMainApp.h"
 #include "shell/widgets/CMainDlg.h"
-#include "shell/widgets/IstanzaUnica.h"
+#include "shell/widgets/HelpDialog.h"
+#include "shell/widgets/SingleInstance.h"
+#include "shell/widgets/TrayIcon.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -195,7 +195,7 @@ void TestMainDlg::startUpAndShutDown()
     QVERIFY(!m.icona()->presente());
     QVERIFY(QFile::exists(file(QStringLiteral("Rubrica.dat"))));
     QVERIFY(QFile::exists(file(QStringLiteral("sentSMS.dat"))));
-    CCodaStore letta(m_dir->path());
+    QueueStore letta(m_dir->path());
     letta.CaricaCode(m_prompter, false);
     QCOMPARE(letta.listaInAttesa.size(), size_t(1));
     // Only the counters at exit; the full preferences are not written.
@@ -287,7 +287,7 @@ void TestMainDlg::routing()
     qobject_cast<CComposizionePage*>(m.pagine()->widget(0))->lista()->ImpostaEditor([&](QWidget*) {
         return std::make_unique<EditorAnnullato>(editorAperto);
     });
-    QSignalSpy avvio(&coda().dispatcher(), &CDispatcher::invioOraAbilitato);
+    QSignalSpy avvio(&coda().dispatcher(), &Dispatcher::invioOraAbilitato);
     m.pagine()->setCurrentIndex(pagina);
     m.activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(&m));
@@ -306,16 +306,16 @@ void TestMainDlg::ownCommandsStayInTheMainWindow()
     CMainDlg& m = apri();
     auto* sonda = new Sonda(m.pagine()->widget(0));
     m_prompter.clear();
-    QVERIFY(m.comando(comando::SalvaConfigurazione));
-    QVERIFY(m.comando(comando::PrimoCredenziali + 3));
-    QVERIFY(m.comando(comando::StripPrimoPiano));
+    QVERIFY(m.comando(command::SalvaConfigurazione));
+    QVERIFY(m.comando(command::PrimoCredenziali + 3));
+    QVERIFY(m.comando(command::StripPrimoPiano));
     QVERIFY(sonda->ricevuti.isEmpty());
     // "Salva configurazione ora" is a full save.
     QCOMPARE(m_registro->readDword(CPreferenze::kChiave, "opzioni").value_or(0), 0x501Cu);
     QCOMPARE(m.preferenze.StripOpz.StripPrimoPiano, 0);
     // A command nobody takes is reported as such.
-    QVERIFY(!m.comando(comando::EliminaInviati));
-    QCOMPARE(sonda->ricevuti, QList<int>{comando::EliminaInviati});
+    QVERIFY(!m.comando(command::EliminaInviati));
+    QCOMPARE(sonda->ricevuti, QList<int>{command::EliminaInviati});
 }
 
 void TestMainDlg::f1OpensTheHelpFromEitherPage()
@@ -326,7 +326,7 @@ void TestMainDlg::f1OpensTheHelpFromEitherPage()
         m.activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(&m));
         QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : &m, Qt::Key_F1);
-        auto* guida = qobject_cast<CGuidaDlg*>(m.guida());
+        auto* guida = qobject_cast<HelpDialog*>(m.guida());
         QVERIFY(guida);
         QTRY_VERIFY(guida->isVisible());
         // Our own Italian help, from the resources.
@@ -431,7 +431,7 @@ void TestMainDlg::trayMenu_data()
     QTest::addColumn<bool>("visibile");
     QTest::addColumn<QList<int>>("comandi");
     QTest::addColumn<int>("predefinito");
-    using namespace comando;
+    using namespace command;
     QTest::newRow("tray only, shown")
         << false << true << QList<int>{Nascondi, PortaInPrimoPiano, Info, 0, ChiudiConConferma} << Nascondi;
     QTest::newRow("tray only, hidden")
@@ -446,7 +446,7 @@ void TestMainDlg::trayMenu()
     QFETCH(bool, visibile);
     QList<int> comandi;
     int predefinito = -1;
-    const auto voci = CIconaNotifica::voci(taskBar, visibile);
+    const auto voci = TrayIcon::voci(taskBar, visibile);
     for (const auto& v : voci) {
         comandi << v.comando;
         if (v.predefinita) {
@@ -536,7 +536,7 @@ void TestMainDlg::confirmedClose()
     QSignalSpy finito(&m, &QDialog::finished);
     m_prompter.clear();
     m_prompter.queueAnswer(Prompter::Answer(risposta));
-    QVERIFY(m.comando(comando::ChiudiConConferma));
+    QVERIFY(m.comando(command::ChiudiConConferma));
     QCOMPARE(m_prompter.boxes().size(), 1);
     QCOMPARE(m_prompter.boxes().first().text, QStringLiteral("Sei sicuro di voler chiudere Brevomatrix?"));
     QCOMPARE(m_prompter.boxes().first().caption, QStringLiteral("Davvero vuoi chiudermi?"));
@@ -563,7 +563,7 @@ void TestMainDlg::updateCheckOncePerRun()
     QTRY_COMPARE(m.preferenze.CurVer, QByteArray("01.04.00"));
     // A box of its own that blocks nothing: the program goes on while it is shown.
     QTRY_VERIFY(m.annuncio() && m.annuncio()->isVisible());
-    auto* box = qobject_cast<CAnnuncioDlg*>(m.annuncio());
+    auto* box = qobject_cast<AnnouncementDialog*>(m.annuncio());
     QVERIFY(box);
     QCOMPARE(box->testo()->text(), QStringLiteral("C'è una nuova versione\n"));
     QCOMPARE(box->testo()->textFormat(), Qt::PlainText);
@@ -602,7 +602,7 @@ void TestMainDlg::longAnnouncementStaysOnScreen()
     m_online.on = true;
     m.timerConnessione()->OnTimer();
     QTRY_VERIFY(m.annuncio() && m.annuncio()->isVisible());
-    auto* box = qobject_cast<CAnnuncioDlg*>(m.annuncio());
+    auto* box = qobject_cast<AnnouncementDialog*>(m.annuncio());
     QVERIFY(QTest::qWaitForWindowExposed(box));
     const QRect schermo = box->screen()->availableGeometry();
     QVERIFY2(schermo.contains(box->frameGeometry()), qPrintable(QStringLiteral("%1x%2 at %3,%4")
@@ -651,7 +651,7 @@ void TestMainDlg::versionCheckBoxNeedsAServer()
         suggerimento = foglio->vari()->versioni()->toolTip();
         foglio->reject();
     });
-    QVERIFY(m.comando(comando::Preferenze));
+    QVERIFY(m.comando(command::Preferenze));
     QCOMPARE(abilitata, server);
     // Modal to the main window only: the tray icon, the bar and the help stay usable.
     QCOMPARE(modale, Qt::WindowModal);
@@ -689,7 +689,7 @@ void TestMainDlg::trayBoxNeedsAHost()
             !foglio->vari()->senzaTray()->isHidden() && foglio->vari()->senzaTray()->text() == suggerimento;
         foglio->accept();
     });
-    QVERIFY(m.comando(comando::Preferenze));
+    QVERIFY(m.comando(command::Preferenze));
     QCOMPARE(abilitata, host);
     QVERIFY(spuntata);
     QCOMPARE(spiegata, !host);
@@ -709,7 +709,7 @@ void TestMainDlg::linkFailureBox()
     };
     CMainDlg& m = apri(s);
     m_prompter.clear();
-    QVERIFY(m.comando(comando::ScriviEmail));
+    QVERIFY(m.comando(command::ScriviEmail));
     QCOMPARE(aperti.size(), 1);
     QCOMPARE(aperti.first().scheme(), QStringLiteral("mailto"));
     QCOMPARE(m_prompter.boxes().size(), 1);
@@ -724,8 +724,8 @@ void TestMainDlg::credentialsSubmenu()
 {
     QTemporaryDir dir;
     Registry registro(dir.filePath(QStringLiteral("cred.ini")));
-    CredenzialiProtezione protezione;
-    Credenziali credenziali(registro, protezione);
+    CredentialSeal protezione;
+    Credentials credenziali(registro, protezione);
     QVERIFY(!credenziali.memorizza("Blu", "mario", "segreta"));
     CLoginDlg login;
     ServiziMain s;
@@ -779,7 +779,7 @@ void TestMainDlg::sendAsSoonAsConnected()
     CMainDlg& m = apri();
     QCOMPARE(m.timerConnessione()->kIntervalloMs, 5000);
     accoda();
-    QSignalSpy avvio(&coda().dispatcher(), &CDispatcher::invioOraAbilitato);
+    QSignalSpy avvio(&coda().dispatcher(), &Dispatcher::invioOraAbilitato);
     m_online.on = true;
     m.timerConnessione()->OnTimer();
     QVERIFY(avvio.isEmpty()); // the option is off
@@ -807,8 +807,8 @@ void TestMainDlg::barQueuingAsksForTheLogin()
     QFETCH(bool, ok);
     QTemporaryDir dir;
     Registry registro(dir.filePath(QStringLiteral("cred.ini")));
-    CredenzialiProtezione protezione;
-    Credenziali credenziali(registro, protezione);
+    CredentialSeal protezione;
+    Credentials credenziali(registro, protezione);
     CLoginDlg login;
     ServiziMain s;
     s.credenziali = &credenziali;
@@ -840,24 +840,24 @@ void TestMainDlg::barQueuingAsksForTheLogin()
 void TestMainDlg::secondStart()
 {
     QTemporaryDir cartella;
-    IstanzaUnica prima(cartella.path());
-    IstanzaUnica seconda(cartella.path());
+    SingleInstance prima(cartella.path());
+    SingleInstance seconda(cartella.path());
     // Nobody listens: the second start is told nothing and says the folder is in use.
     QVERIFY(!seconda.chiediPrimoPiano({}, 500));
     QVERIFY(prima.ascolta());
-    QSignalSpy richiesta(&prima, &IstanzaUnica::primoPianoRichiesto);
+    QSignalSpy richiesta(&prima, &SingleInstance::primoPianoRichiesto);
     bool risposto = false;
     std::thread t([&] { risposto = seconda.chiediPrimoPiano({}, 5000); });
     QTRY_COMPARE(richiesta.count(), 1);
     t.join();
     QVERIFY(risposto);
     // Another folder is another program.
-    QVERIFY(IstanzaUnica::nome(cartella.path()) != IstanzaUnica::nome(testenv::home()));
+    QVERIFY(SingleInstance::nome(cartella.path()) != SingleInstance::nome(testenv::home()));
 
     // A peer that sends megabytes without a line feed is dropped after a few bytes, not kept in
     // memory while it goes on; the next start still gets its answer.
     QLocalSocket ostile;
-    ostile.connectToServer(IstanzaUnica::nome(cartella.path()));
+    ostile.connectToServer(SingleInstance::nome(cartella.path()));
     QVERIFY(ostile.waitForConnected(2000));
     const QByteArray pezzo(64 * 1024, 'x');
     for (int i = 0; i < 64; ++i) // 4 MB, queued in this socket, going out as the loop runs
@@ -870,12 +870,12 @@ void TestMainDlg::secondStart()
     QVERIFY(risposto);
 
     // The launcher's tokens reach the running program as they were given.
-    const IstanzaUnica::Attivazione token{"weston-1234_TIME99", "openbox;host;42;0_TIME5678"};
+    const SingleInstance::Attivazione token{"weston-1234_TIME99", "openbox;host;42;0_TIME5678"};
     std::thread t3([&] { risposto = seconda.chiediPrimoPiano(token, 5000); });
     QTRY_COMPARE(richiesta.count(), 3);
     t3.join();
     QVERIFY(risposto);
-    QCOMPARE(richiesta.at(2).at(0).value<IstanzaUnica::Attivazione>(), token);
+    QCOMPARE(richiesta.at(2).at(0).value<SingleInstance::Attivazione>(), token);
 }
 
 void TestMainDlg::secondStartRestoresMinimised()
@@ -891,13 +891,13 @@ void TestMainDlg::secondStartRestoresMinimised()
     QTRY_VERIFY(m.isMinimized());
 
     QTemporaryDir cartella;
-    IstanzaUnica prima(cartella.path());
+    SingleInstance prima(cartella.path());
     QVERIFY(prima.ascolta());
-    connect(&prima, &IstanzaUnica::primoPianoRichiesto, &m,
-            [&m](const IstanzaUnica::Attivazione& a) { m.PortaInPrimoPiano(a.tokenWayland, a.idAvvio); });
-    QSignalSpy richiesta(&prima, &IstanzaUnica::primoPianoRichiesto);
+    connect(&prima, &SingleInstance::primoPianoRichiesto, &m,
+            [&m](const SingleInstance::Attivazione& a) { m.PortaInPrimoPiano(a.tokenWayland, a.idAvvio); });
+    QSignalSpy richiesta(&prima, &SingleInstance::primoPianoRichiesto);
     QSignalSpy visibile(m.windowHandle(), &QWindow::visibleChanged);
-    IstanzaUnica seconda(cartella.path());
+    SingleInstance seconda(cartella.path());
     bool risposto = false;
     std::thread t([&] { risposto = seconda.chiediPrimoPiano({"token-di-prova", {}}, 5000); });
     QTRY_COMPARE(richiesta.count(), 1);
@@ -929,7 +929,7 @@ void TestMainDlg::startupIdTime()
 {
     QFETCH(QByteArray, id);
     QFETCH(quint32, tempo);
-    QCOMPARE(attivazione::tempoDaIdAvvio(id), tempo);
+    QCOMPARE(activation::tempoDaIdAvvio(id), tempo);
 }
 
 void TestMainDlg::secondStartToAnOlderProgram()
@@ -938,7 +938,7 @@ void TestMainDlg::secondStartToAnOlderProgram()
     // second start with a token still brings it forward, asking the plain way.
     QTemporaryDir cartella;
     QLocalServer vecchio;
-    QVERIFY(vecchio.listen(IstanzaUnica::nome(cartella.path())));
+    QVERIFY(vecchio.listen(SingleInstance::nome(cartella.path())));
     QByteArrayList righe;
     connect(&vecchio, &QLocalServer::newConnection, this, [&] {
         QLocalSocket* s = vecchio.nextPendingConnection();
@@ -946,18 +946,18 @@ void TestMainDlg::secondStartToAnOlderProgram()
             if (!s->canReadLine())
                 return;
             righe.append(s->readLine());
-            if (righe.last() == IstanzaUnica::kRichiesta)
-                s->write(IstanzaUnica::kRisposta);
+            if (righe.last() == SingleInstance::kRichiesta)
+                s->write(SingleInstance::kRisposta);
             s->disconnectFromServer();
         });
     });
     bool risposto = false;
-    IstanzaUnica seconda(cartella.path());
+    SingleInstance seconda(cartella.path());
     std::thread t([&] { risposto = seconda.chiediPrimoPiano({"tok", {}}, 5000); });
     QTRY_COMPARE(righe.size(), 2);
     t.join();
     QVERIFY(risposto);
-    QCOMPARE(righe, (QByteArrayList{"Attiva XDG_ACTIVATION_TOKEN=tok\n", IstanzaUnica::kRichiesta}));
+    QCOMPARE(righe, (QByteArrayList{"Attiva XDG_ACTIVATION_TOKEN=tok\n", SingleInstance::kRichiesta}));
 }
 
 void TestMainDlg::activationLines_data()
@@ -990,14 +990,14 @@ void TestMainDlg::activationLines()
     QFETCH(bool, richiesta);
     QFETCH(QByteArray, tokenWayland);
     QFETCH(QByteArray, idAvvio);
-    const auto a = IstanzaUnica::leggiRichiesta(riga);
+    const auto a = SingleInstance::leggiRichiesta(riga);
     QCOMPARE(a.has_value(), richiesta);
     if (!a)
         return;
     QCOMPARE(a->tokenWayland, tokenWayland);
     QCOMPARE(a->idAvvio, idAvvio);
     // What is read is what a second start with those tokens writes.
-    QCOMPARE(IstanzaUnica::leggiRichiesta(IstanzaUnica::richiesta(*a)), a);
+    QCOMPARE(SingleInstance::leggiRichiesta(SingleInstance::richiesta(*a)), a);
 }
 
 // What the program answers to messages handed over, and when it queues them: only a readable
@@ -1022,7 +1022,7 @@ void TestMainDlg::handOverAnswers()
     QFETCH(QByteArray, answer);
     QFETCH(int, queued);
     QTemporaryDir cartella;
-    IstanzaUnica istanza(cartella.path());
+    SingleInstance istanza(cartella.path());
     QVERIFY(istanza.ascolta());
     std::vector<QByteArray> ricevuti;
     if (kind != QLatin1String("unset")) {
@@ -1037,13 +1037,13 @@ void TestMainDlg::handOverAnswers()
     std::vector<CSMS> messaggi(2);
     messaggi[0].testo = "uno";
     messaggi[1].testo = "due";
-    const qint64 scadenza = canaleIstanza::adessoMs() + (kind == QLatin1String("late") ? -1 : 10'000);
-    QByteArray richiesta = canaleIstanza::richiestaAccoda(messaggi, scadenza);
+    const qint64 scadenza = instanceChannel::adessoMs() + (kind == QLatin1String("late") ? -1 : 10'000);
+    QByteArray richiesta = instanceChannel::richiestaAccoda(messaggi, scadenza);
     if (kind == QLatin1String("garbage"))
-        richiesta = canaleIstanza::kAccoda + " " + QByteArray::number(scadenza) + " 4\nxxxx";
+        richiesta = instanceChannel::kAccoda + " " + QByteArray::number(scadenza) + " 4\nxxxx";
 
     QLocalSocket s;
-    s.connectToServer(IstanzaUnica::nome(cartella.path()));
+    s.connectToServer(SingleInstance::nome(cartella.path()));
     QVERIFY(s.waitForConnected(2000));
     // In pieces, as a large request arrives.
     s.write(richiesta.left(20));

@@ -4,7 +4,7 @@
 #include "desktopbar/widgets/CStripDlg.h"
 #include "queue/widgets/CCodaTree.h"
 #include "records/Registry.h"
-#include "shell/Lingua.h"
+#include "shell/Language.h"
 #include "shell/widgets/CMainDlg.h"
 
 #include <QAction>
@@ -49,7 +49,7 @@ class TestTestiFinestre : public QObject
         s.registro = m_registro.get();
         s.online = &m_online;
         s.trayDisponibile = [] { return true; };
-        s.creaStrip = [](MainWindow& m) -> BarraDesktop* { return new CStripDlg(m); };
+        s.creaStrip = [](MainWindow& m) -> DesktopBar* { return new CStripDlg(m); };
         conLePagine(s);
         m_main = std::make_unique<CMainDlg>(std::move(s));
         m_main->cartellaDati = m_dir->path();
@@ -188,7 +188,7 @@ int main(int argc, char** argv)
     qputenv("LANGUAGE", "en");
     qputenv("LANG", "en_US.UTF-8");
     QApplication app(argc, argv);
-    lingua::installa(app, lingua::TestiQt::No);
+    language::installa(app, language::TestiQt::No);
     testenv::setUp();
     TestTestiFinestre tc;
     QTEST_SET_MAIN_SOURCE_PATH

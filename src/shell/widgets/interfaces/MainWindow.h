@@ -8,8 +8,8 @@ class CRubrica;
 class CSMS;
 class Cellulare;
 class Clock;
-class Credenziali;
-class LineaCommutata;
+class Credentials;
+class DialUpLine;
 class PaginaCoda;
 class PaginaComposizione;
 class Prompter;
@@ -36,8 +36,8 @@ public:
     virtual Prompter& prompter() const = 0;
     virtual const Clock& clock() const = 0;
     virtual Registry* registry() const = 0;       // null: nothing is remembered between runs
-    virtual Credenziali* credentials() const = 0; // null: no stored logins
-    virtual LineaCommutata* dialUpLine() const = 0;
+    virtual Credentials* credentials() const = 0; // null: no stored logins
+    virtual DialUpLine* dialUpLine() const = 0;
 
     // What the window keeps for the whole run.
     virtual CPreferenze& preferences() = 0;

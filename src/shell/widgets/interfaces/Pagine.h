@@ -7,7 +7,7 @@
 #include <optional>
 
 // What the main window asks of its two pages, and each page of the other. The composition page and
-// the queue page derive from these (and from GestoreComandi for their commands).
+// the queue page derive from these (and from CommandHandler for their commands).
 
 class PaginaComposizione
 {
