@@ -484,7 +484,7 @@ void CComposizionePage::RefreshParts()
 
 void CComposizionePage::accoda(const CSMS& messaggio)
 {
-    if (PaginaCoda* coda = m_main.paginaCoda()) {
+    if (QueuePage* coda = m_main.paginaCoda()) {
         CSMS copia = messaggio;
         coda->AggiungiMessaggio(copia);
     }

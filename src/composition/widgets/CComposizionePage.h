@@ -4,7 +4,8 @@
 #include "records/CSMS.h"
 #include "records/Cellulare.h"
 #include "shell/widgets/interfaces/CommandHandler.h"
-#include "shell/widgets/interfaces/Pagine.h"
+#include "shell/widgets/interfaces/CompositionPage.h"
+#include "shell/widgets/interfaces/QueuePage.h"
 
 #include <QDateTime>
 #include <QWidget>
@@ -24,14 +25,14 @@ class QPushButton;
 // The page on which messages are written, addressed and queued. It owns the providers of
 // settings.cfg and the copy of the one in use; the message template, the phone book, the options
 // and the counters are the main window's, read and written through it.
-class CComposizionePage : public QWidget, public PaginaComposizione, public CommandHandler
+class CComposizionePage : public QWidget, public CompositionPage, public CommandHandler
 {
     Q_OBJECT
 public:
     explicit CComposizionePage(MainWindow& main);
     ~CComposizionePage() override;
 
-    // PaginaComposizione
+    // CompositionPage
     ProviderList providers() const override { return m_providers; }
     std::optional<Cellulare> primoContattoSelezionato() const override;
     bool providerRichiedeLogin() const override;

@@ -7,8 +7,9 @@
 #include "records/Registry.h"
 #include "shell/CPreferenze.h"
 #include "shell/widgets/interfaces/CommandHandler.h"
+#include "shell/widgets/interfaces/CompositionPage.h"
 #include "shell/widgets/interfaces/MainWindow.h"
-#include "shell/widgets/interfaces/Pagine.h"
+#include "shell/widgets/interfaces/QueuePage.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -263,7 +264,7 @@ const Cellulare* CStripDlg::contattoScelto() const
 void CStripDlg::aggiornaRegole()
 {
     const Cellulare* contatto = contattoScelto();
-    const PaginaComposizione* pagina = m_main.paginaComposizione();
+    const CompositionPage* pagina = m_main.paginaComposizione();
     const CProvider* provider = pagina ? pagina->currentProvider() : nullptr;
     // The old copy goes only after the box has let go of it.
     std::unique_ptr<CProvider> copia = provider ? provider->Clone() : nullptr;

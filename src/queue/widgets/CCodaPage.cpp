@@ -514,7 +514,7 @@ void CCodaPage::Modifica(bool rimuovi)
         const bool inAttesa = e.radice == QueueModel::InAttesa;
         if (!inAttesa || e.voce->nodo->stato != CSMS::InInvio) {
             const CSMS copia = *e.voce->nodo;
-            if (PaginaComposizione* c = m_main.paginaComposizione()) {
+            if (CompositionPage* c = m_main.paginaComposizione()) {
                 c->LoadMessage(copia);
                 // The message is there to be edited: show it.
                 m_main.showCompositionPage();

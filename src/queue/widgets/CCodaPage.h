@@ -2,7 +2,8 @@
 
 #include "queue/widgets/QueueModel.h"
 #include "shell/widgets/interfaces/CommandHandler.h"
-#include "shell/widgets/interfaces/Pagine.h"
+#include "shell/widgets/interfaces/CompositionPage.h"
+#include "shell/widgets/interfaces/QueuePage.h"
 
 #include <QList>
 #include <QThreadPool>
@@ -22,7 +23,7 @@ class QPushButton;
 // The page "Messaggi in attesa": the queue as a tree, the button that starts a delivery and the
 // four delivery options. It owns the two lists and the dispatcher; its window loads the files
 // when it is made and writes them when it goes.
-class CCodaPage : public QWidget, public PaginaCoda, public CommandHandler
+class CCodaPage : public QWidget, public QueuePage, public CommandHandler
 {
     Q_OBJECT
 public:

@@ -19,8 +19,9 @@
 #include "shell/widgets/HelpDialog.h"
 #include "shell/widgets/TaskbarState.h"
 #include "shell/widgets/TrayIcon.h"
+#include "shell/widgets/interfaces/CompositionPage.h"
 #include "shell/widgets/interfaces/DesktopBar.h"
-#include "shell/widgets/interfaces/Pagine.h"
+#include "shell/widgets/interfaces/QueuePage.h"
 
 #include <QAction>
 #include <QApplication>
@@ -257,11 +258,11 @@ void CMainDlg::inizializza()
 
     QWidget* comp = m_servizi.creaComposizione(*this);
     m_paginaComposizione = comp;
-    m_composizione = dynamic_cast<PaginaComposizione*>(comp);
+    m_composizione = dynamic_cast<CompositionPage*>(comp);
     m_pagine->addTab(comp, tr("Composizione messaggi"));
     QWidget* coda = m_servizi.creaCoda(*this);
     m_paginaCoda = coda;
-    m_coda = dynamic_cast<PaginaCoda*>(coda);
+    m_coda = dynamic_cast<QueuePage*>(coda);
     m_pagine->addTab(coda, tr("Messaggi in attesa"));
     m_pagine->setCurrentIndex(1);
     m_pagine->setCurrentIndex(0);

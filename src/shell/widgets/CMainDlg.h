@@ -29,8 +29,8 @@ class DialogoLogin;
 class HttpClient;
 class DialUpLine;
 class CredentialsMenu;
-class PaginaCoda;
-class PaginaComposizione;
+class QueuePage;
+class CompositionPage;
 class Prompter;
 class QMenu;
 class QTabWidget;
@@ -53,8 +53,8 @@ struct ServiziMain
     // senders'); either missing: the check is never started.
     QString urlAggiornamenti;
     HttpClient* httpAggiornamenti = nullptr;
-    // The two pages; both must be given. Each makes a page that derives from PaginaComposizione
-    // or PaginaCoda (Pagine.h), and CommandHandler for the commands it takes.
+    // The two pages; both must be given. Each makes a page that derives from CompositionPage
+    // or QueuePage (interfaces/CompositionPage.h, QueuePage.h), and CommandHandler for the commands it takes.
     std::function<QWidget*(MainWindow&)> creaComposizione;
     std::function<QWidget*(MainWindow&)> creaCoda;
     // Opens a web or mailto address; false when it could not. Unset: QDesktopServices.
@@ -153,8 +153,8 @@ public:
 
     QTabWidget* pagine() const override { return m_pagine; }
     QWidget* paginaAttiva() const;
-    PaginaComposizione* paginaComposizione() const override { return m_composizione; }
-    PaginaCoda* paginaCoda() const override { return m_coda; }
+    CompositionPage* paginaComposizione() const override { return m_composizione; }
+    QueuePage* paginaCoda() const override { return m_coda; }
     CInfoStatusBar* barraStato() const { return m_barra; }
     TrayIcon* icona() const { return m_icona; }
     DesktopBar* strip() const { return m_strip; }
@@ -210,8 +210,8 @@ private:
     QTabWidget* m_pagine = nullptr;
     QPointer<QWidget> m_paginaComposizione;
     QPointer<QWidget> m_paginaCoda;
-    PaginaComposizione* m_composizione = nullptr;
-    PaginaCoda* m_coda = nullptr;
+    CompositionPage* m_composizione = nullptr;
+    QueuePage* m_coda = nullptr;
     CInfoStatusBar* m_barra = nullptr;
     TrayIcon* m_icona = nullptr;
     DesktopBar* m_strip = nullptr;

@@ -11,7 +11,8 @@
 #include "records/Codec.h"
 #include "records/Registry.h"
 #include "shell/widgets/CMainDlg.h"
-#include "shell/widgets/interfaces/Pagine.h"
+#include "shell/widgets/interfaces/CompositionPage.h"
+#include "shell/widgets/interfaces/QueuePage.h"
 
 #include <QAbstractItemModel>
 #include <QAction>
@@ -25,7 +26,7 @@
 
 namespace {
 
-class ComposizioneFinta : public QWidget, public PaginaComposizione
+class ComposizioneFinta : public QWidget, public CompositionPage
 {
 public:
     ProviderList providers() const override { return {}; }
@@ -38,7 +39,7 @@ public:
     std::unique_ptr<CProvider> provider;
 };
 
-class CodaFinta : public QWidget, public PaginaCoda
+class CodaFinta : public QWidget, public QueuePage
 {
 public:
     void AggiungiMessaggio(CSMS& m) override { accodati.append(m); }

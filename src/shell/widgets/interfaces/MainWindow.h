@@ -10,8 +10,8 @@ class Cellulare;
 class Clock;
 class Credentials;
 class DialUpLine;
-class PaginaCoda;
-class PaginaComposizione;
+class QueuePage;
+class CompositionPage;
 class Prompter;
 class QMenu;
 class QTabWidget;
@@ -51,8 +51,8 @@ public:
     virtual void AggiornaContatori() = 0;
 
     // The two pages, each as the other one and the bar see it; null while it is not there.
-    virtual PaginaComposizione* paginaComposizione() const = 0;
-    virtual PaginaCoda* paginaCoda() const = 0;
+    virtual CompositionPage* paginaComposizione() const = 0;
+    virtual QueuePage* paginaCoda() const = 0;
     virtual QTabWidget* pagine() const = 0;
     // The composition page becomes the visible one.
     virtual void showCompositionPage() = 0;

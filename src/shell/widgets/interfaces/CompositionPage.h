@@ -6,13 +6,12 @@
 
 #include <optional>
 
-// What the main window asks of its two pages, and each page of the other. The composition page and
-// the queue page derive from these (and from CommandHandler for their commands).
-
-class PaginaComposizione
+// What the main window, the queue page and the desktop bar ask of the composition page, which
+// derives from this (and from CommandHandler for its commands).
+class CompositionPage
 {
 public:
-    virtual ~PaginaComposizione() = default;
+    virtual ~CompositionPage() = default;
     // The providers of settings.cfg, in file order; the queue page keeps its own copy.
     virtual ProviderList providers() const = 0;
     // The first selected contact of the phone-book list, if any.
@@ -27,17 +26,4 @@ public:
     virtual const CProvider* currentProvider() const { return nullptr; }
     // A message of the queue, back into the controls to be edited and queued again.
     virtual void LoadMessage(const CSMS& messaggio) = 0;
-};
-
-class PaginaCoda
-{
-public:
-    virtual ~PaginaCoda() = default;
-    // The queue's add operation; it always succeeds.
-    virtual void AggiungiMessaggio(CSMS& messaggio) = 0;
-    // "Invia ora!": a delivery run, unless one is in progress.
-    virtual void InviaOra() = 0;
-    virtual void aggiornaControlli() = 0;
-    // The page's window goes: its files are written.
-    virtual void chiudi() = 0;
 };
