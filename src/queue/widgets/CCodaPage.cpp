@@ -181,6 +181,11 @@ void CCodaPage::costruisci()
     opzioni->addWidget(m_noErrori, 0, 1);
     opzioni->addWidget(m_appenaConnesso, 1, 1);
     layout->addLayout(opzioni);
+    // Tab reads the options row by row, as the eye does, not in the order they were made.
+    setTabOrder(m_inviaOra, m_secondoOrario);
+    setTabOrder(m_secondoOrario, m_noErrori);
+    setTabOrder(m_noErrori, m_disconnetti);
+    setTabOrder(m_disconnetti, m_appenaConnesso);
 
     connect(m_inviaOra, &QPushButton::clicked, this, &CCodaPage::InviaOra);
     connect(m_secondoOrario, &QCheckBox::clicked, this, [this] {
