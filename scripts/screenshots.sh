@@ -498,7 +498,7 @@ zelvabar_shots
 # The dialogs and the sheet's pages once more under an English session, into docs/screenshots/en/,
 # reached by the English menu keys.
 schermate_inglesi_dialoghi() {
-    local main login
+    local main login help sheet salva
     [ -n "$app" ] && { kill "$app" 2>/dev/null || true; wait "$app" 2>/dev/null || true; app=; }
     mkdir -p "$out/en" "$work/en/dati"
     # A first run of its own, as the Italian pictures' was: the same options, gateway and places.
@@ -511,6 +511,16 @@ schermate_inglesi_dialoghi() {
     xdotool windowactivate --sync "$main"
     sleep 0.5
     pagine_foglio Settings en/
+    # F1 from the sheet, as in Italian: the English help beside it.
+    xdotool key F1
+    help=$(need "Brevomatrix Help")
+    xdotool windowsize "$help" 500 620
+    xdotool windowmove "$help" 515 70
+    sleep 1
+    import -window root "$out/en/guida-con-preferenze.png"
+    echo "docs/screenshots/en/guida-con-preferenze.png"
+    close_window "Brevomatrix Help"
+    xdotool windowactivate --sync "$sheet"
     xdotool key Escape
     sleep 0.5
     xdotool windowactivate --sync "$main"
@@ -520,19 +530,40 @@ schermate_inglesi_dialoghi() {
     shoot en/info "$(need "About Brevomatrix")"
     close_window "About Brevomatrix"
     xdotool windowactivate --sync "$main"
+    sleep 0.5
+    xdotool key F1
+    help=$(need "Brevomatrix Help")
+    sleep 1
+    shoot en/guida "$help"
+    close_window "Brevomatrix Help"
+    xdotool windowactivate --sync "$main"
     sleep 0.3
     xdotool key F2
     shoot en/contatto "$(need "Add a new contact")"
     close_window "Add a new contact"
     xdotool windowactivate --sync "$main"
     sleep 0.3
-    # Queuing asks for the login once there is a text and a recipient: every contact selected
-    # through "&Phone book", "&Select all contacts".
+    # The composition page with a text of three parts for every contact ("&Phone book", "&Select all
+    # contacts").
     xdotool key alt+s Tab
-    xdotool type --delay 10 'Ciao a tutti'
+    xdotool type --delay 5 'See you all tomorrow evening at eight in front of the Odeon cinema in Piazza Duomo for the premiere: whoever comes first buys the tickets for everybody and keeps the seats in the middle rows. After the film we go for dinner at the little restaurant behind the church, the one with the garden, where the cook makes the pumpkin tortelli that Carla and Bruno like so much. Bring an umbrella, rain is forecast.'
     xdotool key alt+p
     sleep 0.3
     xdotool key s Return
+    shoot en/composizione "$main"
+    # A file dialog with Qt's own English texts: "&Phone book", "Sa&ve the phone book".
+    xdotool windowactivate --sync "$main"
+    sleep 0.3
+    xdotool key alt+p
+    sleep 0.3
+    xdotool key v
+    salva=$(need "Save As")
+    sleep 0.5
+    shoot en/file-salva "$salva"
+    close_window "Save As"
+    xdotool windowactivate --sync "$main"
+    sleep 0.3
+    # Queuing asks for the login, as there is a text and every contact is selected.
     xdotool key alt+v Return
     login=$(need "Set Login and Password for Esempio GET")
     xdotool windowactivate --sync "$login"
