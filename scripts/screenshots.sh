@@ -231,8 +231,14 @@ fi
 
 # The update announcement, 200 lines long, from a local server: the box keeps its OK on screen and
 # scrolls its text; the main window stays usable beside it.
-annuncio_shot() {
-    local server annuncio="$work/annuncio.txt"
+annuncio_shot() { # annuncio_shot [en]: the box in Italian, or in English into docs/screenshots/en/
+    local server annuncio="$work/annuncio.txt" titolo="Nuova versione di brevomatrix rilevata!!!" nome=annuncio
+    local -a lingua=()
+    if [ "${1:-}" = en ]; then
+        titolo="New version of brevomatrix found!!!" nome=en/annuncio
+        lingua=(env LANGUAGE=en LANG=en_US.UTF-8 LC_ALL=)
+    fi
+    rm -f "$work/porta" # the port of this run's server, not of an earlier one
     kill "$app" 2>/dev/null && wait "$app" 2>/dev/null
     {
         printf '020000\r\n'
@@ -257,19 +263,20 @@ s.serve_forever()
 PY
     server=$!
     xs_wait 10 test -s "$work/porta"
-    BREVOMATRIX_UPDATE_URL="http://127.0.0.1:$(cat "$work/porta")/cgi-bin/Stats" "$program" >"$work/app-annuncio.log" 2>&1 &
+    BREVOMATRIX_UPDATE_URL="http://127.0.0.1:$(cat "$work/porta")/cgi-bin/Stats" "${lingua[@]}" "$program" >"$work/app-annuncio.log" 2>&1 &
     app=$!
     main=$(need "Brevomatrix ver 1.4")
     local box
-    xs_wait 20 xs_window "Nuova versione di brevomatrix rilevata!!!"
-    box=$(need "Nuova versione di brevomatrix rilevata!!!")
+    xs_wait 20 xs_window "$titolo"
+    box=$(need "$titolo")
     sleep 0.5
-    shoot annuncio "$box"
+    shoot "$nome" "$box"
     kill "$app" 2>/dev/null && wait "$app" 2>/dev/null
     app=
     kill "$server" && wait "$server" 2>/dev/null || true
 }
 annuncio_shot
+annuncio_shot en
 
 # Zelvabar: the whole screen with the bar docked at the top and then at the bottom beside the
 # maximised main window, the bar holding a text of two coloured parts, and the bar's info box.
@@ -498,7 +505,7 @@ zelvabar_shots
 # The dialogs and the sheet's pages once more under an English session, into docs/screenshots/en/,
 # reached by the English menu keys.
 schermate_inglesi_dialoghi() {
-    local main login help sheet salva
+    local main login help sheet salva tx ty domanda
     [ -n "$app" ] && { kill "$app" 2>/dev/null || true; wait "$app" 2>/dev/null || true; app=; }
     mkdir -p "$out/en" "$work/en/dati"
     # A first run of its own, as the Italian pictures' was: the same options, gateway and places.
@@ -571,6 +578,22 @@ schermate_inglesi_dialoghi() {
     xdotool key Tab
     xdotool type --delay 20 'segreta'
     shoot en/login "$login"
+    xdotool key Escape
+    sleep 0.5
+    # The tray menu while the window is hidden, then the Yes/No box of its last item ("Close
+    # Brevomatrix"); Escape answers No.
+    read -r tx ty < <(xs_tray_point)
+    xdotool mousemove "$tx" "$ty" click --repeat 2 --delay 60 1
+    sleep 0.5
+    xdotool mousemove "$tx" "$ty" click 3
+    sleep 0.7
+    import -window root "$work/root.png"
+    convert "$work/root.png" -crop 420x220+604+548 +repage "$out/en/menu-tray.png"
+    echo "docs/screenshots/en/menu-tray.png"
+    xdotool key Up Return
+    domanda=$(need "Do you really want to close me.")
+    shoot en/domanda "$domanda"
+    xdotool windowactivate --sync "$domanda"
     xdotool key Escape
     sleep 0.5
     kill "$app" 2>/dev/null || true
