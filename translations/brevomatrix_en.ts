@@ -2,6 +2,17 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="en_US">
 <context>
+    <name>AnnouncementDialog</name>
+    <message>
+        <source>OK</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <source>Annuncio della nuova versione</source>
+        <translation>Announcement of the new version</translation>
+    </message>
+</context>
+<context>
     <name>Archive</name>
     <message>
         <source>Il file %1 è danneggiato: finisce prima del previsto.</source>
@@ -25,30 +36,12 @@
     </message>
 </context>
 <context>
-    <name>FolderLock</name>
+    <name>BarLogic</name>
     <message>
-        <source>è un collegamento simbolico</source>
-        <translation>it is a symbolic link</translation>
-    </message>
-    <message>
-        <source>non è un file normale</source>
-        <translation>it is not a regular file</translation>
-    </message>
-    <message>
-        <source>Impossibile riservare la cartella dei dati &quot;%1&quot; (%2: %3): i suoi file non vengono toccati.</source>
-        <translation>Cannot reserve the data folder &quot;%1&quot; (%2: %3): its files are left untouched.</translation>
-    </message>
-    <message>
-        <source>non è utilizzabile</source>
-        <translation>it cannot be used</translation>
-    </message>
-    <message>
-        <source>La cartella dei dati &quot;%1&quot; è già in uso da un&apos;altra copia di Brevomatrix (processo %2): i suoi file non vengono toccati.</source>
-        <translation>The data folder &quot;%1&quot; is already in use by another copy of Brevomatrix (process %2): its files are left untouched.</translation>
-    </message>
-    <message>
-        <source>La cartella dei dati &quot;%1&quot; è già in uso da un&apos;altra copia di Brevomatrix: i suoi file non vengono toccati.</source>
-        <translation>The data folder &quot;%1&quot; is already in use by another copy of Brevomatrix: its files are left untouched.</translation>
+        <source>There is already an auto hidden window on this edge.
+Only one auto hidden window is allowed on each edge.</source>
+        <translation>There is already an auto-hidden window on this edge.
+Only one auto-hidden window is allowed on each edge.</translation>
     </message>
 </context>
 <context>
@@ -88,40 +81,6 @@
     <message>
         <source>Indirizzo email dell&apos;autore</source>
         <translation>The author&apos;s email address</translation>
-    </message>
-</context>
-<context>
-    <name>AnnouncementDialog</name>
-    <message>
-        <source>OK</source>
-        <translation>OK</translation>
-    </message>
-    <message>
-        <source>Annuncio della nuova versione</source>
-        <translation>Announcement of the new version</translation>
-    </message>
-</context>
-<context>
-    <name>QueueModel</name>
-    <message>
-        <source>Messaggi da spedire</source>
-        <translation>Messages to send</translation>
-    </message>
-    <message>
-        <source>Messaggi spediti</source>
-        <translation>Sent messages</translation>
-    </message>
-    <message>
-        <source>&lt;nessun argomento&gt;</source>
-        <translation>&lt;no subject&gt;</translation>
-    </message>
-    <message>
-        <source>parte alle %1 (%2)</source>
-        <translation>leaves at %1 (%2)</translation>
-    </message>
-    <message>
-        <source>%1, %2</source>
-        <translation>%1, %2</translation>
     </message>
 </context>
 <context>
@@ -237,117 +196,6 @@ the messages already sent?</translation>
     <message>
         <source>Impossibile creare il file di testo</source>
         <translation>Unable to create the text file</translation>
-    </message>
-</context>
-<context>
-    <name>QueueStore</name>
-    <message>
-        <source>Errore</source>
-        <translation>Error</translation>
-    </message>
-    <message>
-        <source>Impossibile salvare i messaggi in attesa</source>
-        <translation>Cannot save the pending messages</translation>
-    </message>
-    <message>
-        <source>Impossibile salvare i messaggi già inviati</source>
-        <translation>Cannot save the messages already sent</translation>
-    </message>
-    <message>
-        <source>Impossibile leggere il file %1: %2</source>
-        <translation>Cannot read the file %1: %2</translation>
-    </message>
-    <message>
-        <source>
-Il file non verrà riscritto, per non perderne il contenuto.</source>
-        <translation>
-The file will not be rewritten, so that its contents are not lost.</translation>
-    </message>
-    <message>
-        <source>
-Sono stati caricati i messaggi letti prima del danno; non è stato possibile conservare una copia del file danneggiato, che per questo non verrà riscritto.</source>
-        <translation>
-The messages read before the damage have been loaded; a copy of the damaged file could not be kept, so it will not be rewritten.</translation>
-    </message>
-    <message>
-        <source>
-Sono stati caricati i messaggi letti prima del danno; il file originale è stato conservato come %1.</source>
-        <translation>
-The messages read before the damage have been loaded; the original file has been kept as %1.</translation>
-    </message>
-    <message>
-        <source>?!?!?! Qualcuno mastrussa gli archivi!!!!</source>
-        <translation>?!?!?! Someone is tampering with the archives!!!!</translation>
-    </message>
-    <message>
-        <source>
-Per non inviarli una seconda volta, %1 messaggi in attesa che le modifiche perse potrebbero riguardare sono stati disattivati; controllarli e riattivarli dalla pagina della coda:</source>
-        <translation>
-So that they are not sent twice, %1 pending messages that the lost changes may concern have been disabled; check them and enable them again from the queue page:</translation>
-    </message>
-    <message>
-        <source>
-… e altri %1.</source>
-        <translation>
-… and %1 more.</translation>
-    </message>
-    <message>
-        <source>
-Per non perdere né ripetere le modifiche che contiene, i file della coda non verranno riscritti e nessun messaggio verrà inviato.</source>
-        <translation>
-So that the changes it holds are neither lost nor repeated, the queue files will not be rewritten and no message will be sent.</translation>
-    </message>
-    <message>
-        <source>Il file %1 (le ultime modifiche della coda) è illeggibile e non è stato applicato.</source>
-        <translation>The file %1 (the latest changes of the queue) is unreadable and has not been applied.</translation>
-    </message>
-    <message>
-        <source>Il file %1 appartiene a un&apos;altra cartella (%2) e non è stato applicato.</source>
-        <translation>The file %1 belongs to another folder (%2) and has not been applied.</translation>
-    </message>
-    <message>
-        <source>Il file %1 non corrisponde alle modifiche registrate in %2, che non sono state applicate a nessuno dei due file della coda.</source>
-        <translation>The file %1 does not match the changes recorded in %2, which have not been applied to either queue file.</translation>
-    </message>
-    <message>
-        <source>Il file %1 è danneggiato: %2 modifiche registrate non sono state lette; le altre sono state applicate.</source>
-        <translation>The file %1 is damaged: %2 recorded changes could not be read; the others have been applied.</translation>
-    </message>
-    <message>
-        <source>
-%1 messaggi aggiunti alla coda sono andati perduti.</source>
-        <translation>
-%1 messages added to the queue have been lost.</translation>
-    </message>
-    <message>
-        <source>%1Il file %2 è più grande di quanto la coda possa richiedere: ne è stata letta solo la parte iniziale.</source>
-        <translation>%1The file %2 is larger than the queue can need: only its first part has been read.</translation>
-    </message>
-    <message>
-        <source>%1L&apos;ultima modifica registrata nel file %2 era incompleta e non è stata applicata.</source>
-        <translation>%1The last change recorded in the file %2 was incomplete and has not been applied.</translation>
-    </message>
-    <message>
-        <source>
-Il registro è stato conservato come %1.</source>
-        <translation>
-The journal has been kept as %1.</translation>
-    </message>
-    <message>
-        <source>Impossibile salvare le modifiche della coda: %1</source>
-        <translation>Cannot save the changes of the queue: %1</translation>
-    </message>
-    <message>
-        <source>il registro ha raggiunto la dimensione massima</source>
-        <translation>the journal has reached its maximum size</translation>
-    </message>
-    <message>
-        <source>Messaggio inviato, ma errore nella visualizzazione del messaggio</source>
-        <translation>Message sent, but an error occurred while showing the message</translation>
-    </message>
-    <message>
-        <source>%1: il file %2 non è stato letto per intero e non ne esiste una copia, quindi non viene riscritto.</source>
-        <translation>%1: the file %2 was not read in full and no copy of it exists, so it is not rewritten.</translation>
     </message>
 </context>
 <context>
@@ -744,49 +592,6 @@ Your call... </translation>
     </message>
 </context>
 <context>
-    <name>Dispatcher</name>
-    <message>
-        <source>Errore</source>
-        <translation>Error</translation>
-    </message>
-    <message>
-        <source>Attenzione</source>
-        <translation>Warning</translation>
-    </message>
-    <message>
-        <source>Impossibile raggiungere &quot;NetworkManager&quot; sul bus di sistema.
-Non può essere utilizzata la disconnesisone automatica</source>
-        <translation>Cannot reach &quot;NetworkManager&quot; on the system bus.
-Automatic disconnection cannot be used</translation>
-    </message>
-    <message>
-        <source>Impossibile raggiungere &quot;NetworkManager&quot; sul bus di sistema.
-Non può essere effettuata la disconnesisone automatica</source>
-        <translation>Cannot reach &quot;NetworkManager&quot; on the system bus.
-Automatic disconnection cannot be carried out</translation>
-    </message>
-    <message>
-        <source>Impossibile inivare i messaggi</source>
-        <translation>Cannot send the messages</translation>
-    </message>
-    <message>
-        <source>Nessun elemento in coda?!?!?!</source>
-        <translation>No item in the queue?!?!?!</translation>
-    </message>
-    <message>
-        <source>Invio interrotto: non è stato possibile salvare la coda dei messaggi. I messaggi rimasti restano in attesa, per non spedirli due volte.</source>
-        <translation>Sending stopped: the message queue could not be saved. The remaining messages stay pending, so that they are not sent twice.</translation>
-    </message>
-    <message>
-        <source>Dati del provider non più esistenti. Eliminare il messaggio o correggere i dati</source>
-        <translation>The provider&apos;s data no longer exist. Delete the message or correct the data</translation>
-    </message>
-    <message>
-        <source>nuovo tentativo (%1 di %2) il %3: </source>
-        <translation>new attempt (%1 of %2) on %3: </translation>
-    </message>
-</context>
-<context>
     <name>CEliminaVecchiDlg</name>
     <message>
         <source>Elimina i messaggi più vecchi</source>
@@ -847,29 +652,6 @@ Automatic disconnection cannot be carried out</translation>
     <message>
         <source>Data limite</source>
         <translation>Limit date</translation>
-    </message>
-</context>
-<context>
-    <name>TrayIcon</name>
-    <message>
-        <source>Mostra (Doppio Click)</source>
-        <translation>Show (Double Click)</translation>
-    </message>
-    <message>
-        <source>Nascondi (Doppio Click)</source>
-        <translation>Hide (Double Click)</translation>
-    </message>
-    <message>
-        <source>Porta in primo piano (Click)</source>
-        <translation>Bring to front (Click)</translation>
-    </message>
-    <message>
-        <source>Informazioni su Brevomatrix</source>
-        <translation>About Brevomatrix</translation>
-    </message>
-    <message>
-        <source>Chiudi Brevomatrix</source>
-        <translation>Quit Brevomatrix</translation>
     </message>
 </context>
 <context>
@@ -1659,29 +1441,6 @@ Commands:
     </message>
 </context>
 <context>
-    <name>Credentials</name>
-    <message>
-        <source>Imposta Login e Password di %1</source>
-        <translation>Set Login and Password for %1</translation>
-    </message>
-    <message>
-        <source>nessun portachiavi del desktop in questa sessione</source>
-        <translation>no desktop keyring in this session</translation>
-    </message>
-    <message>
-        <source>La password di %1 è nel portachiavi del desktop e non si può leggere: %2.</source>
-        <translation>The password of %1 is in the desktop keyring and cannot be read: %2.</translation>
-    </message>
-    <message>
-        <source>Portachiavi del desktop non disponibile (%1): le password restano cifrate in %2.</source>
-        <translation>Desktop keyring not available (%1): the passwords stay encrypted in %2.</translation>
-    </message>
-    <message>
-        <source>Nome di provider non valido: &quot;%1&quot;</source>
-        <translation>Invalid provider name: &quot;%1&quot;</translation>
-    </message>
-</context>
-<context>
     <name>CredentialSeal</name>
     <message>
         <source>La chiave delle password &quot;%1&quot; non viene usata: %2.</source>
@@ -1745,6 +1504,36 @@ Commands:
     </message>
 </context>
 <context>
+    <name>Credentials</name>
+    <message>
+        <source>Imposta Login e Password di %1</source>
+        <translation>Set Login and Password for %1</translation>
+    </message>
+    <message>
+        <source>nessun portachiavi del desktop in questa sessione</source>
+        <translation>no desktop keyring in this session</translation>
+    </message>
+    <message>
+        <source>La password di %1 è nel portachiavi del desktop e non si può leggere: %2.</source>
+        <translation>The password of %1 is in the desktop keyring and cannot be read: %2.</translation>
+    </message>
+    <message>
+        <source>Portachiavi del desktop non disponibile (%1): le password restano cifrate in %2.</source>
+        <translation>Desktop keyring not available (%1): the passwords stay encrypted in %2.</translation>
+    </message>
+    <message>
+        <source>Nome di provider non valido: &quot;%1&quot;</source>
+        <translation>Invalid provider name: &quot;%1&quot;</translation>
+    </message>
+</context>
+<context>
+    <name>CredentialsMenu</name>
+    <message>
+        <source>nessuna password</source>
+        <translation>no passwords</translation>
+    </message>
+</context>
+<context>
     <name>CurlHttpClient</name>
     <message>
         <source>sessione HTTP non aperta</source>
@@ -1794,6 +1583,87 @@ without going through the queue. &quot;-&quot; as TEXT reads standard input.</tr
     <message>
         <source>deliver: messaggio a %1 non consegnato: %2</source>
         <translation>deliver: message to %1 not delivered: %2</translation>
+    </message>
+</context>
+<context>
+    <name>DeliveryState</name>
+    <message>
+        <source>raggiunto il limite di %1 parti al giorno del gestore: riprende il %2</source>
+        <translation>the provider&apos;s limit of %1 parts a day has been reached: sending resumes on %2</translation>
+    </message>
+    <message>
+        <source>raggiunto il limite di %1 parti al minuto del gestore: riprende alle %2</source>
+        <translation>the provider&apos;s limit of %1 parts a minute has been reached: sending resumes at %2</translation>
+    </message>
+    <message>
+        <source>nuovo tentativo dopo %1 non riusciti</source>
+        <translation>new attempt after %1 failed ones</translation>
+    </message>
+    <message>
+        <source>ore di silenzio fino alle %1</source>
+        <translation>quiet hours until %1</translation>
+    </message>
+</context>
+<context>
+    <name>DesktopKeyring</name>
+    <message>
+        <source>nessun bus di sessione, quindi nessun portachiavi del desktop</source>
+        <translation>no session bus, hence no desktop keyring</translation>
+    </message>
+    <message>
+        <source>il portachiavi del desktop non ha risposto entro %1 s</source>
+        <translation>the desktop keyring did not answer within %1 s</translation>
+    </message>
+    <message>
+        <source>portachiavi del desktop non disponibile: %1</source>
+        <translation>desktop keyring not available: %1</translation>
+    </message>
+    <message>
+        <source>la password non è nel portachiavi del desktop</source>
+        <translation>the password is not in the desktop keyring</translation>
+    </message>
+</context>
+<context>
+    <name>Dispatcher</name>
+    <message>
+        <source>Errore</source>
+        <translation>Error</translation>
+    </message>
+    <message>
+        <source>Attenzione</source>
+        <translation>Warning</translation>
+    </message>
+    <message>
+        <source>Impossibile raggiungere &quot;NetworkManager&quot; sul bus di sistema.
+Non può essere utilizzata la disconnesisone automatica</source>
+        <translation>Cannot reach &quot;NetworkManager&quot; on the system bus.
+Automatic disconnection cannot be used</translation>
+    </message>
+    <message>
+        <source>Impossibile raggiungere &quot;NetworkManager&quot; sul bus di sistema.
+Non può essere effettuata la disconnesisone automatica</source>
+        <translation>Cannot reach &quot;NetworkManager&quot; on the system bus.
+Automatic disconnection cannot be carried out</translation>
+    </message>
+    <message>
+        <source>Impossibile inivare i messaggi</source>
+        <translation>Cannot send the messages</translation>
+    </message>
+    <message>
+        <source>Nessun elemento in coda?!?!?!</source>
+        <translation>No item in the queue?!?!?!</translation>
+    </message>
+    <message>
+        <source>Invio interrotto: non è stato possibile salvare la coda dei messaggi. I messaggi rimasti restano in attesa, per non spedirli due volte.</source>
+        <translation>Sending stopped: the message queue could not be saved. The remaining messages stay pending, so that they are not sent twice.</translation>
+    </message>
+    <message>
+        <source>Dati del provider non più esistenti. Eliminare il messaggio o correggere i dati</source>
+        <translation>The provider&apos;s data no longer exist. Delete the message or correct the data</translation>
+    </message>
+    <message>
+        <source>nuovo tentativo (%1 di %2) il %3: </source>
+        <translation>new attempt (%1 of %2) on %3: </translation>
     </message>
 </context>
 <context>
@@ -1970,6 +1840,40 @@ time-outs in seconds, OreSilenzioAttive 0 or 1, OreSilenzioDa and OreSilenzioA a
     </message>
 </context>
 <context>
+    <name>FolderLock</name>
+    <message>
+        <source>è un collegamento simbolico</source>
+        <translation>it is a symbolic link</translation>
+    </message>
+    <message>
+        <source>non è un file normale</source>
+        <translation>it is not a regular file</translation>
+    </message>
+    <message>
+        <source>Impossibile riservare la cartella dei dati &quot;%1&quot; (%2: %3): i suoi file non vengono toccati.</source>
+        <translation>Cannot reserve the data folder &quot;%1&quot; (%2: %3): its files are left untouched.</translation>
+    </message>
+    <message>
+        <source>non è utilizzabile</source>
+        <translation>it cannot be used</translation>
+    </message>
+    <message>
+        <source>La cartella dei dati &quot;%1&quot; è già in uso da un&apos;altra copia di Brevomatrix (processo %2): i suoi file non vengono toccati.</source>
+        <translation>The data folder &quot;%1&quot; is already in use by another copy of Brevomatrix (process %2): its files are left untouched.</translation>
+    </message>
+    <message>
+        <source>La cartella dei dati &quot;%1&quot; è già in uso da un&apos;altra copia di Brevomatrix: i suoi file non vengono toccati.</source>
+        <translation>The data folder &quot;%1&quot; is already in use by another copy of Brevomatrix: its files are left untouched.</translation>
+    </message>
+</context>
+<context>
+    <name>HelpDialog</name>
+    <message>
+        <source>Guida di Brevomatrix</source>
+        <translation>Brevomatrix Help</translation>
+    </message>
+</context>
+<context>
     <name>HttpSend</name>
     <message>
         <source>Il gestore ha una modalità di invio sconosciuta (%1).</source>
@@ -2040,15 +1944,6 @@ Correct the error or delete the file</translation>
     </message>
 </context>
 <context>
-    <name>BarLogic</name>
-    <message>
-        <source>There is already an auto hidden window on this edge.
-Only one auto hidden window is allowed on each edge.</source>
-        <translation>There is already an auto-hidden window on this edge.
-Only one auto-hidden window is allowed on each edge.</translation>
-    </message>
-</context>
-<context>
     <name>MailSend</name>
     <message>
         <source>Nessun programma di posta è disponibile.</source>
@@ -2057,13 +1952,6 @@ Only one auto-hidden window is allowed on each edge.</translation>
     <message>
         <source>Mail %1 di %2: </source>
         <translation>Mail %1 of %2: </translation>
-    </message>
-</context>
-<context>
-    <name>CredentialsMenu</name>
-    <message>
-        <source>nessuna password</source>
-        <translation>no passwords</translation>
     </message>
 </context>
 <context>
@@ -2313,25 +2201,6 @@ You decide... </translation>
     </message>
 </context>
 <context>
-    <name>DesktopKeyring</name>
-    <message>
-        <source>nessun bus di sessione, quindi nessun portachiavi del desktop</source>
-        <translation>no session bus, hence no desktop keyring</translation>
-    </message>
-    <message>
-        <source>il portachiavi del desktop non ha risposto entro %1 s</source>
-        <translation>the desktop keyring did not answer within %1 s</translation>
-    </message>
-    <message>
-        <source>portachiavi del desktop non disponibile: %1</source>
-        <translation>desktop keyring not available: %1</translation>
-    </message>
-    <message>
-        <source>la password non è nel portachiavi del desktop</source>
-        <translation>the password is not in the desktop keyring</translation>
-    </message>
-</context>
-<context>
     <name>ProviderCommands</name>
     <message>
         <source>vedi brevomatrix-cli --help</source>
@@ -2480,6 +2349,140 @@ and it queues it as its composition page does.</translation>
     </message>
 </context>
 <context>
+    <name>QueueModel</name>
+    <message>
+        <source>Messaggi da spedire</source>
+        <translation>Messages to send</translation>
+    </message>
+    <message>
+        <source>Messaggi spediti</source>
+        <translation>Sent messages</translation>
+    </message>
+    <message>
+        <source>&lt;nessun argomento&gt;</source>
+        <translation>&lt;no subject&gt;</translation>
+    </message>
+    <message>
+        <source>parte alle %1 (%2)</source>
+        <translation>leaves at %1 (%2)</translation>
+    </message>
+    <message>
+        <source>%1, %2</source>
+        <translation>%1, %2</translation>
+    </message>
+</context>
+<context>
+    <name>QueueStore</name>
+    <message>
+        <source>Errore</source>
+        <translation>Error</translation>
+    </message>
+    <message>
+        <source>Impossibile salvare i messaggi in attesa</source>
+        <translation>Cannot save the pending messages</translation>
+    </message>
+    <message>
+        <source>Impossibile salvare i messaggi già inviati</source>
+        <translation>Cannot save the messages already sent</translation>
+    </message>
+    <message>
+        <source>Impossibile leggere il file %1: %2</source>
+        <translation>Cannot read the file %1: %2</translation>
+    </message>
+    <message>
+        <source>
+Il file non verrà riscritto, per non perderne il contenuto.</source>
+        <translation>
+The file will not be rewritten, so that its contents are not lost.</translation>
+    </message>
+    <message>
+        <source>
+Sono stati caricati i messaggi letti prima del danno; non è stato possibile conservare una copia del file danneggiato, che per questo non verrà riscritto.</source>
+        <translation>
+The messages read before the damage have been loaded; a copy of the damaged file could not be kept, so it will not be rewritten.</translation>
+    </message>
+    <message>
+        <source>
+Sono stati caricati i messaggi letti prima del danno; il file originale è stato conservato come %1.</source>
+        <translation>
+The messages read before the damage have been loaded; the original file has been kept as %1.</translation>
+    </message>
+    <message>
+        <source>?!?!?! Qualcuno mastrussa gli archivi!!!!</source>
+        <translation>?!?!?! Someone is tampering with the archives!!!!</translation>
+    </message>
+    <message>
+        <source>
+Per non inviarli una seconda volta, %1 messaggi in attesa che le modifiche perse potrebbero riguardare sono stati disattivati; controllarli e riattivarli dalla pagina della coda:</source>
+        <translation>
+So that they are not sent twice, %1 pending messages that the lost changes may concern have been disabled; check them and enable them again from the queue page:</translation>
+    </message>
+    <message>
+        <source>
+… e altri %1.</source>
+        <translation>
+… and %1 more.</translation>
+    </message>
+    <message>
+        <source>
+Per non perdere né ripetere le modifiche che contiene, i file della coda non verranno riscritti e nessun messaggio verrà inviato.</source>
+        <translation>
+So that the changes it holds are neither lost nor repeated, the queue files will not be rewritten and no message will be sent.</translation>
+    </message>
+    <message>
+        <source>Il file %1 (le ultime modifiche della coda) è illeggibile e non è stato applicato.</source>
+        <translation>The file %1 (the latest changes of the queue) is unreadable and has not been applied.</translation>
+    </message>
+    <message>
+        <source>Il file %1 appartiene a un&apos;altra cartella (%2) e non è stato applicato.</source>
+        <translation>The file %1 belongs to another folder (%2) and has not been applied.</translation>
+    </message>
+    <message>
+        <source>Il file %1 non corrisponde alle modifiche registrate in %2, che non sono state applicate a nessuno dei due file della coda.</source>
+        <translation>The file %1 does not match the changes recorded in %2, which have not been applied to either queue file.</translation>
+    </message>
+    <message>
+        <source>Il file %1 è danneggiato: %2 modifiche registrate non sono state lette; le altre sono state applicate.</source>
+        <translation>The file %1 is damaged: %2 recorded changes could not be read; the others have been applied.</translation>
+    </message>
+    <message>
+        <source>
+%1 messaggi aggiunti alla coda sono andati perduti.</source>
+        <translation>
+%1 messages added to the queue have been lost.</translation>
+    </message>
+    <message>
+        <source>%1Il file %2 è più grande di quanto la coda possa richiedere: ne è stata letta solo la parte iniziale.</source>
+        <translation>%1The file %2 is larger than the queue can need: only its first part has been read.</translation>
+    </message>
+    <message>
+        <source>%1L&apos;ultima modifica registrata nel file %2 era incompleta e non è stata applicata.</source>
+        <translation>%1The last change recorded in the file %2 was incomplete and has not been applied.</translation>
+    </message>
+    <message>
+        <source>
+Il registro è stato conservato come %1.</source>
+        <translation>
+The journal has been kept as %1.</translation>
+    </message>
+    <message>
+        <source>Impossibile salvare le modifiche della coda: %1</source>
+        <translation>Cannot save the changes of the queue: %1</translation>
+    </message>
+    <message>
+        <source>il registro ha raggiunto la dimensione massima</source>
+        <translation>the journal has reached its maximum size</translation>
+    </message>
+    <message>
+        <source>Messaggio inviato, ma errore nella visualizzazione del messaggio</source>
+        <translation>Message sent, but an error occurred while showing the message</translation>
+    </message>
+    <message>
+        <source>%1: il file %2 non è stato letto per intero e non ne esiste una copia, quindi non viene riscritto.</source>
+        <translation>%1: the file %2 was not read in full and no copy of it exists, so it is not rewritten.</translation>
+    </message>
+</context>
+<context>
     <name>Registry</name>
     <message>
         <source>Impossibile trovare il file specificato.</source>
@@ -2492,25 +2495,6 @@ and it queues it as its composition page does.</translation>
     <message>
         <source>Impossibile scrivere %1: %2</source>
         <translation>Cannot write %1: %2</translation>
-    </message>
-</context>
-<context>
-    <name>DeliveryState</name>
-    <message>
-        <source>raggiunto il limite di %1 parti al giorno del gestore: riprende il %2</source>
-        <translation>the provider&apos;s limit of %1 parts a day has been reached: sending resumes on %2</translation>
-    </message>
-    <message>
-        <source>raggiunto il limite di %1 parti al minuto del gestore: riprende alle %2</source>
-        <translation>the provider&apos;s limit of %1 parts a minute has been reached: sending resumes at %2</translation>
-    </message>
-    <message>
-        <source>nuovo tentativo dopo %1 non riusciti</source>
-        <translation>new attempt after %1 failed ones</translation>
-    </message>
-    <message>
-        <source>ore di silenzio fino alle %1</source>
-        <translation>quiet hours until %1</translation>
     </message>
 </context>
 <context>
@@ -2610,6 +2594,29 @@ and it queues it as its composition page does.</translation>
     <message>
         <source>Il programma di posta &quot;%1&quot; non ha accettato il messaggio (codice di uscita %2%3)%4</source>
         <translation>The mail program &quot;%1&quot; did not accept the message (exit code %2%3)%4</translation>
+    </message>
+</context>
+<context>
+    <name>TrayIcon</name>
+    <message>
+        <source>Mostra (Doppio Click)</source>
+        <translation>Show (Double Click)</translation>
+    </message>
+    <message>
+        <source>Nascondi (Doppio Click)</source>
+        <translation>Hide (Double Click)</translation>
+    </message>
+    <message>
+        <source>Porta in primo piano (Click)</source>
+        <translation>Bring to front (Click)</translation>
+    </message>
+    <message>
+        <source>Informazioni su Brevomatrix</source>
+        <translation>About Brevomatrix</translation>
+    </message>
+    <message>
+        <source>Chiudi Brevomatrix</source>
+        <translation>Quit Brevomatrix</translation>
     </message>
 </context>
 <context>

@@ -34,6 +34,7 @@ WINDOWS = [
     "shell/widgets/CredentialsMenu.*",
     "shell/widgets/CHiddenOwnerDlg.*",
     "shell/widgets/CStaticLink.*",
+    "shell/widgets/HelpDialog.*",
     "phonebook/widgets/CContattoDlg.*",
     "desktopbar/widgets/CStripInfoDlg.*",
     "queue/widgets/CEliminaVecchiDlg.*",

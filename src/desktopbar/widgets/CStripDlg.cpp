@@ -137,6 +137,7 @@ CStripDlg::CStripDlg(MainWindow& main, std::unique_ptr<QtBarService> servizio)
         setToolTip(tr("Zelvabar si aggancia al bordo dello schermo solo in una sessione X11, con un window "
                       "manager che riserva i bordi: qui è una finestra normale."));
     if (finestraNormale()) {
+        // The bar's name, the same in every language, as on its logo.
         setWindowTitle(QStringLiteral("Zelvabar"));
         setMinimumSize(kLarghezzaLogo * 4, s.dockedSizes[1]);
         setMaximumHeight(s.dockedSizes[1]);

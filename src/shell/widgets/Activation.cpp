@@ -35,7 +35,8 @@ void fineAvvio(xcb_connection_t* c, const QByteArray& idAvvio)
         testo += ch;
     }
     testo += '\0';
-    // A window of ours, never mapped, is the sender the specification asks for.
+    // The startup-notification protocol wants the message sent from a window of the sender's own:
+    // one of ours, never mapped.
     const xcb_window_t mittente = xcb_generate_id(c);
     xcb_create_window(c, XCB_COPY_FROM_PARENT, mittente, radice(c), -100, -100, 1, 1, 0,
                       XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT, 0, nullptr);

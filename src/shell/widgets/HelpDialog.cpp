@@ -26,6 +26,6 @@ HelpDialog::HelpDialog(QWidget* parent) : QDialog(parent, Qt::Window)
     l->addWidget(m_browser);
     // The window is named as its page, so it speaks the help's language, which is the interface's.
     const QString titolo = m_browser->documentTitle();
-    setWindowTitle(titolo.isEmpty() ? QStringLiteral("Guida di Brevomatrix") : titolo);
+    setWindowTitle(titolo.isEmpty() ? tr("Guida di Brevomatrix") : titolo);
     resize(640, 560);
 }
