@@ -1,11 +1,8 @@
-#include "FinestraTest.h"
-#include "common/RecordingPrompter.h"
-#include "common/TestEnvironment.h"
+#include "FinestraConBarra.h"
 #include "desktopbar/widgets/CStripDlg.h"
 #include "phonebook/widgets/CContattoDlg.h"
 #include "queue/widgets/CEliminaVecchiDlg.h"
 #include "records/Clock.h"
-#include "records/Registry.h"
 #include "shell/widgets/CConfigSheet.h"
 #include "shell/widgets/CLoginDlg.h"
 
@@ -32,30 +29,11 @@ class TestOrdineFuoco : public QObject
 {
     Q_OBJECT
 
-    std::unique_ptr<QTemporaryDir> m_dir;
-    std::unique_ptr<Registry> m_registro;
-    RecordingPrompter m_prompter;
-    OnlineFinto m_online;
+    FinestraConBarra m_finestra;
+    RecordingPrompter& m_prompter = m_finestra.prompter;
     FixedClock m_clock{1'700'000'000};
 
-    std::unique_ptr<CMainDlg> apriMain()
-    {
-        m_dir = std::make_unique<QTemporaryDir>();
-        QFile::copy(testenv::sourcePath(QStringLiteral("resources/settings.cfg")),
-                    m_dir->filePath(QStringLiteral("settings.cfg")));
-        m_registro = std::make_unique<Registry>(m_dir->filePath(QStringLiteral("registry.ini")));
-        ServiziMain s;
-        s.prompter = &m_prompter;
-        s.registro = m_registro.get();
-        s.online = &m_online;
-        s.trayDisponibile = [] { return true; };
-        s.creaStrip = [](MainWindow& m) -> DesktopBar* { return new CStripDlg(m); };
-        conLePagine(s);
-        auto main = std::make_unique<CMainDlg>(std::move(s));
-        main->cartellaDati = m_dir->path();
-        main->inizializza();
-        return main;
-    }
+    std::unique_ptr<CMainDlg> apriMain() { return m_finestra.apri(); }
 
     // A control a user acts on, not a part of one (a spin box's line edit, a combo's list).
     static bool comando(const QWidget* w, const QWidget* area)

@@ -1,9 +1,6 @@
-#include "FinestraTest.h"
-#include "common/RecordingPrompter.h"
-#include "common/TestEnvironment.h"
+#include "FinestraConBarra.h"
 #include "desktopbar/widgets/CStripDlg.h"
 #include "queue/widgets/CCodaTree.h"
-#include "records/Registry.h"
 #include "shell/Language.h"
 #include "shell/widgets/CMainDlg.h"
 
@@ -21,10 +18,7 @@ class TestTestiFinestre : public QObject
 {
     Q_OBJECT
 
-    std::unique_ptr<QTemporaryDir> m_dir;
-    std::unique_ptr<Registry> m_registro;
-    RecordingPrompter m_prompter;
-    OnlineFinto m_online;
+    FinestraConBarra m_finestra;
     std::unique_ptr<CMainDlg> m_main;
     QList<QTranslator*> m_traduttori;
 
@@ -40,20 +34,7 @@ class TestTestiFinestre : public QObject
     CMainDlg& apri()
     {
         m_main.reset();
-        m_dir = std::make_unique<QTemporaryDir>();
-        QFile::copy(testenv::sourcePath(QStringLiteral("resources/settings.cfg")),
-                    m_dir->filePath(QStringLiteral("settings.cfg")));
-        m_registro = std::make_unique<Registry>(m_dir->filePath(QStringLiteral("registry.ini")));
-        ServiziMain s;
-        s.prompter = &m_prompter;
-        s.registro = m_registro.get();
-        s.online = &m_online;
-        s.trayDisponibile = [] { return true; };
-        s.creaStrip = [](MainWindow& m) -> DesktopBar* { return new CStripDlg(m); };
-        conLePagine(s);
-        m_main = std::make_unique<CMainDlg>(std::move(s));
-        m_main->cartellaDati = m_dir->path();
-        m_main->inizializza();
+        m_main = m_finestra.apri();
         return *m_main;
     }
     QStringList mnemoniciDoppi(const QList<QAction*>& azioni)
