@@ -185,15 +185,20 @@ echo "docs/screenshots/menu-credenziali.png"
 xdotool key Escape Escape
 sleep 0.3
 
-# The tray menu while the window is hidden: its default is "Mostra (Doppio Click)".
-read -r tx ty < <(xs_tray_point)
-xdotool mousemove "$tx" "$ty" click --repeat 2 --delay 60 1
-sleep 0.5
-xdotool mousemove "$tx" "$ty" click 3
-sleep 0.7
-import -window root "$work/root.png"
-convert "$work/root.png" -crop 420x220+604+548 +repage "$out/menu-tray.png"
-echo "docs/screenshots/menu-tray.png"
+# menu_tray NAME: the window hidden by a double click on the tray icon, then the icon's menu (its
+# default is "Mostra (Doppio Click)"), left open.
+menu_tray() {
+    local tx ty
+    read -r tx ty < <(xs_tray_point)
+    xdotool mousemove "$tx" "$ty" click --repeat 2 --delay 60 1
+    sleep 0.5
+    xdotool mousemove "$tx" "$ty" click 3
+    sleep 0.7
+    import -window root "$work/root.png"
+    convert "$work/root.png" -crop 420x220+604+548 +repage "$out/$1.png"
+    echo "docs/screenshots/$1.png"
+}
+menu_tray menu-tray
 xdotool key Escape
 
 # The composition page once more under a dark theme (GTK's Adwaita dark through Qt's GTK platform
@@ -505,7 +510,7 @@ zelvabar_shots
 # The dialogs and the sheet's pages once more under an English session, into docs/screenshots/en/,
 # reached by the English menu keys.
 schermate_inglesi_dialoghi() {
-    local main login help sheet salva tx ty domanda
+    local main login help sheet salva domanda
     [ -n "$app" ] && { kill "$app" 2>/dev/null || true; wait "$app" 2>/dev/null || true; app=; }
     mkdir -p "$out/en" "$work/en/dati"
     # A first run of its own, as the Italian pictures' was: the same options, gateway and places.
@@ -582,14 +587,7 @@ schermate_inglesi_dialoghi() {
     sleep 0.5
     # The tray menu while the window is hidden, then the Yes/No box of its last item ("Close
     # Brevomatrix"); Escape answers No.
-    read -r tx ty < <(xs_tray_point)
-    xdotool mousemove "$tx" "$ty" click --repeat 2 --delay 60 1
-    sleep 0.5
-    xdotool mousemove "$tx" "$ty" click 3
-    sleep 0.7
-    import -window root "$work/root.png"
-    convert "$work/root.png" -crop 420x220+604+548 +repage "$out/en/menu-tray.png"
-    echo "docs/screenshots/en/menu-tray.png"
+    menu_tray en/menu-tray
     xdotool key Up Return
     domanda=$(need "Do you really want to close me.")
     shoot en/domanda "$domanda"
