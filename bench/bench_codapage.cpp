@@ -244,7 +244,7 @@ int main(int argc, char** argv)
         std::printf(
             "delete all pending: %.2f ms, %lld bytes more in the journal, then the longest stop %.2f ms\n",
             durata, QFileInfo(dir.filePath(QStringLiteral("codaSMS.journal"))).size() - prima, fermo);
-        verifica("delete all pending", durata, 200, "ms");
+        verifica("delete all pending", durata, 16, "ms");
     }
 
     albero->espandi({1, nullptr, -1}, true);

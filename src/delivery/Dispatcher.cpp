@@ -63,13 +63,23 @@ Dispatcher::Dispatcher(QueueStore& coda, Prompter& prompter, const Clock& clock,
     qRegisterMetaType<TentativoInvio>();
     qRegisterMetaType<QueueStore::Nodo>();
     connect(&m_timerCoda, &QTimer::timeout, this, &Dispatcher::OnTimerCoda);
-    // Both emitted under the queue lock, by whichever thread changes the list: the run learns at
-    // once which of the nodes it walks are gone.
+    // Emitted under the queue lock, by whichever thread changes the list: the run learns at once
+    // which of the nodes it walks are gone. Only a run needs to know: between runs the set would
+    // only grow.
     connect(
         &m_coda, &QueueStore::messaggioInRimozione, this,
         [this](QueueStore::Nodo n) {
-            m_rimossi.insert(&*n);
-            m_visitati.erase(&*n);
+            if (m_invioInCorso)
+                segnaRimosso(&*n);
+        },
+        Qt::DirectConnection);
+    connect(
+        &m_coda, &QueueStore::messaggiInRimozione, this,
+        [this](const std::vector<QueueStore::Nodo>& nodi) {
+            if (!m_invioInCorso)
+                return;
+            for (QueueStore::Nodo n : nodi)
+                segnaRimosso(&*n);
         },
         Qt::DirectConnection);
     connect(

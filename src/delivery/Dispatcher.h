@@ -162,6 +162,11 @@ private:
     // Runs f on the dispatcher's thread and waits for it; gives up when the dispatcher closes.
     void sulThreadUi(const std::function<void()>& f);
     bool rimosso(const CSMS* m) const { return m_rimossi.count(m) != 0; }
+    void segnaRimosso(const CSMS* m)
+    {
+        m_rimossi.insert(m);
+        m_visitati.erase(m);
+    }
 
     QueueStore& m_coda;
     Prompter& m_prompter;

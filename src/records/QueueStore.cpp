@@ -1035,30 +1035,47 @@ bool QueueStore::Rimuovi(CListaSMS& lista, Nodo nodo)
 int QueueStore::RimuoviMolti(CListaSMS& lista, const std::vector<Nodo>& nodi)
 {
     std::lock_guard lock(m_mutex);
+    std::vector<Nodo> via;
+    via.reserve(nodi.size());
+    for (const Nodo& nodo : nodi) {
+        if (&lista != &listaInAttesa || nodo->stato != CSMS::InInvio)
+            via.push_back(nodo);
+    }
+    if (via.empty())
+        return 0;
     QueueJournal::Voce v;
     v.tipo = QueueJournal::Rimozioni;
-    v.ids.reserve(nodi.size());
+    v.ids.reserve(via.size());
     bool senzaNome = false;
-    int tolti = 0;
-    for (const Nodo& nodo : nodi) {
-        if (&lista == &listaInAttesa && nodo->stato == CSMS::InInvio)
-            continue;
-        const quint64 id = idDi(*nodo);
+    Q_EMIT messaggiInRimozione(via);
+    CListaSMS tolti;
+    for (const Nodo& nodo : via) {
+        const auto it = m_ids.find(&*nodo);
+        const quint64 id = it == m_ids.end() ? QueueJournal::kNessuno : it->second;
         senzaNome = senzaNome || id == QueueJournal::kNessuno;
         v.ids.push_back(id);
-        Q_EMIT messaggioInRimozione(nodo);
-        m_ids.erase(&*nodo);
-        m_parti.erase(&*nodo);
-        lista.erase(nodo);
-        ++tolti;
+        if (it != m_ids.end())
+            m_ids.erase(it);
+        if (!m_parti.empty())
+            m_parti.erase(&*nodo);
+        tolti.splice(tolti.end(), lista, nodo);
     }
-    if (tolti == 0)
-        return 0;
+    liberaAltrove(std::move(tolti));
     // One it cannot name: the files take the lists instead. Otherwise any other value: the record
     // names many.
     v.id = senzaNome ? QueueJournal::kNessuno : 0;
     registraMolti(v);
-    return tolti;
+    return int(via.size());
+}
+
+void QueueStore::liberaAltrove(CListaSMS&& tolti)
+{
+    // Nothing names these nodes any more (their numbers are gone from m_ids above), so they need
+    // no lock; the strings they share with the messages that stay are counted atomically.
+    if (!m_contestoScrittore)
+        return; // a command line's removal: freed here, as the caller returns
+    auto lista = std::make_shared<CListaSMS>(std::move(tolti));
+    QMetaObject::invokeMethod(m_contestoScrittore, [lista] { lista->clear(); }, Qt::QueuedConnection);
 }
 
 void QueueStore::ModificatiStati(const std::vector<Nodo>& nodi, Prompter* prompter)

@@ -133,6 +133,8 @@ public:
 Q_SIGNALS:
     void messaggioAggiunto(QueueStore::Nodo nodo);
     void messaggioInRimozione(QueueStore::Nodo nodo);
+    // The same for many at once (RimuoviMolti): one call, not one per message.
+    void messaggiInRimozione(const std::vector<QueueStore::Nodo>& nodi);
     void messaggioSpedito(QueueStore::Nodo nodoSpediti);
     // The pending list gained a message: a dispatcher re-plans its schedule.
     void ripianifica();
@@ -211,6 +213,9 @@ private:
     QTimer* m_timerQuiete = nullptr;
     std::unique_ptr<QThread> m_scrittore;
     QObject* m_contestoScrittore = nullptr;    // lives on m_scrittore
+    // Messages removed many at once, freed away from the caller's thread: at a queue of a hundred
+    // thousand, freeing them is most of what a delete-all would cost the window.
+    void liberaAltrove(CListaSMS&& tolti);
     std::atomic<int> m_riscrittureInAttesa{0}; // one bit per kind
     QElapsedTimer m_ultimaRiscrittura;
     qint64 m_costoRiscrittura = 0; // ms the last rewrite took

@@ -530,6 +530,8 @@ void TestDispatcher::queueStaysEditableDuringDelivery()
     f.log->gate = &gate;
     const auto first = f.add(at(9, 0), CSMS::InAttesa, "Blu", "first");
     const auto other = f.add(at(9, 30), CSMS::Disabilitato, "Blu", "other");
+    const auto due1 = f.add(at(9, 31), CSMS::InAttesa, "Blu", "due 1");
+    const auto due2 = f.add(at(9, 32), CSMS::InAttesa, "Blu", "due 2");
     f.d.AvviaInvio();
     QTRY_VERIFY_WITH_TIMEOUT(f.log->entered.available() > 0, 5000);
     {
@@ -540,6 +542,8 @@ void TestDispatcher::queueStaysEditableDuringDelivery()
     }
     QVERIFY(!f.coda.Rimuovi(f.coda.listaInAttesa, first)); // a message in delivery stays
     QVERIFY(f.coda.Rimuovi(f.coda.listaInAttesa, other));
+    // Many at once, as a delete-all does: the run, which has them in its walk, skips them all.
+    QCOMPARE(f.coda.RimuoviMolti(f.coda.listaInAttesa, {first, due1, due2}), 2);
     f.add(at(9, 45), CSMS::InAttesa, "Blu", "added meanwhile"); // due: taken in the same run
     gate.release(2);
     QVERIFY(f.d.attendiFine(10'000));

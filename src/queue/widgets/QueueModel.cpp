@@ -3,6 +3,7 @@
 #include "records/Codec.h"
 
 #include <QThread>
+#include <QThreadPool>
 
 #include <algorithm>
 
@@ -34,6 +35,7 @@ QueueModel::QueueModel(QueueStore& coda, QObject* parent) : QAbstractItemModel(p
     connect(&m_coda, &QueueStore::messaggioAggiunto, this, &QueueModel::suAggiunto, Qt::DirectConnection);
     connect(&m_coda, &QueueStore::messaggioSpedito, this, &QueueModel::suSpedito, Qt::DirectConnection);
     connect(&m_coda, &QueueStore::messaggioInRimozione, this, &QueueModel::suRimozione, Qt::DirectConnection);
+    connect(&m_coda, &QueueStore::messaggiInRimozione, this, &QueueModel::suRimozioni, Qt::DirectConnection);
 }
 
 QueueModel::~QueueModel()
@@ -122,23 +124,44 @@ void QueueModel::suNuovo(QueueStore::Nodo nodo, Radice radice)
     }
 }
 
-void QueueModel::suRimozione(QueueStore::Nodo nodo)
+bool QueueModel::segnaMorta(QueueStore::Nodo nodo)
 {
     const auto it = m_perNodo.find(&*nodo);
     if (it == m_perNodo.end())
-        return;
+        return false;
     Voce* v = it->second;
     m_perNodo.erase(it);
     v->viva = false;
     if (!v->inRighe)
-        return; // still waiting for its row: it never gets one
+        return false; // still waiting for its row: it never gets one
     m_morte.push_back(v);
+    return true;
+}
+
+void QueueModel::chiediTogliMorte()
+{
     if (sulMioThread() && !m_massiva) {
         togliMorte();
     } else if (!m_rimozioneChiesta) {
         m_rimozioneChiesta = true;
         QMetaObject::invokeMethod(this, &QueueModel::togliMorte, Qt::QueuedConnection);
     }
+}
+
+void QueueModel::suRimozione(QueueStore::Nodo nodo)
+{
+    if (segnaMorta(nodo))
+        chiediTogliMorte();
+}
+
+void QueueModel::suRimozioni(const std::vector<QueueStore::Nodo>& nodi)
+{
+    bool righe = false;
+    m_morte.reserve(m_morte.size() + nodi.size());
+    for (QueueStore::Nodo nodo : nodi)
+        righe = segnaMorta(nodo) || righe;
+    if (righe)
+        chiediTogliMorte();
 }
 
 void QueueModel::inserisciNuove()
@@ -189,11 +212,14 @@ void QueueModel::togliMorte()
         if (v->inRighe)
             righeMorte[v->radice].push_back(rigaDi(v));
     }
+    std::vector<Voce*> via;
     for (int r = 0; r < 2; ++r) {
         std::vector<int>& file = righeMorte[r];
         if (file.empty())
             continue;
-        std::sort(file.begin(), file.end());
+        // A list removed whole, or from the top down, comes in row order already.
+        if (!std::is_sorted(file.begin(), file.end()))
+            std::sort(file.begin(), file.end());
         // From the bottom up, one step per run of neighbouring rows: removing all of a list costs
         // one step, not one per message.
         std::vector<Voce*>& righe = m_righe[r];
@@ -205,13 +231,26 @@ void QueueModel::togliMorte()
             const int primo = file[inizio];
             const int ultimo = file[fine - 1];
             beginRemoveRows(indiceRadice(r), primo, ultimo);
-            for (int i = primo; i <= ultimo; ++i)
-                delete righe[size_t(i)];
+            via.insert(via.end(), righe.begin() + primo, righe.begin() + ultimo + 1);
             righe.erase(righe.begin() + primo, righe.begin() + ultimo + 1);
             m_sporcaDa[r] = std::min(m_sporcaDa[r], primo);
             endRemoveRows();
             fine = inizio;
         }
+    }
+    liberaVoci(std::move(via));
+}
+
+void QueueModel::liberaVoci(std::vector<Voce*>&& voci)
+{
+    // Rows of a hundred thousand messages deleted at once take milliseconds the window need not
+    // wait for: nothing names them any more, and the names they share are counted atomically.
+    if (voci.size() < 4096 || !QThreadPool::globalInstance()->tryStart([voci = std::move(voci)] {
+            for (Voce* v : voci)
+                delete v;
+        })) {
+        for (Voce* v : voci)
+            delete v;
     }
 }
 

@@ -141,6 +141,11 @@ private:
     void suSpedito(QueueStore::Nodo nodo);
     void suNuovo(QueueStore::Nodo nodo, Radice radice);
     void suRimozione(QueueStore::Nodo nodo);
+    void suRimozioni(const std::vector<QueueStore::Nodo>& nodi);
+    // Marks a message's row dead; true when it had a row to take away.
+    bool segnaMorta(QueueStore::Nodo nodo);
+    void chiediTogliMorte();
+    void liberaVoci(std::vector<Voce*>&& voci);
     Voce* nuovaVoce(QueueStore::Nodo nodo, int radice);
     bool sulMioThread() const;
 
