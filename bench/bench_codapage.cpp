@@ -1,7 +1,8 @@
 // The queue page with 100,000 pending and 100,000 sent messages, offscreen: the start-up until the
 // page is shown, against loading the same two files alone (what `queue load-check` does) in the
-// same run; adding one message with the pending branch open; enabling every pending message;
-// scrolling the open tree from top to bottom, page by page, each page painted.
+// same run; adding one message with the pending branch open; enabling every pending message; adding
+// one while the files are rewritten; deleting every pending message; scrolling the open tree from
+// top to bottom, page by page, each page painted. No command waits over 16 ms.
 // For the whole process: time 'brevomatrix-cli --dir DIR queue load-check' against
 //        bench_codapage --avvio DIR   (DIR made with --prepara).
 // Usage: bench_codapage [MESSAGES]            the figures, checked against the goals
@@ -27,6 +28,7 @@
 #include <QScrollBar>
 #include <QTabWidget>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QTimer>
 
 #include <algorithm>
@@ -237,6 +239,30 @@ int main(int argc, char** argv)
             "add one message: %.2f ms, then the longest stop of the window %.2f ms (files rewritten: %s)\n",
             durata, fermo, QFileInfo(pendingFile).lastModified() != scritto ? "yes" : "no");
         verifica("  the window's longest stop after adding one", fermo, 16, "ms");
+    }
+    {
+        // A command given while the writer rewrites both files (here asked for at once, as a change
+        // the journal cannot name asks): it must not wait for the rewrite to end.
+        QueueStore& coda = pagina.coda();
+        std::vector<double> attese;
+        for (int i = 0; i < 10; ++i) {
+            attendi(50);
+            coda.Modificato();
+            QThread::msleep(2 + 3 * (i % 4)); // the rewrite has started, at different points
+            CSMS m;
+            m.provider = "Blu";
+            m.testo = "durante la riscrittura";
+            m.orario = kOra + i;
+            QElapsedTimer t;
+            t.start();
+            pagina.AggiungiMessaggio(m);
+            attese.push_back(ms(t));
+            coda.scriviOra(); // the files caught up before the next round
+        }
+        std::printf("add one message while the files are rewritten: %.2f ms median, %.2f ms worst\n",
+                    mediana(attese), *std::max_element(attese.begin(), attese.end()));
+        verifica("  while the files are rewritten (worst)", *std::max_element(attese.begin(), attese.end()),
+                 16, "ms");
     }
     {
         const qint64 prima = QFileInfo(dir.filePath(QStringLiteral("codaSMS.journal"))).size();

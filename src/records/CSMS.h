@@ -46,6 +46,26 @@ public:
     // the changed testo.
     bool testoEstesoValido() const;
 
+    // The name the queue's journal knows the message by while it sits in one of the queue's lists
+    // (QueueStore). It belongs to the list node, not to the message: a copy starts without one, an
+    // assignment keeps the one it had, and it is never written or compared. A store that kept these
+    // in a table by node would pay a lookup per message wherever it walks a list.
+    class NumeroInCoda
+    {
+    public:
+        static constexpr quint64 kNessuno = ~quint64(0);
+        NumeroInCoda() = default;
+        NumeroInCoda(const NumeroInCoda&) {}
+        NumeroInCoda& operator=(const NumeroInCoda&) { return *this; }
+        quint64 get() const { return m_v; }
+        void set(quint64 v) { m_v = v; }
+        friend bool operator==(const NumeroInCoda&, const NumeroInCoda&) { return true; }
+
+    private:
+        quint64 m_v = kNessuno;
+    };
+    NumeroInCoda numeroInCoda;
+
     static constexpr quint32 kVersione = 3;
 
     // Always version 3, with an empty password slot and the contact as version 2.

@@ -9,6 +9,8 @@
 #include <QHash>
 #include <QList>
 
+#include <vector>
+
 namespace {
 
 constexpr char kMagia[] = "BMU1";
@@ -31,24 +33,32 @@ QByteArray chiave(const CSMS& m)
 
 QByteArray serializza(std::span<const CListaSMS* const> liste)
 {
+    std::vector<const CSMS*> con;
+    for (const CListaSMS* l : liste) {
+        for (const CSMS& m : *l) {
+            if (!m.testoEsteso.isEmpty())
+                con.push_back(&m);
+        }
+    }
+    return serializza(con);
+}
+
+QByteArray serializza(std::span<const CSMS* const> messaggi)
+{
     QByteArray out;
     QBuffer buffer(&out);
     buffer.open(QIODevice::WriteOnly);
     ArchiveWriter w(buffer);
     quint32 n = 0;
-    for (const CListaSMS* l : liste) {
-        for (const CSMS& m : *l)
-            n += m.testoEstesoValido() ? 1 : 0;
-    }
+    for (const CSMS* m : messaggi)
+        n += m->testoEstesoValido() ? 1 : 0;
     buffer.write(kMagia, 4);
     w.writeCount(n);
-    for (const CListaSMS* l : liste) {
-        for (const CSMS& m : *l) {
-            if (!m.testoEstesoValido())
-                continue;
-            w.writeString(chiave(m));
-            w.writeString(m.testoEsteso.toUtf8());
-        }
+    for (const CSMS* m : messaggi) {
+        if (!m->testoEstesoValido())
+            continue;
+        w.writeString(chiave(*m));
+        w.writeString(m->testoEsteso.toUtf8());
     }
     return out;
 }

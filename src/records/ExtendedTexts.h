@@ -28,6 +28,8 @@ inline const QString kNomeFile = QStringLiteral("codaSMS.utf8");
 QByteArray chiave(const CSMS& m);
 // The file form of the texts of these lists (an empty file form when none has one).
 QByteArray serializza(std::span<const CListaSMS* const> liste);
+// The same of these messages, in the lists' order: those with no such text may be left out.
+QByteArray serializza(std::span<const CSMS* const> messaggi);
 // Gives each message of the lists its text from the file's bytes; unreadable bytes give none.
 void applica(QByteArrayView bytes, std::span<CListaSMS* const> liste);
 

@@ -662,23 +662,38 @@ int apriInCoda(const QString& path, QString* errore)
 
 } // namespace
 
-bool QueueJournal::apri(const QString& path, const Voce& inizio, std::optional<mode_t> modo, QString* errore)
+bool QueueJournal::apri(const QString& path, const Voce& inizio, std::optional<mode_t> modo, QString* errore,
+                        std::span<const Voce> seguito)
 {
-    chiudi();
     Voce primo = inizio;
     primo.seq = 0;
-    const QByteArray bytes = codifica(primo);
+    QByteArray bytes = codifica(primo);
+    bool troppo = bytes.size() - 2 * kTestata > qsizetype(kMassimoRecord);
+    quint32 seq = 1;
+    for (const Voce& v : seguito) {
+        Voce numerata = v;
+        numerata.seq = seq++;
+        const QByteArray record = codifica(numerata);
+        troppo = troppo || record.size() - 2 * kTestata > qsizetype(kMassimoRecord);
+        bytes += record;
+    }
+    if (troppo) {
+        if (errore)
+            *errore = qt_error_string(EFBIG); // a reader would take it for damage
+        return false;
+    }
     checkedFile::ErroreScrittura e;
     if (!checkedFile::scrivi(path, bytes, checkedFile::Sincronizza::No, &e, modo)) {
         if (errore)
             *errore = e.perche;
         return false;
     }
+    chiudi();
     m_fd = apriInCoda(path, errore);
     if (m_fd < 0)
         return false;
     m_dimensione = bytes.size();
-    m_prossimaSeq = 1;
+    m_prossimaSeq = seq;
     return true;
 }
 

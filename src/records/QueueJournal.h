@@ -7,6 +7,7 @@
 
 #include <limits>
 #include <optional>
+#include <span>
 #include <vector>
 
 #include <sys/types.h>
@@ -146,9 +147,12 @@ public:
     QueueJournal(const QueueJournal&) = delete;
     QueueJournal& operator=(const QueueJournal&) = delete;
 
-    // A new journal at path starting with inizio, replacing any other at once (written beside,
-    // renamed over, with the permissions modo). Left to the system: no flush.
-    bool apri(const QString& path, const Voce& inizio, std::optional<mode_t> modo, QString* errore = nullptr);
+    // A new journal at path starting with inizio and the records seguito, numbered from 1,
+    // replacing any other at once (written beside, renamed over, with the permissions modo): a
+    // kill leaves the old journal or the whole new one. Left to the system: no flush. The journal
+    // open until then stays open when the new one cannot be written.
+    bool apri(const QString& path, const Voce& inizio, std::optional<mode_t> modo, QString* errore = nullptr,
+              std::span<const Voce> seguito = {});
     // The journal at path for appending after its first lunghezza bytes (a damaged tail is cut);
     // the next record gets prossimaSeq.
     bool riapri(const QString& path, qint64 lunghezza, quint32 prossimaSeq, QString* errore = nullptr);

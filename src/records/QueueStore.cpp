@@ -304,6 +304,8 @@ QueueStore::Caricamento QueueStore::CaricaCode(Prompter& prompter, bool keepCopi
                       !m_bloccatoSent;
     m_impronteFile = {pendingEsiste ? impPending : QueueJournal::Impronta{},
                       sentEsiste ? impSent : QueueJournal::Impronta{}};
+    m_stimaPending = impPending.size;
+    m_stimaSent = impSent.size;
 
     // The characters of the texts Windows-1252 cannot hold, before anything rewrites the files.
     {
@@ -751,6 +753,7 @@ QString QueueStore::testiEstesiPath() const
 
 bool QueueStore::scriviTestiEstesi(bool sincronizza, QString& errore)
 {
+    ++m_versioneTesti;
     const CListaSMS* liste[] = {&listaInAttesa, &listaSpediti};
     const QByteArray bytes = extendedTexts::serializza(liste);
     // No text of that kind and no file: nothing to keep, and no file where none was ever needed.
@@ -772,6 +775,12 @@ bool QueueStore::SalvaCode(Prompter& prompter)
 
 bool QueueStore::checkpoint(bool sincronizza, bool nuovoDiario, Prompter* prompter, bool ogniErrore)
 {
+    // A rewrite of the writer's thread may be writing the files: this one comes after it, and it
+    // then leaves the journal to this one.
+    std::lock_guard fileLock(m_mutexFile);
+    ++m_generazione;
+    m_inVolo = false;
+    m_dopo.clear();
     QElapsedTimer durata;
     durata.start();
     const QByteArray bytesPending = queueWriter::serializza(listaInAttesa);
@@ -815,6 +824,8 @@ bool QueueStore::checkpoint(bool sincronizza, bool nuovoDiario, Prompter* prompt
     m_diario.chiudi();
     numera();
     m_impronteFile = {QueueJournal::impronta(bytesPending), QueueJournal::impronta(bytesSent)};
+    m_stimaPending = bytesPending.size();
+    m_stimaSent = bytesSent.size();
     m_fileAllineati = true;
     // Parts of a message cut short by a kill are in no file: a journal keeps them, even at exit.
     if (nuovoDiario || !m_parti.empty()) {
@@ -848,41 +859,225 @@ bool QueueStore::iniziaDiario(Prompter* prompter)
     inizio.prossimoId = p + q;
     inizio.pending = pending;
     inizio.sent = sent;
-    QString errore;
-    if (!m_diario.apri(diarioPath(), inizio, modoDiario(), &errore)) {
-        // The files hold everything now; an old journal beside them would only mislead a load.
-        (void)QueueJournal::rimuovi(diarioPath());
-        m_dovuto = true;
-        fallimento(Testi::tr("Impossibile salvare le modifiche della coda: %1").arg(errore), prompter);
-        return false;
-    }
+    std::vector<QueueJournal::Voce> parti;
     for (const auto& [nodo, fatte] : m_parti) {
         QueueJournal::Voce v;
         v.tipo = QueueJournal::Parte;
         v.id = idDi(*nodo);
         v.k = quint32(fatte.first);
         v.n = quint32(fatte.second);
-        (void)m_diario.aggiungi(v);
+        parti.push_back(std::move(v));
+    }
+    QString errore;
+    if (!m_diario.apri(diarioPath(), inizio, modoDiario(), &errore, parti)) {
+        // The files hold everything now; an old journal beside them would only mislead a load.
+        m_diario.chiudi();
+        (void)QueueJournal::rimuovi(diarioPath());
+        m_dovuto = true;
+        fallimento(Testi::tr("Impossibile salvare le modifiche della coda: %1").arg(errore), prompter);
+        return false;
     }
     return true;
 }
 
-void QueueStore::numera()
+static_assert(CSMS::NumeroInCoda::kNessuno == QueueJournal::kNessuno);
+
+namespace {
+
+// The numbers of a list's messages in file order, as runs of consecutive numbers, taken one message
+// at a time. False once one has none, or when there are too many runs for a first record a reader
+// takes.
+struct Numeri
 {
-    m_ids.clear();
-    m_ids.reserve(listaInAttesa.size() + listaSpediti.size());
-    quint64 id = 0;
-    for (const CSMS& m : listaInAttesa)
-        m_ids[&m] = id++;
-    for (const CSMS& m : listaSpediti)
-        m_ids[&m] = id++;
-    m_prossimoId = id;
+    std::vector<QueueJournal::Intervallo>& out;
+    bool ok = true;
+
+    void operator()(const CSMS& m)
+    {
+        constexpr size_t kMassimoIntervalli = (QueueJournal::kMassimoRecord / 4) / 16;
+        const quint64 id = m.numeroInCoda.get();
+        if (id == QueueJournal::kNessuno || !ok) {
+            ok = false;
+            return;
+        }
+        if (!out.empty() && out.back().primo + out.back().quanti == id) {
+            ++out.back().quanti;
+            return;
+        }
+        ok = out.size() < kMassimoIntervalli;
+        out.push_back({id, 1});
+    }
+};
+
+} // namespace
+
+void QueueStore::preparaBlocco(QByteArray& blocco, qint64 stima)
+{
+    const qsizetype voluti =
+        qsizetype(std::min<qint64>(stima + stima / 8 + 4096, QueueJournal::kMinimo * 256));
+    if (stima <= 0 || (blocco.isDetached() && blocco.capacity() >= voluti))
+        return;
+    blocco = QByteArray(voluti, Qt::Uninitialized);
+    for (qsizetype i = 0; i < voluti; i += 4096)
+        blocco.data()[i] = 0;
+    blocco.resize(0);
 }
 
-quint64 QueueStore::idDi(const CSMS& m) const
+void QueueStore::checkpointSenzaFermare(std::unique_lock<std::recursive_mutex>& lock, Prompter* prompter)
 {
-    const auto it = m_ids.find(&m);
-    return it == m_ids.end() ? QueueJournal::kNessuno : it->second;
+    QElapsedTimer durata;
+    durata.start();
+    // Under the lock: the lists' bytes and what the new journal will say of them. The numbers stay
+    // those the messages have now, so that the records written meanwhile can follow as they are.
+    QueueJournal::Voce inizio;
+    inizio.tipo = QueueJournal::Inizio;
+    if (!m_diario.aperto()) {
+        // No journal to keep the changes made meanwhile: all at once.
+        (void)checkpoint(false, true, prompter);
+        return;
+    }
+    // One walk of each list for everything: at a large queue, reaching the messages costs more
+    // than writing them.
+    std::vector<const CSMS*> conTesti;
+    const auto perOgni = [&](Numeri& numeri) {
+        return [&](const CSMS& m) {
+            numeri(m);
+            if (!m.testoEsteso.isEmpty())
+                conTesti.push_back(&m);
+        };
+    };
+    Numeri numeriPending{inizio.idPending}, numeriSent{inizio.idSent};
+    QByteArray bytesPending =
+        queueWriter::serializza(std::move(m_bloccoPending), listaInAttesa, perOgni(numeriPending));
+    QByteArray bytesSent =
+        queueWriter::serializza(std::move(m_bloccoSent), listaSpediti, perOgni(numeriSent));
+    // Kept for the next rewrite, however this one ends.
+    const auto riusa = qScopeGuard([&] {
+        m_bloccoPending = std::move(bytesPending);
+        m_bloccoSent = std::move(bytesSent);
+    });
+    if (!numeriPending.ok || !numeriSent.ok) {
+        // Messages the journal cannot name: all at once, numbered again.
+        (void)checkpoint(false, true, prompter);
+        return;
+    }
+    const QByteArray testi = extendedTexts::serializza(conTesti);
+    const bool testiServono = testi.size() > 6 || !checkedFile::mancante(testiEstesiPath());
+    std::vector<QueueJournal::Voce> seguito;
+    for (const auto& [nodo, fatte] : m_parti) {
+        QueueJournal::Voce v;
+        v.tipo = QueueJournal::Parte;
+        v.id = idDi(*nodo);
+        v.k = quint32(fatte.first);
+        v.n = quint32(fatte.second);
+        seguito.push_back(std::move(v));
+    }
+    const quint32 punto = m_diario.ultimaSeq();
+    const quint64 generazione = m_generazione;
+    const quint64 versioneTesti = m_versioneTesti;
+    m_inVolo = true;
+    m_dopo.clear();
+    m_dovuto = false;
+    m_fileAllineati = true; // until the next change
+    const auto ancoraMia = [&] { return m_inVolo && m_generazione == generazione; };
+    lock.unlock();
+    if (m_sosta)
+        m_sosta(Sosta::Presa);
+
+    const QueueJournal::Impronta impPending = QueueJournal::impronta(bytesPending);
+    const QueueJournal::Impronta impSent = QueueJournal::impronta(bytesSent);
+
+    lock.lock();
+    if (!ancoraMia())
+        return; // a rewrite under the lock came in between: it holds more than these bytes
+    const auto lasciaPerdere = [&] {
+        m_inVolo = false;
+        m_dopo.clear();
+        m_dovuto = true;
+        m_fileAllineati = false;
+    };
+    {
+        // Named before they are written, as checkpoint does: the records of the changes made
+        // since the bytes were taken come before this one, and a load applies them after it.
+        QueueJournal::Voce v;
+        v.tipo = QueueJournal::Checkpoint;
+        v.punto = punto;
+        v.pending = impPending;
+        v.sent = impSent;
+        if (!m_diario.aperto() || !m_diario.aggiungi(v)) {
+            m_diario.chiudi();
+            lasciaPerdere();
+            (void)checkpoint(false, true, prompter);
+            return;
+        }
+    }
+    QString errore;
+    bool ok = true;
+    // The texts beside the files first, under the lock as every other write of them, unless a
+    // message queued since has written them already, with more.
+    if (testiServono && m_versioneTesti == versioneTesti) {
+        ++m_versioneTesti;
+        ok = scriviFile(testiEstesiPath(), testi, false, false, kImpossibilePending(), errore);
+    }
+    std::unique_lock fileLock(m_mutexFile);
+    lock.unlock();
+    if (m_sosta)
+        m_sosta(Sosta::PrimaDeiFile);
+
+    ok = scriviFile(pendingPath(), bytesPending, m_bloccatoPending, false, kImpossibilePending(), errore) &&
+         ok;
+    if (m_sosta)
+        m_sosta(Sosta::TraIFile);
+    ok = scriviFile(sentPath(), bytesSent, m_bloccatoSent, false, kImpossibileSent(), errore) && ok;
+    fileLock.unlock();
+    if (m_sosta)
+        m_sosta(Sosta::DopoIFile);
+
+    lock.lock();
+    if (!ancoraMia())
+        return;
+    std::vector<QueueJournal::Voce> dopo = std::move(m_dopo);
+    m_inVolo = false;
+    m_dopo.clear();
+    if (!ok) {
+        // The journal goes on as it was: it holds every change, whichever files are on disk.
+        lasciaPerdere();
+        fallimento(errore, prompter);
+        return;
+    }
+    inizio.identita = QueueJournal::Identita::di(m_cartellaDati);
+    inizio.prossimoId = m_prossimoId;
+    inizio.pending = impPending;
+    inizio.sent = impSent;
+    const size_t cambi = dopo.size();
+    seguito.insert(seguito.end(), std::make_move_iterator(dopo.begin()), std::make_move_iterator(dopo.end()));
+    if (!m_diario.apri(diarioPath(), inizio, modoDiario(), &errore, seguito)) {
+        // The old journal, still open, holds the changes the new one would have started with.
+        lasciaPerdere();
+        fallimento(Testi::tr("Impossibile salvare le modifiche della coda: %1").arg(errore), prompter);
+        return;
+    }
+    m_impronteFile = {impPending, impSent};
+    m_stimaPending = bytesPending.size();
+    m_stimaSent = bytesSent.size();
+    m_bytesFile = bytesPending.size() + bytesSent.size();
+    m_vociDalCheckpoint = qint64(cambi);
+    m_fallito = false;
+    m_erroreDetto = false;
+    m_costoRiscrittura = durata.elapsed();
+    m_ultimaRiscrittura.start();
+    if (m_sosta)
+        m_sosta(Sosta::Finita);
+}
+
+void QueueStore::numera()
+{
+    quint64 id = 0;
+    for (CSMS& m : listaInAttesa)
+        m.numeroInCoda.set(id++);
+    for (CSMS& m : listaSpediti)
+        m.numeroInCoda.set(id++);
+    m_prossimoId = id;
 }
 
 void QueueStore::registra(const QueueJournal::Voce& v, Prompter* prompter)
@@ -891,6 +1086,8 @@ void QueueStore::registra(const QueueJournal::Voce& v, Prompter* prompter)
     if (!m_continuo)
         return;
     ++m_cambiRecenti;
+    if (m_inVolo && v.id != QueueJournal::kNessuno)
+        m_dopo.push_back(v);
     QString errore;
     if (!m_diario.aperto() || v.id == QueueJournal::kNessuno) {
         // No journal to tell it to (it could not be written), or a message it cannot name: the
@@ -975,7 +1172,7 @@ bool QueueStore::AggiungiMessaggio(CSMS& messaggio)
             QueueJournal::Voce v;
             v.tipo = QueueJournal::Aggiunta;
             v.id = m_prossimoId++;
-            m_ids[&*nodo] = v.id;
+            nodo->numeroInCoda.set(v.id);
             v.prima = it == listaInAttesa.end() ? QueueJournal::kNessuno : idDi(*it);
             if (it != listaInAttesa.end() && v.prima == QueueJournal::kNessuno)
                 v.id = QueueJournal::kNessuno; // its place could not be named
@@ -998,15 +1195,13 @@ void QueueStore::SpostaInSpediti(std::optional<Nodo> nodo, Prompter& prompter)
     CSMS copia = **nodo;
     const quint64 id = idDi(**nodo);
     Q_EMIT messaggioInRimozione(*nodo);
-    m_ids.erase(&**nodo);
     m_parti.erase(&**nodo);
     listaInAttesa.erase(*nodo);
     copia.stato = CSMS::Spedito;
     copia.orario = Clock::current().now();
     listaSpediti.push_back(copia);
     const Nodo spedito = std::prev(listaSpediti.end());
-    if (id != QueueJournal::kNessuno)
-        m_ids[&*spedito] = id;
+    spedito->numeroInCoda.set(id);
     Q_EMIT messaggioSpedito(spedito);
     // In the journal before the caller hands the next message to a sender.
     QueueJournal::Voce v;
@@ -1025,7 +1220,6 @@ bool QueueStore::Rimuovi(CListaSMS& lista, Nodo nodo)
     v.tipo = QueueJournal::Rimozione;
     v.id = idDi(*nodo);
     Q_EMIT messaggioInRimozione(nodo);
-    m_ids.erase(&*nodo);
     m_parti.erase(&*nodo);
     lista.erase(nodo);
     registra(v, nullptr);
@@ -1035,31 +1229,29 @@ bool QueueStore::Rimuovi(CListaSMS& lista, Nodo nodo)
 int QueueStore::RimuoviMolti(CListaSMS& lista, const std::vector<Nodo>& nodi)
 {
     std::lock_guard lock(m_mutex);
-    std::vector<Nodo> via;
-    via.reserve(nodi.size());
-    for (const Nodo& nodo : nodi) {
-        if (&lista != &listaInAttesa || nodo->stato != CSMS::InInvio)
-            via.push_back(nodo);
-    }
-    if (via.empty())
-        return 0;
     QueueJournal::Voce v;
     v.tipo = QueueJournal::Rimozioni;
-    v.ids.reserve(via.size());
+    v.ids.reserve(nodi.size());
     bool senzaNome = false;
-    Q_EMIT messaggiInRimozione(via);
+    // Out of the list into one of their own, in one walk: the nodes stay where they are until
+    // that list goes, so those told below still find them.
+    std::vector<Nodo> via;
+    via.reserve(nodi.size());
     CListaSMS tolti;
-    for (const Nodo& nodo : via) {
-        const auto it = m_ids.find(&*nodo);
-        const quint64 id = it == m_ids.end() ? QueueJournal::kNessuno : it->second;
+    for (const Nodo& nodo : nodi) {
+        if (&lista == &listaInAttesa && nodo->stato == CSMS::InInvio)
+            continue;
+        const quint64 id = idDi(*nodo);
         senzaNome = senzaNome || id == QueueJournal::kNessuno;
         v.ids.push_back(id);
-        if (it != m_ids.end())
-            m_ids.erase(it);
         if (!m_parti.empty())
             m_parti.erase(&*nodo);
         tolti.splice(tolti.end(), lista, nodo);
+        via.push_back(nodo);
     }
+    if (via.empty())
+        return 0;
+    Q_EMIT messaggiInRimozione(via);
     liberaAltrove(std::move(tolti));
     // One it cannot name: the files take the lists instead. Otherwise any other value: the record
     // names many.
@@ -1070,12 +1262,13 @@ int QueueStore::RimuoviMolti(CListaSMS& lista, const std::vector<Nodo>& nodi)
 
 void QueueStore::liberaAltrove(CListaSMS&& tolti)
 {
-    // Nothing names these nodes any more (their numbers are gone from m_ids above), so they need
-    // no lock; the strings they share with the messages that stay are counted atomically.
+    // Nothing names these nodes any more, so they need no lock; the strings they share with the
+    // messages that stay are counted atomically.
     if (!m_contestoScrittore)
         return; // a command line's removal: freed here, as the caller returns
     auto lista = std::make_shared<CListaSMS>(std::move(tolti));
-    QMetaObject::invokeMethod(m_contestoScrittore, [lista] { lista->clear(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        m_contestoScrittore, [lista] { lista->clear(); }, Qt::QueuedConnection);
 }
 
 void QueueStore::ModificatiStati(const std::vector<Nodo>& nodi, Prompter* prompter)
@@ -1209,17 +1402,21 @@ void QueueStore::riscriviAltrove(Riscrittura quale)
         return; // one is waiting already: it will see this change too
     const auto lavoro = [this, quale, bit] {
         m_riscrittureInAttesa.fetch_and(~bit);
-        std::lock_guard lock(m_mutex);
+        // Memory for the bytes, made ready before the lock is taken: fresh pages, which the system
+        // fills with zeros as they are first touched, would cost the lock's holder most of its time.
+        preparaBlocco(m_bloccoPending, m_stimaPending);
+        preparaBlocco(m_bloccoSent, m_stimaSent);
+        std::unique_lock lock(m_mutex);
         if (!m_continuo)
             return;
         switch (quale) {
         case Riscrittura::Dovuta:
             if (m_dovuto)
-                (void)checkpoint(false, true, m_prompterContinuo);
+                checkpointSenzaFermare(lock, m_prompterContinuo);
             break;
         case Riscrittura::Piena:
             if (m_diario.aperto() && m_diario.dimensione() > std::max(kDiarioMinimo, m_bytesFile))
-                (void)checkpoint(false, true, m_prompterContinuo);
+                checkpointSenzaFermare(lock, m_prompterContinuo);
             break;
         case Riscrittura::Quiete: {
             // Quiet for a while: the files catch up, and a later start reads them without a
@@ -1228,7 +1425,7 @@ void QueueStore::riscriviAltrove(Riscrittura quale)
             const bool presto =
                 m_ultimaRiscrittura.isValid() && m_ultimaRiscrittura.elapsed() < 50 * m_costoRiscrittura;
             if (m_dovuto || (m_diario.aperto() && m_vociDalCheckpoint > 0 && !presto))
-                (void)checkpoint(false, true, nullptr);
+                checkpointSenzaFermare(lock, nullptr);
             break;
         }
         }

@@ -12,6 +12,7 @@
 #include <QTimer>
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -130,10 +131,23 @@ public:
     QString diarioPath() const;
     QString testiEstesiPath() const;
 
+    // For tests: called on the writer's thread at these points of a rewrite that leaves the lock
+    // free while it writes (PrimaDeiFile holds the files' own lock).
+    enum class Sosta
+    {
+        Presa, // the lists' bytes taken, the lock left
+        PrimaDeiFile,
+        TraIFile, // the pending file written, the sent one not yet
+        DopoIFile,
+        Finita,
+    };
+    void impostaSosta(std::function<void(Sosta)> f) { m_sosta = std::move(f); }
+
 Q_SIGNALS:
     void messaggioAggiunto(QueueStore::Nodo nodo);
     void messaggioInRimozione(QueueStore::Nodo nodo);
-    // The same for many at once (RimuoviMolti): one call, not one per message.
+    // The same for many at once (RimuoviMolti), out of their list already but not yet freed: one
+    // call, not one per message.
     void messaggiInRimozione(const std::vector<QueueStore::Nodo>& nodi);
     void messaggioSpedito(QueueStore::Nodo nodoSpediti);
     // The pending list gained a message: a dispatcher re-plans its schedule.
@@ -164,11 +178,15 @@ private:
     // A new journal starting from the files m_impronteFile names, the parts delivered recorded
     // again. Caller holds the lock.
     bool iniziaDiario(Prompter* prompter);
+    // The same rewrite as checkpoint, on the writer's thread, holding the lock only while it takes
+    // the lists' bytes and for a moment twice more: the changes made while the files are written go
+    // on into the journal, and into the new one that starts from those files. lock holds mutexCoda().
+    void checkpointSenzaFermare(std::unique_lock<std::recursive_mutex>& lock, Prompter* prompter);
     // Appends one record; a failure makes a rewrite due. Caller holds the lock.
     void registra(const QueueJournal::Voce& v, Prompter* prompter);
     // A record that names many messages (v.id kNessuno when one of them has no name).
     void registraMolti(QueueJournal::Voce& v, Prompter* prompter = nullptr);
-    quint64 idDi(const CSMS& m) const;
+    static quint64 idDi(const CSMS& m) { return m.numeroInCoda.get(); }
     void fallimento(const QString& errore, Prompter* prompter);
     // A box that nothing waits for. Asked on a run's thread, which holds the queue lock, it is
     // shown later on the store's own thread: waiting there for the UI thread, which may itself be
@@ -199,8 +217,7 @@ private:
     bool m_erroreDetto = false;
 
     QueueJournal m_diario;
-    // The journal's names of the messages in the lists, by node; the next free name.
-    std::unordered_map<const CSMS*, quint64> m_ids;
+    // The next free name of a message in the journal (the names are in the nodes: CSMS::numeroInCoda).
     // Parts delivered of messages still pending, by node: the last part and the count.
     std::unordered_map<const CSMS*, std::pair<int, int>> m_parti;
     quint64 m_prossimoId = 0;
@@ -212,11 +229,27 @@ private:
     std::atomic<int> m_cambiRecenti{0}; // changes since the last look of the idle timer
     QTimer* m_timerQuiete = nullptr;
     std::unique_ptr<QThread> m_scrittore;
-    QObject* m_contestoScrittore = nullptr;    // lives on m_scrittore
+    QObject* m_contestoScrittore = nullptr; // lives on m_scrittore
     // Messages removed many at once, freed away from the caller's thread: at a queue of a hundred
     // thousand, freeing them is most of what a delete-all would cost the window.
     void liberaAltrove(CListaSMS&& tolti);
     std::atomic<int> m_riscrittureInAttesa{0}; // one bit per kind
     QElapsedTimer m_ultimaRiscrittura;
     qint64 m_costoRiscrittura = 0; // ms the last rewrite took
+    // Held while the two files are written; taken after the queue lock when both are held.
+    std::mutex m_mutexFile;
+    // Under the queue lock. Each rewrite under the lock counts one: a rewrite of the writer's
+    // thread that sees the count changed leaves everything to the one that came first.
+    quint64 m_generazione = 0;
+    // Between the lists' bytes taken and the new journal: the records written meanwhile, kept
+    // for that journal too.
+    bool m_inVolo = false;
+    std::vector<QueueJournal::Voce> m_dopo;
+    quint64 m_versioneTesti = 0; // the texts file written once more
+    // The memory of the last rewrite's bytes, for the next one (writer's thread only), and about
+    // how many bytes each file takes.
+    QByteArray m_bloccoPending, m_bloccoSent;
+    std::atomic<qint64> m_stimaPending{0}, m_stimaSent{0};
+    static void preparaBlocco(QByteArray& blocco, qint64 stima);
+    std::function<void(Sosta)> m_sosta;
 };

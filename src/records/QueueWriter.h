@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QString>
 
+#include <functional>
 #include <span>
 
 class CListaSMS;
@@ -15,8 +16,15 @@ class CSMS;
 // the system already holds, and a flush per delivered message would cost more than the delivery.
 namespace queueWriter {
 
-// The file form of a list, with the records of inPiu after its own.
-QByteArray serializza(const CListaSMS& lista, std::span<const CSMS> inPiu = {});
+// The file form of a list, with the records of inPiu after its own. visita, when given, sees each
+// record of lista as it is written: a caller that needs something of every message takes it in the
+// same walk of the list, which at a large queue costs more than the writing.
+QByteArray serializza(const CListaSMS& lista, std::span<const CSMS> inPiu = {},
+                      const std::function<void(const CSMS&)>& visita = {});
+// The same into the memory of blocco, an earlier result of this that nothing else shares: a large
+// queue's bytes then cost no fresh pages of memory, which the system would fill with zeros first.
+QByteArray serializza(QByteArray&& blocco, const CListaSMS& lista,
+                      const std::function<void(const CSMS&)>& visita);
 // The file form of records without the count, appended to out.
 void accodaRecord(QByteArray& out, const CSMS& m);
 // A whole file from its record count and the records' bytes.

@@ -1,6 +1,7 @@
 #include "common/TestEnvironment.h"
 #include "records/CListaSMS.h"
 #include "records/Clock.h"
+#include "records/QueueWriter.h"
 
 #include <QBuffer>
 #include <QDateTime>
@@ -81,6 +82,8 @@ private Q_SLOTS:
     void readableText_data();
     void readableText();
     void framedExport();
+    void queueWriterWritesTheRecordForm_data();
+    void queueWriterWritesTheRecordForm();
 };
 
 void TestCSMS::emptyRecordBytes()
@@ -277,6 +280,60 @@ void TestCSMS::framedExport()
     two.back().stato = CSMS::Spedito;
     QCOMPARE(two.testoEsportato(), stars + '\n' + two.front().testoLeggibile() + '\n' + stars + '\n' +
                                        two.back().testoLeggibile() + '\n' + stars);
+}
+
+void TestCSMS::queueWriterWritesTheRecordForm_data()
+{
+    // Each string length form (one byte, three, seven), every byte value, the numbers at their ends.
+    QTest::addColumn<int>("lunghezza");
+    QTest::addColumn<quint32>("quanti");
+    QTest::newRow("empty fields") << 0 << 1u;
+    QTest::newRow("254") << 254 << 2u;
+    QTest::newRow("255") << 255 << 2u;
+    QTest::newRow("65533") << 65533 << 1u;
+    QTest::newRow("65534") << 65534 << 1u;
+    QTest::newRow("a count in the long form") << 3 << 0xFFFFu + 2;
+}
+
+void TestCSMS::queueWriterWritesTheRecordForm()
+{
+    QFETCH(int, lunghezza);
+    QFETCH(quint32, quanti);
+    QByteArray ogniByte(lunghezza, Qt::Uninitialized);
+    for (int i = 0; i < lunghezza; ++i)
+        ogniByte[i] = char(i * 7 + 3);
+    CListaSMS lista;
+    for (quint32 i = 0; i < quanti; ++i) {
+        CSMS& m = lista.emplace_back();
+        m.destinatario = {ogniByte, "d", "39", "347", ogniByte.left(int(i % 5))};
+        m.provider = "Blu";
+        m.argomento = ogniByte;
+        m.testo = ogniByte + "x";
+        m.nomeMittente = "Mario";
+        m.login = lunghezza ? ogniByte : QByteArray();
+        m.password = "segreta"; // never written
+        m.caratteriMax = i % 2 ? -1 : 0x7FFFFFFF;
+        m.stato = quint8(i % 5);
+        m.spezzaSuSpazi = i % 2;
+        m.eliminaSpaziIniziali = i % 3;
+        m.orario = i % 2 ? -5 : qint32(1'900'000'000 + i);
+    }
+    QBuffer atteso;
+    atteso.open(QIODevice::WriteOnly);
+    {
+        ArchiveWriter w(atteso);
+        w.writeCount(quanti);
+        for (const CSMS& m : lista)
+            m.Serialize(w);
+    }
+    int visti = 0;
+    QCOMPARE(queueWriter::serializza(lista, {}, [&](const CSMS&) { ++visti; }), atteso.data());
+    QCOMPARE(visti, int(quanti));
+    // The records after the list's own, and the count that names them all.
+    const CSMS inPiu[] = {lista.front()};
+    QCOMPARE(queueWriter::serializza(CListaSMS{}, inPiu),
+             queueWriter::conConteggio(1, queueWriter::serializza(lista).mid(
+                                              quanti < 0xFFFF ? 2 : 6, serialized(lista.front()).size())));
 }
 
 BREVO_TEST_MAIN(TestCSMS)

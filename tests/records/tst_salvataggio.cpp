@@ -6,6 +6,7 @@
 #include "records/QueueWriter.h"
 
 #include <QDir>
+#include <QSemaphore>
 #include <QTemporaryDir>
 #include <QtEndian>
 
@@ -98,6 +99,24 @@ QByteArrayList enabled(const CListaSMS& l)
     return out;
 }
 
+// Holds the writer's thread at some points of a rewrite until released; says when it got there.
+struct Sosta
+{
+    QList<QueueStore::Sosta> dove;
+    QSemaphore arrivata, via, finita;
+    Sosta(QueueStore& store, QList<QueueStore::Sosta> d) : dove(std::move(d))
+    {
+        store.impostaSosta([this](QueueStore::Sosta s) {
+            if (s == QueueStore::Sosta::Finita)
+                finita.release();
+            if (!dove.contains(s))
+                return;
+            arrivata.release();
+            (void)via.tryAcquire(1, 10'000);
+        });
+    }
+};
+
 } // namespace
 
 // The queue saved while the program runs: every change in the journal at once, the files rewritten
@@ -132,6 +151,9 @@ private Q_SLOTS:
     void privateFilesStayPrivate();
     void aLinkedJournalStaysALink();
     void aCleanStartRewritesNothing();
+    void changesDuringARewriteAreKept_data();
+    void changesDuringARewriteAreKept();
+    void theExitDuringARewriteComesAfterIt();
 };
 
 void TestSalvataggio::offByDefault()
@@ -832,6 +854,99 @@ void TestSalvataggio::aCleanStartRewritesNothing()
     QCOMPARE(texts(disk.pending), QByteArrayList{"b"});
     QCOMPARE(texts(disk.sent), QByteArrayList{"a"});
     QVERIFY(prompter.boxes().isEmpty());
+}
+
+void TestSalvataggio::changesDuringARewriteAreKept_data()
+{
+    // The changes are made at the first stop, so that their records come before the rewrite's
+    // own record in the journal, or after it; a kill is looked at in every stop.
+    using S = QueueStore::Sosta;
+    QTest::addColumn<QList<S>>("fermate");
+    QTest::newRow("made before the rewrite names its files")
+        << QList<S>{S::Presa, S::PrimaDeiFile, S::TraIFile, S::DopoIFile};
+    QTest::newRow("made before the files are written") << QList<S>{S::PrimaDeiFile, S::TraIFile};
+    QTest::newRow("made after the files are written") << QList<S>{S::DopoIFile};
+}
+
+void TestSalvataggio::changesDuringARewriteAreKept()
+{
+    QFETCH(QList<QueueStore::Sosta>, fermate);
+    QTemporaryDir dir;
+    RecordingPrompter prompter;
+    QueueStore store(dir.path());
+    store.attivaSalvataggioContinuo(&prompter);
+    for (const char* t : {"a", "b", "c", "d"}) {
+        CSMS m = message(1, t);
+        store.AggiungiMessaggio(m);
+    }
+    store.SpostaInSpediti(store.listaInAttesa.begin(), prompter); // "a"
+    Sosta sosta(store, fermate);
+    store.Modificato(); // a rewrite of both files, on the writer's thread
+    const auto dopoUnaMorte = [&] {
+        const OnDisk disk(dir.path());
+        QCOMPARE(texts(disk.pending), (QByteArrayList{"d", "e"}));
+        QCOMPARE(enabled(disk.pending), QByteArrayList{"e"});
+        QCOMPARE(texts(disk.sent), (QByteArrayList{"a", "b"}));
+        QVERIFY2(disk.boxes.isEmpty(), qPrintable(disk.boxes.join(u'|')));
+    };
+    for (qsizetype i = 0; i < fermate.size(); ++i) {
+        QVERIFY(sosta.arrivata.tryAcquire(1, 10'000));
+        if (i == 0) {
+            {
+                // The files are about to be written, or being written: the queue is not held.
+                std::unique_lock lock(store.mutexCoda(), std::try_to_lock);
+                QVERIFY(lock.owns_lock());
+            }
+            CSMS e = message(2, "e");
+            store.AggiungiMessaggio(e);
+            store.SpostaInSpediti(store.listaInAttesa.begin(), prompter);             // "b"
+            QVERIFY(store.Rimuovi(store.listaInAttesa, store.listaInAttesa.begin())); // "c"
+            store.listaInAttesa.front().stato = CSMS::Disabilitato;                   // "d"
+            store.ModificatiStati({store.listaInAttesa.begin()});
+        }
+        // A kill now: whichever files are on disk, the journal holds every change.
+        dopoUnaMorte();
+        sosta.via.release();
+    }
+    QVERIFY(sosta.finita.tryAcquire(1, 10'000));
+    // The files hold the lists as they were when the rewrite took them; the new journal that
+    // starts from them, what came after.
+    const Files files(dir.path());
+    QCOMPARE(texts(files.pending), (QByteArrayList{"b", "c", "d"}));
+    QCOMPARE(texts(files.sent), QByteArrayList{"a"});
+    const QueueJournal::Lettura journal = QueueJournal::leggi(store.diarioPath());
+    QVERIFY(journal.valido && !journal.danneggiato());
+    QCOMPARE(journal.inizio.pending, QueueJournal::impronta(testenv::readFile(store.pendingPath())));
+    QCOMPARE(journal.voci.size(), size_t(4));
+    dopoUnaMorte();
+    // And the journal goes on from there.
+    store.SpostaInSpediti(std::prev(store.listaInAttesa.end()), prompter); // "e"
+    QCOMPARE(texts(OnDisk(dir.path()).sent), (QByteArrayList{"a", "b", "e"}));
+    QVERIFY2(prompter.texts().isEmpty(), qPrintable(prompter.texts().join(u'|')));
+}
+
+void TestSalvataggio::theExitDuringARewriteComesAfterIt()
+{
+    QTemporaryDir dir;
+    RecordingPrompter prompter;
+    auto store = std::make_unique<QueueStore>(dir.path());
+    store->attivaSalvataggioContinuo(&prompter);
+    for (const char* t : {"a", "b"}) {
+        CSMS m = message(1, t);
+        store->AggiungiMessaggio(m);
+    }
+    Sosta sosta(*store, {QueueStore::Sosta::DopoIFile});
+    store->Modificato();
+    QVERIFY(sosta.arrivata.tryAcquire(1, 10'000));
+    CSMS c = message(2, "c");
+    store->AggiungiMessaggio(c);
+    // The exit writes everything; the rewrite it overtook must not start a journal over it.
+    QVERIFY(store->SalvaCode(prompter));
+    sosta.via.release();
+    store.reset(); // the writer's thread ends, its rewrite done
+    QVERIFY(!QFile::exists(QDir(dir.path()).filePath(QueueJournal::kNomeFile)));
+    QCOMPARE(sosta.finita.available(), 0);
+    QCOMPARE(texts(Files(dir.path()).pending), (QByteArrayList{"a", "b", "c"}));
 }
 
 BREVO_TEST_MAIN(TestSalvataggio)
