@@ -1543,6 +1543,25 @@ Commands:
         <source>Invio interrotto</source>
         <translation>Sending stopped</translation>
     </message>
+    <message>
+        <source>libcurl non ha potuto creare una sessione.</source>
+        <translation>libcurl could not create a session.</translation>
+    </message>
+</context>
+<context>
+    <name>CurlLibrary</name>
+    <message>
+        <source>La libreria %1 non si può caricare: %2.</source>
+        <translation>The library %1 cannot be loaded: %2.</translation>
+    </message>
+    <message>
+        <source>La libreria %1 non ha la funzione %2.</source>
+        <translation>The library %1 lacks the function %2.</translation>
+    </message>
+    <message>
+        <source>La libreria %1 non si avvia: %2.</source>
+        <translation>The library %1 does not start: %2.</translation>
+    </message>
 </context>
 <context>
     <name>DeliverCommands</name>

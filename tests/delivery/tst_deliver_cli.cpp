@@ -4,6 +4,8 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
+#include <algorithm>
+
 // brevomatrix-cli deliver: one message straight to its provider, the verdict in the exit code and
 // the error report on stderr.
 class TestDeliverCli : public QObject
@@ -140,6 +142,69 @@ private Q_SLOTS:
         QCOMPARE(p.exitCode(), 1);
         const QString err = QString::fromUtf8(p.readAllStandardError());
         QVERIFY2(!err.contains(u"Errore"), qPrintable(err));
+    }
+
+    // libcurl, and the libraries behind it, are mapped only by a command that reaches a web
+    // gateway, and then opened by the tool itself, not by the loader at start. The loader's own
+    // trace tells, from outside, which file came in and why.
+    void libcurlOnlyForWebGateways_data()
+    {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<bool>("loaded");
+        const QString to = QStringLiteral("--to");
+        const QString anna = QStringLiteral("Anna,39,347,1234567");
+        QTest::newRow("--version") << QStringList{QStringLiteral("--version")} << false;
+        QTest::newRow("phonebook list")
+            << QStringList{QStringLiteral("phonebook"), QStringLiteral("list")} << false;
+        QTest::newRow("queue load-check")
+            << QStringList{QStringLiteral("queue"), QStringLiteral("load-check")} << false;
+        QTest::newRow("queue list") << QStringList{QStringLiteral("queue"), QStringLiteral("list")} << false;
+        QTest::newRow("providers") << QStringList{QStringLiteral("providers")} << false;
+        QTest::newRow("deliver by mail") << QStringList{QStringLiteral("deliver"),
+                                                        QStringLiteral("--provider"),
+                                                        QStringLiteral("Posta"),
+                                                        to,
+                                                        anna,
+                                                        QStringLiteral("ciao")}
+                                         << false;
+        QTest::newRow("deliver by HTTP POST") << QStringList{QStringLiteral("deliver"),
+                                                             QStringLiteral("--provider"),
+                                                             QStringLiteral("Modulo"),
+                                                             to,
+                                                             anna,
+                                                             QStringLiteral("ciao")}
+                                              << true;
+    }
+    void libcurlOnlyForWebGateways()
+    {
+        QFETCH(QStringList, args);
+        QFETCH(bool, loaded);
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("LD_DEBUG"), QStringLiteral("files"));
+        p.setProcessEnvironment(env);
+        p.start(QStringLiteral(BREVO_CLI), QStringList{QStringLiteral("--dir"), m_data.path()} + args);
+        QVERIFY(p.waitForFinished(30'000));
+        QCOMPARE(p.exitCode(), 0);
+        const QByteArrayList trace = p.readAllStandardError().split('\n');
+        QByteArrayList curl;
+        for (const QByteArray& line : trace) {
+            if (line.contains("file=libcurl"))
+                curl << line.simplified();
+        }
+        // Without its trace a pass would prove nothing: the loader did report every file.
+        QVERIFY(std::any_of(trace.begin(), trace.end(),
+                            [](const QByteArray& l) { return l.contains("file=libQt6Core.so.6"); }));
+        if (!loaded) {
+            QVERIFY2(curl.isEmpty(), curl.join('\n').constData());
+            return;
+        }
+        const auto has = [&curl](const char* what) {
+            return std::any_of(curl.begin(), curl.end(),
+                               [what](const QByteArray& l) { return l.contains(what); });
+        };
+        QVERIFY2(has("file=libcurl.so.4 [0]; dynamically loaded by") && !has("needed by"),
+                 curl.join('\n').constData());
     }
 };
 
