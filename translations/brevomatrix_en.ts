@@ -1936,6 +1936,17 @@ time-outs in seconds, OreSilenzioAttive 0 or 1, OreSilenzioDa and OreSilenzioA a
     </message>
 </context>
 <context>
+    <name>KeyringModule</name>
+    <message>
+        <source>il modulo %1 non si può caricare: %2</source>
+        <translation>the module %1 cannot be loaded: %2</translation>
+    </message>
+    <message>
+        <source>%1 non è il modulo del portachiavi</source>
+        <translation>%1 is not the keyring module</translation>
+    </message>
+</context>
+<context>
     <name>LoadProviders</name>
     <message>
         <source>Errore</source>

@@ -1,10 +1,9 @@
 #include "Peers.h"
+#include "common/LoaderTrace.h"
 #include "common/TestEnvironment.h"
 
 #include <QProcess>
 #include <QTemporaryDir>
-
-#include <algorithm>
 
 // brevomatrix-cli deliver: one message straight to its provider, the verdict in the exit code and
 // the error report on stderr.
@@ -145,66 +144,52 @@ private Q_SLOTS:
     }
 
     // libcurl, and the libraries behind it, are mapped only by a command that reaches a web
-    // gateway, and then opened by the tool itself, not by the loader at start. The loader's own
-    // trace tells, from outside, which file came in and why.
-    void libcurlOnlyForWebGateways_data()
+    // gateway, and then opened by the tool itself, not by the loader at start; the keyring's module,
+    // and QtKeychain with it, only where a stored password is wanted, never here.
+    void mapsOnlyWhatTheCommandUses_data()
     {
         QTest::addColumn<QStringList>("args");
-        QTest::addColumn<bool>("loaded");
+        QTest::addColumn<QByteArrayList>("opened");
         const QString to = QStringLiteral("--to");
         const QString anna = QStringLiteral("Anna,39,347,1234567");
-        QTest::newRow("--version") << QStringList{QStringLiteral("--version")} << false;
+        QTest::newRow("--version") << QStringList{QStringLiteral("--version")} << QByteArrayList{};
         QTest::newRow("phonebook list")
-            << QStringList{QStringLiteral("phonebook"), QStringLiteral("list")} << false;
+            << QStringList{QStringLiteral("phonebook"), QStringLiteral("list")} << QByteArrayList{};
         QTest::newRow("queue load-check")
-            << QStringList{QStringLiteral("queue"), QStringLiteral("load-check")} << false;
-        QTest::newRow("queue list") << QStringList{QStringLiteral("queue"), QStringLiteral("list")} << false;
-        QTest::newRow("providers") << QStringList{QStringLiteral("providers")} << false;
+            << QStringList{QStringLiteral("queue"), QStringLiteral("load-check")} << QByteArrayList{};
+        QTest::newRow("queue list") << QStringList{QStringLiteral("queue"), QStringLiteral("list")}
+                                    << QByteArrayList{};
+        QTest::newRow("providers") << QStringList{QStringLiteral("providers")} << QByteArrayList{};
         QTest::newRow("deliver by mail") << QStringList{QStringLiteral("deliver"),
                                                         QStringLiteral("--provider"),
                                                         QStringLiteral("Posta"),
                                                         to,
                                                         anna,
                                                         QStringLiteral("ciao")}
-                                         << false;
+                                         << QByteArrayList{};
         QTest::newRow("deliver by HTTP POST") << QStringList{QStringLiteral("deliver"),
                                                              QStringLiteral("--provider"),
                                                              QStringLiteral("Modulo"),
                                                              to,
                                                              anna,
                                                              QStringLiteral("ciao")}
-                                              << true;
+                                              << QByteArrayList{"libcurl.so.4"};
     }
-    void libcurlOnlyForWebGateways()
+    void mapsOnlyWhatTheCommandUses()
     {
         QFETCH(QStringList, args);
-        QFETCH(bool, loaded);
-        QProcess p;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("LD_DEBUG"), QStringLiteral("files"));
-        p.setProcessEnvironment(env);
-        p.start(QStringLiteral(BREVO_CLI), QStringList{QStringLiteral("--dir"), m_data.path()} + args);
-        QVERIFY(p.waitForFinished(30'000));
-        QCOMPARE(p.exitCode(), 0);
-        const QByteArrayList trace = p.readAllStandardError().split('\n');
-        QByteArrayList curl;
-        for (const QByteArray& line : trace) {
-            if (line.contains("file=libcurl"))
-                curl << line.simplified();
+        QFETCH(QByteArrayList, opened);
+        const LoaderTrace trace = LoaderTrace::run(
+            QStringLiteral(BREVO_CLI), QStringList{QStringLiteral("--dir"), m_data.path()} + args);
+        QCOMPARE(trace.code, 0);
+        QVERIFY(trace.traced());
+        for (const QByteArray& file : {QByteArray("libcurl.so.4"), QByteArray("brevomatrix-keyring.so"),
+                                       QByteArray("libqt6keychain.so.1")}) {
+            if (opened.contains(file))
+                QVERIFY2(trace.opened(file), trace.about(file).constData());
+            else
+                QVERIFY2(!trace.mapped(file), trace.about(file).constData());
         }
-        // Without its trace a pass would prove nothing: the loader did report every file.
-        QVERIFY(std::any_of(trace.begin(), trace.end(),
-                            [](const QByteArray& l) { return l.contains("file=libQt6Core.so.6"); }));
-        if (!loaded) {
-            QVERIFY2(curl.isEmpty(), curl.join('\n').constData());
-            return;
-        }
-        const auto has = [&curl](const char* what) {
-            return std::any_of(curl.begin(), curl.end(),
-                               [what](const QByteArray& l) { return l.contains(what); });
-        };
-        QVERIFY2(has("file=libcurl.so.4 [0]; dynamically loaded by") && !has("needed by"),
-                 curl.join('\n').constData());
     }
 };
 
