@@ -1936,17 +1936,6 @@ time-outs in seconds, OreSilenzioAttive 0 or 1, OreSilenzioDa and OreSilenzioA a
     </message>
 </context>
 <context>
-    <name>KeyringModule</name>
-    <message>
-        <source>il modulo %1 non si può caricare: %2</source>
-        <translation>the module %1 cannot be loaded: %2</translation>
-    </message>
-    <message>
-        <source>%1 non è il modulo del portachiavi</source>
-        <translation>%1 is not the keyring module</translation>
-    </message>
-</context>
-<context>
     <name>LoadProviders</name>
     <message>
         <source>Errore</source>
@@ -2525,6 +2514,17 @@ The journal has been kept as %1.</translation>
     <message>
         <source>Impossibile scrivere %1: %2</source>
         <translation>Cannot write %1: %2</translation>
+    </message>
+</context>
+<context>
+    <name>RuntimeModule</name>
+    <message>
+        <source>il modulo %1 non si può caricare: %2</source>
+        <translation>the module %1 cannot be loaded: %2</translation>
+    </message>
+    <message>
+        <source>il modulo %1 non ha la funzione %2</source>
+        <translation>the module %1 lacks the function %2</translation>
     </message>
 </context>
 <context>

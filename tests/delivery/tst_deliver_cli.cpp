@@ -144,8 +144,9 @@ private Q_SLOTS:
     }
 
     // libcurl, and the libraries behind it, are mapped only by a command that reaches a web
-    // gateway, and then opened by the tool itself, not by the loader at start; the keyring's module,
-    // and QtKeychain with it, only where a stored password is wanted, never here.
+    // gateway, and then opened by the tool itself, not by the loader at start; the keyring's module
+    // (QtKeychain) and the channel's (QtNetwork) only where a stored password is wanted or messages
+    // are handed to the running program, never here.
     void mapsOnlyWhatTheCommandUses_data()
     {
         QTest::addColumn<QStringList>("args");
@@ -183,8 +184,10 @@ private Q_SLOTS:
             QStringLiteral(BREVO_CLI), QStringList{QStringLiteral("--dir"), m_data.path()} + args);
         QCOMPARE(trace.code, 0);
         QVERIFY(trace.traced());
-        for (const QByteArray& file : {QByteArray("libcurl.so.4"), QByteArray("brevomatrix-keyring.so"),
-                                       QByteArray("libqt6keychain.so.1")}) {
+        for (const QByteArray& file :
+             {QByteArray("libcurl.so.4"), QByteArray("brevomatrix-keyring.so"),
+              QByteArray("libqt6keychain.so.1"), QByteArray("brevomatrix-channel.so"),
+              QByteArray("libQt6Network.so.6")}) {
             if (opened.contains(file))
                 QVERIFY2(trace.opened(file), trace.about(file).constData());
             else

@@ -342,7 +342,8 @@ private Q_SLOTS:
         QTest::newRow("missing") << missing
                                  << QStringLiteral("il modulo %1 non si può caricare: ").arg(missing);
         QTest::newRow("not the module")
-            << QStringLiteral("libz.so.1") << QStringLiteral("libz.so.1 non è il modulo del portachiavi");
+            << QStringLiteral("libz.so.1")
+            << QStringLiteral("il modulo libz.so.1 non ha la funzione brevo_desktop_keyring");
     }
     void aModuleThatCannotBeLoaded()
     {
