@@ -145,8 +145,8 @@ private Q_SLOTS:
 
     // libcurl, and the libraries behind it, are mapped only by a command that reaches a web
     // gateway, and then opened by the tool itself, not by the loader at start; the keyring's module
-    // (QtKeychain) and the channel's (QtNetwork) only where a stored password is wanted or messages
-    // are handed to the running program, never here.
+    // (QtKeychain, QtDBus) and the channel's (QtNetwork) only where a stored password is wanted or
+    // messages are handed to the running program, never here.
     void mapsOnlyWhatTheCommandUses_data()
     {
         QTest::addColumn<QStringList>("args");
@@ -187,7 +187,7 @@ private Q_SLOTS:
         for (const QByteArray& file :
              {QByteArray("libcurl.so.4"), QByteArray("brevomatrix-keyring.so"),
               QByteArray("libqt6keychain.so.1"), QByteArray("brevomatrix-channel.so"),
-              QByteArray("libQt6Network.so.6")}) {
+              QByteArray("libQt6Network.so.6"), QByteArray("libQt6DBus.so.6")}) {
             if (opened.contains(file))
                 QVERIFY2(trace.opened(file), trace.about(file).constData());
             else
