@@ -17,7 +17,7 @@ namespace instanceChannel {
 
 namespace {
 
-const QString kModuloClient = QStringLiteral("brevomatrix-channel.so");
+const QString kClientModule = QStringLiteral("brevomatrix-channel.so");
 
 } // namespace
 
@@ -81,14 +81,13 @@ std::optional<std::vector<CSMS>> leggiMessaggi(const QByteArray& bytes)
 
 Consegna consegna(const QString& cartellaDati, const std::vector<CSMS>& messaggi, int attesaMs)
 {
-    QString perche;
+    QString why;
     // InstanceClient.cpp, the one user of QtNetwork in the tool: in a module of its own.
-    const auto consegnaNelModulo =
-        runtimeModule::function<Consegna(const QString&, const std::vector<CSMS>&, int)>(
-            runtimeModule::path(kModuloClient), "brevo_instance_consegna", &perche);
-    if (!consegnaNelModulo)
-        return {Consegna::Rifiutati, perche};
-    return consegnaNelModulo(cartellaDati, messaggi, attesaMs);
+    const auto handOver = runtimeModule::function<Consegna(const QString&, const std::vector<CSMS>&, int)>(
+        runtimeModule::path(kClientModule), "brevo_instance_consegna", &why);
+    if (!handOver)
+        return {Consegna::Rifiutati, why};
+    return handOver(cartellaDati, messaggi, attesaMs);
 }
 
 } // namespace instanceChannel
