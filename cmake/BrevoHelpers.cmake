@@ -67,3 +67,20 @@ function(brevo_test)
         set_tests_properties(${T_NAME} PROPERTIES LABELS "${T_LABELS}")
     endif()
 endfunction()
+
+# Our own modules, opened by the programs at run time (records/RuntimeModule.h): installed in
+# lib/brevomatrix, and found from the program's folder by the same relative path in the build tree,
+# where both programs sit one folder below src/.
+set(BREVO_MODULES_DIR ${CMAKE_INSTALL_LIBDIR}/brevomatrix)
+file(RELATIVE_PATH BREVO_MODULES_FROM_BINDIR ${CMAKE_INSTALL_FULL_BINDIR} ${CMAKE_INSTALL_PREFIX}/${BREVO_MODULES_DIR})
+cmake_path(ABSOLUTE_PATH BREVO_MODULES_FROM_BINDIR BASE_DIRECTORY ${PROJECT_BINARY_DIR}/src/cli NORMALIZE
+           OUTPUT_VARIABLE BREVO_MODULES_BUILD_DIR)
+
+# brevo_module(NAME <file name without .so> SOURCES <files> LIBS <libs>)
+function(brevo_module)
+    cmake_parse_arguments(M "" "NAME" "SOURCES;LIBS" ${ARGN})
+    add_library(${M_NAME} MODULE ${M_SOURCES})
+    target_link_libraries(${M_NAME} PRIVATE ${M_LIBS} brevo_options)
+    set_target_properties(${M_NAME} PROPERTIES PREFIX "" LIBRARY_OUTPUT_DIRECTORY ${BREVO_MODULES_BUILD_DIR})
+    install(TARGETS ${M_NAME} LIBRARY DESTINATION ${BREVO_MODULES_DIR})
+endfunction()

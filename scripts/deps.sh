@@ -4,7 +4,8 @@
 set -euo pipefail
 
 # qt6-translations-l10n: Qt's own texts (file dialogs, edit menus) in Italian, as the program loads them.
-build=(cmake ninja-build g++ pkg-config qt6-base-dev libcurl4-openssl-dev libsodium-dev tzdata ca-certificates
+# libcurl4: the programs open libcurl.so.4 when they first reach a web gateway, nothing links it.
+build=(cmake ninja-build g++ pkg-config qt6-base-dev libcurl4-openssl-dev libcurl4 libsodium-dev tzdata ca-certificates
        qt6-translations-l10n
        qt6-l10n-tools qt6-tools-dev # lupdate/lrelease and CMake's Qt6LinguistTools: translations/*.ts become .qm files
        qtkeychain-qt6-dev) # passwords in the desktop keyring (Secret Service, KWallet)

@@ -1543,6 +1543,25 @@ Commands:
         <source>Invio interrotto</source>
         <translation>Sending stopped</translation>
     </message>
+    <message>
+        <source>libcurl non ha potuto creare una sessione.</source>
+        <translation>libcurl could not create a session.</translation>
+    </message>
+</context>
+<context>
+    <name>CurlLibrary</name>
+    <message>
+        <source>La libreria %1 non si può caricare: %2.</source>
+        <translation>The library %1 cannot be loaded: %2.</translation>
+    </message>
+    <message>
+        <source>La libreria %1 non ha la funzione %2.</source>
+        <translation>The library %1 lacks the function %2.</translation>
+    </message>
+    <message>
+        <source>La libreria %1 non si avvia: %2.</source>
+        <translation>The library %1 does not start: %2.</translation>
+    </message>
 </context>
 <context>
     <name>DeliverCommands</name>
@@ -2495,6 +2514,17 @@ The journal has been kept as %1.</translation>
     <message>
         <source>Impossibile scrivere %1: %2</source>
         <translation>Cannot write %1: %2</translation>
+    </message>
+</context>
+<context>
+    <name>RuntimeModule</name>
+    <message>
+        <source>il modulo %1 non si può caricare: %2</source>
+        <translation>the module %1 cannot be loaded: %2</translation>
+    </message>
+    <message>
+        <source>il modulo %1 non ha la funzione %2</source>
+        <translation>the module %1 lacks the function %2</translation>
     </message>
 </context>
 <context>

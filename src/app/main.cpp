@@ -6,6 +6,7 @@
 #include "composition/widgets/CComposizionePage.h"
 #include "delivery/CurlHttpClient.h"
 #include "delivery/DesktopKeyring.h"
+#include "delivery/KeyringModule.h"
 #include "delivery/NetworkManagerDBus.h"
 #include "delivery/SendmailTransport.h"
 #include "desktopbar/widgets/CStripDlg.h"
@@ -117,10 +118,10 @@ int main(int argc, char** argv)
     Credentials credenziali(registro, protezione);
     // Passwords go to the desktop's keyring where the session offers one. When it does not answer,
     // the sealed store takes them, and the user hears it once: they are then in a file of ours.
-    std::optional<DesktopKeyring> portachiavi;
+    std::unique_ptr<Keyring> portachiavi;
     if (DesktopKeyring::busDiSessione()) {
-        portachiavi.emplace();
-        credenziali.impostaPortachiavi(&*portachiavi, [&app, &prompter](const QString& testo) {
+        portachiavi = keyringModule::open(DesktopKeyring::kAttesa);
+        credenziali.impostaPortachiavi(portachiavi.get(), [&app, &prompter](const QString& testo) {
             std::fprintf(stderr, "brevomatrix: %s\n", qPrintable(testo));
             // Said on the UI thread: the delivery worker reads passwords too.
             QMetaObject::invokeMethod(

@@ -2,6 +2,7 @@
 
 #include "delivery/CurlHttpClient.h"
 #include "delivery/DesktopKeyring.h"
+#include "delivery/KeyringModule.h"
 #include "delivery/SendmailTransport.h"
 #include "providers/Credentials.h"
 #include "providers/HttpClient.h"
@@ -33,7 +34,7 @@ struct Testi
 void CliContext::usaPortachiavi(Credentials& credenziali)
 {
     if (!portachiavi && DesktopKeyring::busDiSessione())
-        portachiavi = std::make_shared<DesktopKeyring>();
+        portachiavi = keyringModule::open(DesktopKeyring::kAttesa);
     credenziali.impostaPortachiavi(portachiavi.get(), [this](const QString& testo) { err(testo); });
 }
 

@@ -1,6 +1,6 @@
 #include "delivery/CurlHttpClient.h"
 
-#include <curl/curl.h>
+#include "delivery/CurlLibrary.h"
 
 #include <QCoreApplication>
 #include <mutex>
@@ -22,6 +22,7 @@ constexpr qsizetype kMaxLine = 1 << 20;
 struct Reading
 {
     const HttpClient::LineSink* sink = nullptr;
+    const CurlLibrary* curl = nullptr;
     CURL* handle = nullptr;
     QByteArray pending;
     curl_off_t received = 0;
@@ -80,14 +81,8 @@ size_t onData(char* data, size_t size, size_t count, void* user)
     // left to read and the connection stays usable for the next part; otherwise a short count makes
     // libcurl stop the transfer, and the rest of the reply is never read.
     curl_off_t length = -1;
-    curl_easy_getinfo(r->handle, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
+    r->curl->easy_getinfo(r->handle, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
     return length >= 0 && r->received >= length ? bytes : 0;
-}
-
-void initGlobal()
-{
-    static std::once_flag once;
-    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
 }
 
 CURL* handle(void* h)
@@ -99,9 +94,11 @@ CURL* handle(void* h)
 
 CurlHttpClient::CurlHttpClient() : CurlHttpClient(Limits{}) {}
 
-CurlHttpClient::CurlHttpClient(Limits limits) : m_limits(limits)
+CurlHttpClient::CurlHttpClient(Limits limits) : CurlHttpClient(limits, &CurlLibrary::system) {}
+
+CurlHttpClient::CurlHttpClient(Limits limits, const CurlLibrary& (*library)())
+    : m_limits(limits), m_library(library)
 {
-    initGlobal();
 }
 
 CurlHttpClient::~CurlHttpClient()
@@ -114,37 +111,45 @@ bool CurlHttpClient::open()
     std::lock_guard lock(m_mutex);
     if (m_handle)
         return true;
-    CURL* h = curl_easy_init();
-    CURLM* multi = curl_multi_init();
-    if (!h || !multi) {
-        if (h)
-            curl_easy_cleanup(h);
-        if (multi)
-            curl_multi_cleanup(multi);
+    const CurlLibrary& curl = m_library();
+    if (!curl.isLoaded()) {
+        m_unavailable = curl.error();
         return false;
     }
+    m_curl = &curl;
+    CURL* h = curl.easy_init();
+    CURLM* multi = curl.multi_init();
+    if (!h || !multi) {
+        if (h)
+            curl.easy_cleanup(h);
+        if (multi)
+            curl.multi_cleanup(multi);
+        m_unavailable = Testi::tr("libcurl non ha potuto creare una sessione.");
+        return false;
+    }
+    m_unavailable.clear();
     m_handle = h;
     m_multi = multi;
-    curl_easy_setopt(h, CURLOPT_USERAGENT, m_userAgent.constData());
-    curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
+    m_curl->easy_setopt(h, CURLOPT_USERAGENT, m_userAgent.constData());
+    m_curl->easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
     // Only web gateways: a rendered address can never make us read a local file or speak another
     // protocol, not even through a redirect.
-    curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 1L);
-    curl_easy_setopt(h, CURLOPT_MAXREDIRS, m_limits.maxRedirects);
-    curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, m_limits.connectTimeoutMs);
-    curl_easy_setopt(h, CURLOPT_LOW_SPEED_LIMIT, m_limits.lowSpeedBytesPerSecond);
-    curl_easy_setopt(h, CURLOPT_LOW_SPEED_TIME, m_limits.lowSpeedSeconds);
-    curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, m_limits.totalTimeoutMs);
-    curl_easy_setopt(h, CURLOPT_SSL_VERIFYPEER, 1L);
-    curl_easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 2L);
+    m_curl->easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
+    m_curl->easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    m_curl->easy_setopt(h, CURLOPT_FOLLOWLOCATION, 1L);
+    m_curl->easy_setopt(h, CURLOPT_MAXREDIRS, m_limits.maxRedirects);
+    m_curl->easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, m_limits.connectTimeoutMs);
+    m_curl->easy_setopt(h, CURLOPT_LOW_SPEED_LIMIT, m_limits.lowSpeedBytesPerSecond);
+    m_curl->easy_setopt(h, CURLOPT_LOW_SPEED_TIME, m_limits.lowSpeedSeconds);
+    m_curl->easy_setopt(h, CURLOPT_TIMEOUT_MS, m_limits.totalTimeoutMs);
+    m_curl->easy_setopt(h, CURLOPT_SSL_VERIFYPEER, 1L);
+    m_curl->easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 2L);
     char* builtIn = nullptr;
-    if (curl_easy_getinfo(h, CURLINFO_CAINFO, &builtIn) == CURLE_OK && builtIn)
+    if (m_curl->easy_getinfo(h, CURLINFO_CAINFO, &builtIn) == CURLE_OK && builtIn)
         m_defaultCaFile = builtIn;
     if (!m_caFile.isEmpty())
-        curl_easy_setopt(h, CURLOPT_CAINFO, m_caFile.constData());
-    curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, &onData);
+        m_curl->easy_setopt(h, CURLOPT_CAINFO, m_caFile.constData());
+    m_curl->easy_setopt(h, CURLOPT_WRITEFUNCTION, &onData);
     // No proxy option is set: libcurl then follows the usual proxy variables of the environment
     // (http_proxy, https_proxy, all_proxy, no_proxy), which is how the system's proxy is configured.
     return true;
@@ -161,9 +166,9 @@ void CurlHttpClient::close()
     std::lock_guard lock(m_mutex);
     // The connections live in the multi handle's cache: the easy handle goes first.
     if (m_handle)
-        curl_easy_cleanup(handle(m_handle));
+        m_curl->easy_cleanup(handle(m_handle));
     if (m_multi)
-        curl_multi_cleanup(static_cast<CURLM*>(m_multi));
+        m_curl->multi_cleanup(static_cast<CURLM*>(m_multi));
     m_handle = nullptr;
     m_multi = nullptr;
 }
@@ -173,7 +178,7 @@ void CurlHttpClient::setCaFile(const QString& path)
     std::lock_guard lock(m_mutex);
     m_caFile = path.toLocal8Bit();
     if (m_handle && !m_caFile.isEmpty())
-        curl_easy_setopt(handle(m_handle), CURLOPT_CAINFO, m_caFile.constData());
+        m_curl->easy_setopt(handle(m_handle), CURLOPT_CAINFO, m_caFile.constData());
 }
 
 void CurlHttpClient::setUserAgent(const QByteArray& agent)
@@ -181,7 +186,13 @@ void CurlHttpClient::setUserAgent(const QByteArray& agent)
     std::lock_guard lock(m_mutex);
     m_userAgent = agent.isEmpty() ? QByteArray(kUserAgent) : agent;
     if (m_handle)
-        curl_easy_setopt(handle(m_handle), CURLOPT_USERAGENT, m_userAgent.constData());
+        m_curl->easy_setopt(handle(m_handle), CURLOPT_USERAGENT, m_userAgent.constData());
+}
+
+QString CurlHttpClient::unavailableReason() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_unavailable;
 }
 
 QByteArray CurlHttpClient::escapeUrl(const QByteArray& url)
@@ -241,11 +252,11 @@ namespace {
 
 // The gateway's headers as libcurl takes them; a CR, LF or NUL that got this far is dropped, so no
 // value can end its header and start another.
-curl_slist* appendHeaders(curl_slist* list, const QList<QByteArray>& headers)
+curl_slist* appendHeaders(const CurlLibrary& curl, curl_slist* list, const QList<QByteArray>& headers)
 {
     for (QByteArray line : headers) {
         line.removeIf([](char c) { return c == '\r' || c == '\n' || c == '\0'; });
-        list = curl_slist_append(list, line.constData());
+        list = curl.slist_append(list, line.constData());
     }
     return list;
 }
@@ -267,26 +278,26 @@ void CurlHttpClient::useCaFile(const QByteArray& caFile)
     // A provider's own authority replaces the session's for its requests only; verification stays on.
     CURL* h = handle(m_handle);
     const QByteArray& file = !caFile.isEmpty() ? caFile : !m_caFile.isEmpty() ? m_caFile : m_defaultCaFile;
-    curl_easy_setopt(h, CURLOPT_CAINFO, file.isEmpty() ? nullptr : file.constData());
+    m_curl->easy_setopt(h, CURLOPT_CAINFO, file.isEmpty() ? nullptr : file.constData());
 }
 
 HttpClient::Result CurlHttpClient::get(const QByteArray& url, const LineSink& sink, const Extras& extras)
 {
     std::lock_guard lock(m_mutex);
     if (!m_handle)
-        return Error{CURLE_FAILED_INIT, false, Testi::tr("sessione HTTP non aperta")};
+        return notOpen();
     CURL* h = handle(m_handle);
     const QByteArray escaped = escapeUrl(url);
-    curl_slist* headers = appendHeaders(nullptr, extras.headers);
-    curl_easy_setopt(h, CURLOPT_URL, escaped.constData());
-    curl_easy_setopt(h, CURLOPT_HTTPGET, 1L);
-    curl_easy_setopt(h, CURLOPT_HTTPHEADER, headers);
-    curl_easy_setopt(h, CURLOPT_REFERER, nullptr);
+    curl_slist* headers = appendHeaders(*m_curl, nullptr, extras.headers);
+    m_curl->easy_setopt(h, CURLOPT_URL, escaped.constData());
+    m_curl->easy_setopt(h, CURLOPT_HTTPGET, 1L);
+    m_curl->easy_setopt(h, CURLOPT_HTTPHEADER, headers);
+    m_curl->easy_setopt(h, CURLOPT_REFERER, nullptr);
     useCaFile(extras.caFile);
     Result result = perform(sink);
-    curl_easy_setopt(h, CURLOPT_HTTPHEADER, nullptr);
+    m_curl->easy_setopt(h, CURLOPT_HTTPHEADER, nullptr);
     useCaFile({});
-    curl_slist_free_all(headers);
+    m_curl->slist_free_all(headers);
     return result;
 }
 
@@ -295,7 +306,7 @@ HttpClient::Result CurlHttpClient::post(const PostRequest& request, const LineSi
 {
     std::lock_guard lock(m_mutex);
     if (!m_handle)
-        return Error{CURLE_FAILED_INIT, false, Testi::tr("sessione HTTP non aperta")};
+        return notOpen();
     CURL* h = handle(m_handle);
     const QByteArray url = escapeUrl(postUrl(request));
     // A referrer is one header value: a stray CR or LF in it must not start a header of its own.
@@ -304,26 +315,32 @@ HttpClient::Result CurlHttpClient::post(const PostRequest& request, const LineSi
 
     struct curl_slist* headers = nullptr;
     if (!hasHeader(extras.headers, "Content-Type"))
-        headers = curl_slist_append(headers, ("Content-Type: " + extras.contentType).constData());
+        headers = m_curl->slist_append(headers, ("Content-Type: " + extras.contentType).constData());
     // Form handlers of small gateways do not answer "100 Continue": send the body at once.
-    headers = curl_slist_append(headers, "Expect:");
-    headers = appendHeaders(headers, extras.headers);
-    curl_easy_setopt(h, CURLOPT_URL, url.constData());
-    curl_easy_setopt(h, CURLOPT_POST, 1L);
-    curl_easy_setopt(h, CURLOPT_POSTFIELDS, request.body.constData());
-    curl_easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(request.body.size()));
-    curl_easy_setopt(h, CURLOPT_HTTPHEADER, headers);
-    curl_easy_setopt(h, CURLOPT_REFERER, referrer.isEmpty() ? nullptr : referrer.constData());
+    headers = m_curl->slist_append(headers, "Expect:");
+    headers = appendHeaders(*m_curl, headers, extras.headers);
+    m_curl->easy_setopt(h, CURLOPT_URL, url.constData());
+    m_curl->easy_setopt(h, CURLOPT_POST, 1L);
+    m_curl->easy_setopt(h, CURLOPT_POSTFIELDS, request.body.constData());
+    m_curl->easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(request.body.size()));
+    m_curl->easy_setopt(h, CURLOPT_HTTPHEADER, headers);
+    m_curl->easy_setopt(h, CURLOPT_REFERER, referrer.isEmpty() ? nullptr : referrer.constData());
     useCaFile(extras.caFile);
     Result result = perform(sink);
     useCaFile({});
     // The handle must not keep pointers into this request's buffers.
-    curl_easy_setopt(h, CURLOPT_HTTPHEADER, nullptr);
-    curl_easy_setopt(h, CURLOPT_REFERER, nullptr);
-    curl_easy_setopt(h, CURLOPT_POSTFIELDS, nullptr);
-    curl_easy_setopt(h, CURLOPT_HTTPGET, 1L);
-    curl_slist_free_all(headers);
+    m_curl->easy_setopt(h, CURLOPT_HTTPHEADER, nullptr);
+    m_curl->easy_setopt(h, CURLOPT_REFERER, nullptr);
+    m_curl->easy_setopt(h, CURLOPT_POSTFIELDS, nullptr);
+    m_curl->easy_setopt(h, CURLOPT_HTTPGET, 1L);
+    m_curl->slist_free_all(headers);
     return result;
+}
+
+HttpClient::Error CurlHttpClient::notOpen() const
+{
+    return Error{CURLE_FAILED_INIT, false,
+                 m_unavailable.isEmpty() ? Testi::tr("sessione HTTP non aperta") : m_unavailable};
 }
 
 HttpClient::Result CurlHttpClient::perform(const LineSink& sink)
@@ -339,27 +356,28 @@ HttpClient::Result CurlHttpClient::perform(const LineSink& sink)
     auto* multi = static_cast<CURLM*>(m_multi);
     Reading reading;
     reading.sink = &sink;
+    reading.curl = m_curl;
     reading.handle = h;
     char detail[CURL_ERROR_SIZE] = {};
-    curl_easy_setopt(h, CURLOPT_WRITEDATA, &reading);
-    curl_easy_setopt(h, CURLOPT_ERRORBUFFER, detail);
+    m_curl->easy_setopt(h, CURLOPT_WRITEDATA, &reading);
+    m_curl->easy_setopt(h, CURLOPT_ERRORBUFFER, detail);
 
     // The multi interface instead of curl_easy_perform: the wait for the gateway is cut into short
     // slices, between which a stop request is seen, whatever the gateway does meanwhile.
     CURLcode rc = CURLE_OK;
     bool stopped = false;
-    if (curl_multi_add_handle(multi, h) != CURLM_OK) {
+    if (m_curl->multi_add_handle(multi, h) != CURLM_OK) {
         rc = CURLE_FAILED_INIT;
     } else {
         for (;;) {
             int running = 0;
-            if (curl_multi_perform(multi, &running) != CURLM_OK) {
+            if (m_curl->multi_perform(multi, &running) != CURLM_OK) {
                 rc = CURLE_FAILED_INIT;
                 break;
             }
             if (running == 0) {
                 int queued = 0;
-                while (CURLMsg* msg = curl_multi_info_read(multi, &queued)) {
+                while (CURLMsg* msg = m_curl->multi_info_read(multi, &queued)) {
                     if (msg->msg == CURLMSG_DONE && msg->easy_handle == h)
                         rc = msg->data.result;
                 }
@@ -369,26 +387,26 @@ HttpClient::Result CurlHttpClient::perform(const LineSink& sink)
                 stopped = true;
                 break;
             }
-            if (curl_multi_poll(multi, nullptr, 0, kControlloInterruzioneMs, nullptr) != CURLM_OK) {
+            if (m_curl->multi_poll(multi, nullptr, 0, kControlloInterruzioneMs, nullptr) != CURLM_OK) {
                 rc = CURLE_FAILED_INIT;
                 break;
             }
         }
         // Taken out in the middle of a transfer, the handle's connection is closed, not reused.
-        curl_multi_remove_handle(multi, h);
+        m_curl->multi_remove_handle(multi, h);
     }
     long status = 0;
-    curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &status);
+    m_curl->easy_getinfo(h, CURLINFO_RESPONSE_CODE, &status);
     m_status = int(status);
-    curl_easy_setopt(h, CURLOPT_ERRORBUFFER, nullptr);
-    curl_easy_setopt(h, CURLOPT_WRITEDATA, nullptr);
+    m_curl->easy_setopt(h, CURLOPT_ERRORBUFFER, nullptr);
+    m_curl->easy_setopt(h, CURLOPT_WRITEDATA, nullptr);
     if (stopped)
         return interrupted();
     if (rc == CURLE_WRITE_ERROR && reading.stopped)
         return std::nullopt; // we stopped reading on purpose
     if (rc != CURLE_OK) {
         const QString text =
-            detail[0] ? QString::fromLocal8Bit(detail) : QString::fromUtf8(curl_easy_strerror(rc));
+            detail[0] ? QString::fromLocal8Bit(detail) : QString::fromUtf8(m_curl->easy_strerror(rc));
         return Error{int(rc), isCannotConnect(rc), text};
     }
     reading.finish();

@@ -7,6 +7,8 @@
 #include <atomic>
 #include <mutex>
 
+class CurlLibrary;
+
 // The gateway session over libcurl. One easy handle lives as long as the session, so that parts and
 // messages to the same gateway reuse one connection; only the delivery worker uses it, one request
 // at a time (a lock makes a stray second caller wait instead of corrupting the handle).
@@ -30,6 +32,9 @@ public:
 
     CurlHttpClient();
     explicit CurlHttpClient(Limits limits);
+    // libcurl comes from the function given, called at the first open() (CurlLibrary::system(), the
+    // process's libcurl, unless a test wants another); until then the session costs nothing.
+    CurlHttpClient(Limits limits, const CurlLibrary& (*library)());
     ~CurlHttpClient() override;
     CurlHttpClient(const CurlHttpClient&) = delete;
     CurlHttpClient& operator=(const CurlHttpClient&) = delete;
@@ -43,6 +48,7 @@ public:
     void interrompi() override { m_interrotto = true; }
     void riprendi() override { m_interrotto = false; }
     bool interrotto() const override { return m_interrotto.load(); }
+    QString unavailableReason() const override;
 
     // How often a request in progress looks for interrompi(), at the latest.
     static constexpr int kControlloInterruzioneMs = 100;
@@ -62,9 +68,13 @@ public:
 
 private:
     Result perform(const LineSink& sink);
+    Error notOpen() const;
     void useCaFile(const QByteArray& caFile);
 
     Limits m_limits;
+    const CurlLibrary& (*m_library)();
+    const CurlLibrary* m_curl = nullptr; // from the first open() on
+    QString m_unavailable;               // why the last open() failed
     QByteArray m_caFile;
     QByteArray m_userAgent = kUserAgent;
     QByteArray m_defaultCaFile; // libcurl's own, to go back to after a provider's

@@ -3,8 +3,6 @@
 #include "records/Codec.h"
 
 #include <QCoreApplication>
-#include <QDir>
-#include <QFileInfo>
 #include <QObject>
 #include <QThread>
 
@@ -61,15 +59,6 @@ struct DesktopKeyring::Risposta
     QString testo;
     QByteArray dati;
 };
-
-bool DesktopKeyring::busDiSessione()
-{
-    if (!qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS"))
-        return true;
-    // A systemd user session puts the bus here and D-Bus finds it without the variable.
-    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
-    return !runtime.isEmpty() && QFileInfo(QDir(runtime).filePath(QStringLiteral("bus"))).exists();
-}
 
 DesktopKeyring::DesktopKeyring(std::chrono::milliseconds attesa) : m_attesa(attesa)
 {

@@ -2,6 +2,8 @@
 
 #include "providers/Keyring.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QString>
 
 #include <atomic>
@@ -37,8 +39,16 @@ public:
     std::optional<Errore> scrivi(const QString& nome, const QByteArray& password) override;
     std::optional<Errore> elimina(const QString& nome) override;
 
-    // Whether this process has a session bus to look for a keyring on.
-    static bool busDiSessione();
+    // Whether this process has a session bus to look for a keyring on. Inline: the programs ask it
+    // before they load the module this class lives in.
+    static bool busDiSessione()
+    {
+        if (!qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS"))
+            return true;
+        // A systemd user session puts the bus here and D-Bus finds it without the variable.
+        const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
+        return !runtime.isEmpty() && QFileInfo(QDir(runtime).filePath(QStringLiteral("bus"))).exists();
+    }
 
 private:
     struct Risposta;

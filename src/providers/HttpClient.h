@@ -58,6 +58,9 @@ public:
     virtual bool open() = 0;
     virtual bool isOpen() const = 0;
     virtual void close() = 0;
+    // Why the last open() failed, for the user (a transport library that is not installed); empty
+    // when it did not fail or there is nothing more to say than that it failed.
+    virtual QString unavailableReason() const { return {}; }
 
     // GET of a URL exactly as rendered; the transport escapes only what cannot stand in a URL.
     virtual Result get(const QByteArray& url, const LineSink& sink, const Extras& extras = {}) = 0;

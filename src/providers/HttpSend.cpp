@@ -166,6 +166,8 @@ int CHttpProvider::Send(CSMS& message, bool silent, bool debug)
     const std::shared_ptr<HttpClient> client = httpClient();
     if (!client || (!client->isOpen() && !Connect())) {
         motivoFallimento = Testi::tr("Non è possibile aprire una sessione HTTP.");
+        if (const QString why = client ? client->unavailableReason() : QString(); !why.isEmpty())
+            motivoFallimento += u' ' + why;
         return 0;
     }
 

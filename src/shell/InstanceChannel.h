@@ -59,7 +59,9 @@ std::optional<Testata> leggiTestata(QByteArrayView riga);
 std::optional<std::vector<CSMS>> leggiMessaggi(const QByteArray& bytes);
 
 // The tool's end: hands the messages to the program running on the folder and waits for its answer
-// at most attesaMs (and a few seconds more for an answer on its way).
+// at most attesaMs (and a few seconds more for an answer on its way). The work is done in the module
+// brevomatrix-channel.so (InstanceClient.cpp), opened by the first call; a module that cannot be
+// loaded is a refusal, with the reason.
 struct Consegna
 {
     enum Esito

@@ -1,5 +1,6 @@
 #include "Peers.h"
 #include "common/CliRunner.h"
+#include "common/LoaderTrace.h"
 #include "common/TestEnvironment.h"
 #include "records/FolderLock.h"
 #include "shell/InstanceChannel.h"
@@ -135,6 +136,47 @@ private Q_SLOTS:
         QCOMPARE(runCli(dir, {QStringLiteral("send")}).code, 0);
         QCOMPARE(delivered(QStringLiteral("accanto")), 1);
         QCOMPARE(texts(dir), QStringList{});
+    }
+
+    // The tool's end of the channel is a module that the tool opens to hand messages over, QtNetwork
+    // with it; a tool without its modules beside it says so and hands nothing over.
+    void theChannelIsAModuleOfTheTool()
+    {
+        const QString dir = folder();
+        Program program;
+        program.start(dir);
+        if (QTest::currentTestFailed())
+            return;
+        const QStringList add = {QStringLiteral("--dir"),
+                                 dir,
+                                 QStringLiteral("queue"),
+                                 QStringLiteral("add"),
+                                 QStringLiteral("--provider=Buono"),
+                                 QStringLiteral("--to=Anna,39,347,1234567")};
+        const LoaderTrace traced =
+            LoaderTrace::run(QStringLiteral(BREVO_CLI), add + QStringList{QStringLiteral("modulo")});
+        QCOMPARE(traced.code, 0);
+        QVERIFY(traced.traced());
+        QVERIFY2(traced.opened("brevomatrix-channel.so"), traced.about("brevomatrix-channel.so").constData());
+        QVERIFY2(traced.neededOnlyBy("libQt6Network.so.6", "brevomatrix-channel.so"),
+                 traced.about("libQt6Network.so.6").constData());
+
+        const QString alone = m_work.filePath(QStringLiteral("solo"));
+        QVERIFY(QDir().mkpath(alone));
+        const QString copy = alone + QStringLiteral("/brevomatrix-cli");
+        QVERIFY(QFile::copy(QStringLiteral(BREVO_CLI), copy));
+        QProcess p;
+        p.start(copy, add + QStringList{QStringLiteral("senza modulo")});
+        QVERIFY(p.waitForFinished(30'000));
+        const QString err = QString::fromUtf8(p.readAllStandardError());
+        QCOMPARE(p.exitCode(), 1);
+        QVERIFY2(
+            err.contains(QStringLiteral("Il programma aperto sulla cartella non ha accodato i messaggi: il "
+                                        "modulo ")) &&
+                err.contains(QStringLiteral("brevomatrix-channel.so non si può caricare: ")),
+            qPrintable(err));
+        program.stop();
+        QCOMPARE(texts(dir), QStringList{QStringLiteral("modulo")});
     }
 
     // A program that does not answer (stopped here) gets nothing queued: the tool says so, and

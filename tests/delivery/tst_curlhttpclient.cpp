@@ -1,6 +1,7 @@
 #include "Peers.h"
 #include "common/TestEnvironment.h"
 #include "delivery/CurlHttpClient.h"
+#include "delivery/CurlLibrary.h"
 
 #include <QElapsedTimer>
 #include <QTemporaryDir>
@@ -352,6 +353,54 @@ private Q_SLOTS:
         QVERIFY(client.isOpen());
         client.close();
         QVERIFY(!client.isOpen());
+    }
+
+    // A libcurl that is not there, or a library that is not libcurl: the session does not open,
+    // says why, and every request fails with that reason instead of reaching the gateway.
+    void unusableLibrary_data()
+    {
+        QTest::addColumn<int>("which");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("missing") << 0
+                                 << QStringLiteral("La libreria libcurl-assente.so.4 non si può caricare: ");
+        QTest::newRow("not libcurl") << 1
+                                     << QStringLiteral(
+                                            "La libreria libz.so.1 non ha la funzione curl_global_init.");
+    }
+    void unusableLibrary()
+    {
+        QFETCH(int, which);
+        QFETCH(QString, reason);
+        using Loader = const CurlLibrary& (*)();
+        const Loader loaders[] = {
+            []() -> const CurlLibrary& {
+                static const CurlLibrary missing("libcurl-assente.so.4");
+                return missing;
+            },
+            []() -> const CurlLibrary& {
+                static const CurlLibrary other("libz.so.1");
+                return other;
+            },
+        };
+        const qsizetype before = m_server.requests().size();
+        CurlHttpClient client(shortLimits(), loaders[which]);
+        QVERIFY(client.unavailableReason().isEmpty()); // nothing is loaded before the first open()
+        QVERIFY(!client.open());
+        QVERIFY(!client.isOpen());
+        QVERIFY2(client.unavailableReason().startsWith(reason), qPrintable(client.unavailableReason()));
+        QVERIFY(!client.open()); // asked again, the same answer, no crash on the half-made library
+
+        QByteArrayList lines;
+        const HttpClient::Result get = client.get(base() + "/ok", collect(lines));
+        QVERIFY(get);
+        QCOMPARE(get->text, client.unavailableReason());
+        const HttpClient::Result post =
+            client.post({"127.0.0.1", m_server.port(), "/ok", {}, "a=1", false}, collect(lines));
+        QVERIFY(post);
+        QCOMPARE(post->text, client.unavailableReason());
+        client.close();
+        QVERIFY(lines.isEmpty());
+        QCOMPARE(m_server.requests().size(), before);
     }
 };
 

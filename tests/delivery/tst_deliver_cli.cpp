@@ -1,4 +1,5 @@
 #include "Peers.h"
+#include "common/LoaderTrace.h"
 #include "common/TestEnvironment.h"
 
 #include <QProcess>
@@ -140,6 +141,58 @@ private Q_SLOTS:
         QCOMPARE(p.exitCode(), 1);
         const QString err = QString::fromUtf8(p.readAllStandardError());
         QVERIFY2(!err.contains(u"Errore"), qPrintable(err));
+    }
+
+    // libcurl, and the libraries behind it, are mapped only by a command that reaches a web
+    // gateway, and then opened by the tool itself, not by the loader at start; the keyring's module
+    // (QtKeychain, QtDBus) and the channel's (QtNetwork) only where a stored password is wanted or
+    // messages are handed to the running program, never here.
+    void mapsOnlyWhatTheCommandUses_data()
+    {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<QByteArrayList>("opened");
+        const QString to = QStringLiteral("--to");
+        const QString anna = QStringLiteral("Anna,39,347,1234567");
+        QTest::newRow("--version") << QStringList{QStringLiteral("--version")} << QByteArrayList{};
+        QTest::newRow("phonebook list")
+            << QStringList{QStringLiteral("phonebook"), QStringLiteral("list")} << QByteArrayList{};
+        QTest::newRow("queue load-check")
+            << QStringList{QStringLiteral("queue"), QStringLiteral("load-check")} << QByteArrayList{};
+        QTest::newRow("queue list") << QStringList{QStringLiteral("queue"), QStringLiteral("list")}
+                                    << QByteArrayList{};
+        QTest::newRow("providers") << QStringList{QStringLiteral("providers")} << QByteArrayList{};
+        QTest::newRow("deliver by mail") << QStringList{QStringLiteral("deliver"),
+                                                        QStringLiteral("--provider"),
+                                                        QStringLiteral("Posta"),
+                                                        to,
+                                                        anna,
+                                                        QStringLiteral("ciao")}
+                                         << QByteArrayList{};
+        QTest::newRow("deliver by HTTP POST") << QStringList{QStringLiteral("deliver"),
+                                                             QStringLiteral("--provider"),
+                                                             QStringLiteral("Modulo"),
+                                                             to,
+                                                             anna,
+                                                             QStringLiteral("ciao")}
+                                              << QByteArrayList{"libcurl.so.4"};
+    }
+    void mapsOnlyWhatTheCommandUses()
+    {
+        QFETCH(QStringList, args);
+        QFETCH(QByteArrayList, opened);
+        const LoaderTrace trace = LoaderTrace::run(
+            QStringLiteral(BREVO_CLI), QStringList{QStringLiteral("--dir"), m_data.path()} + args);
+        QCOMPARE(trace.code, 0);
+        QVERIFY(trace.traced());
+        for (const QByteArray& file :
+             {QByteArray("libcurl.so.4"), QByteArray("brevomatrix-keyring.so"),
+              QByteArray("libqt6keychain.so.1"), QByteArray("brevomatrix-channel.so"),
+              QByteArray("libQt6Network.so.6"), QByteArray("libQt6DBus.so.6")}) {
+            if (opened.contains(file))
+                QVERIFY2(trace.opened(file), trace.about(file).constData());
+            else
+                QVERIFY2(!trace.mapped(file), trace.about(file).constData());
+        }
     }
 };
 

@@ -2,6 +2,7 @@
 #include "common/RecordingPrompter.h"
 #include "common/TestEnvironment.h"
 #include "delivery/CurlHttpClient.h"
+#include "delivery/CurlLibrary.h"
 #include "providers/CHttpProvider.h"
 #include "records/CSMS.h"
 
@@ -513,6 +514,16 @@ private Q_SLOTS:
         setHttpClient(nullptr);
         QCOMPARE(p.Connect(), 0);
         QCOMPARE(p.Send(m, false, false), 0);
+        // A session whose libcurl is not installed: the report says so, after the usual sentence.
+        setHttpClient(std::make_shared<CurlHttpClient>(CurlHttpClient::Limits{}, []() -> const CurlLibrary& {
+            static const CurlLibrary missing("libcurl-assente.so.4");
+            return missing;
+        }));
+        QCOMPARE(p.Connect(), 0);
+        QCOMPARE(p.Send(m, false, false), 0);
+        QVERIFY2(p.motivoFallimento.startsWith(u"Non è possibile aprire una sessione HTTP. La libreria "
+                                               u"libcurl-assente.so.4 non si può caricare: "),
+                 qPrintable(p.motivoFallimento));
         setHttpClient(m_client);
         QCOMPARE(m_form.requests().size(), before);
         QVERIFY(m_prompter.boxes().isEmpty());

@@ -1,7 +1,9 @@
 #include "Peers.h"
 #include "common/CliRunner.h"
+#include "common/LoaderTrace.h"
 #include "common/TestEnvironment.h"
 #include "delivery/DesktopKeyring.h"
+#include "delivery/KeyringModule.h"
 #include "providers/CredentialSeal.h"
 #include "providers/Credentials.h"
 #include "records/Registry.h"
@@ -189,6 +191,28 @@ private Q_SLOTS:
         QVERIFY(m_notices.isEmpty());
     }
 
+    // The tool opens the keyring's module, and QtKeychain with it, when a password is to be stored,
+    // not at its start; the module's keyring is the real one.
+    void theToolOpensTheModuleWhenAsked()
+    {
+        const LoaderTrace set =
+            LoaderTrace::run(QStringLiteral(BREVO_CLI),
+                             {QStringLiteral("--dir"), m_tmp.path(), QStringLiteral("credentials"),
+                              QStringLiteral("set"), QStringLiteral("Viola"), QStringLiteral("--login"),
+                              QStringLiteral("carla"), QStringLiteral("--password-stdin")},
+                             "segreto\n");
+        QCOMPARE(set.code, 0);
+        QVERIFY(set.traced());
+        QVERIFY2(set.opened("brevomatrix-keyring.so"), set.about("brevomatrix-keyring.so").constData());
+        QVERIFY2(set.neededOnlyBy("libqt6keychain.so.1", "brevomatrix-keyring.so"),
+                 set.about("libqt6keychain.so.1").constData());
+        QCOMPARE(GnomeKeyringPeer::lookup(QStringLiteral("viola")), QByteArray("segreto"));
+        QCOMPARE(runCli(m_tmp.path(),
+                        {QStringLiteral("credentials"), QStringLiteral("delete"), QStringLiteral("Viola")})
+                     .code,
+                 0);
+    }
+
     void aSealedOrClearPasswordMovesOnFirstRead_data()
     {
         QTest::addColumn<bool>("sealed");
@@ -306,6 +330,39 @@ private Q_SLOTS:
         QVERIFY2(set.errText().contains(u"Portachiavi del desktop non disponibile"), set.err.constData());
         QCOMPARE(runCli(m_tmp.path(), {QStringLiteral("credentials"), QStringLiteral("list")}).out,
                  QByteArray("Blu\tmario\tportachiavi\nRosso\tanna\tcifrata\nVerde\tbruno\tcifrata\n"));
+    }
+
+    // A module that is not there, or a library that is not the module: a keyring that is not
+    // available and says why, and the credential store seals the password as without a keyring.
+    void aModuleThatCannotBeLoaded_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QString>("reason");
+        const QString missing = m_tmp.filePath(QStringLiteral("altrove/brevomatrix-keyring.so"));
+        QTest::newRow("missing") << missing
+                                 << QStringLiteral("il modulo %1 non si può caricare: ").arg(missing);
+        QTest::newRow("not the module")
+            << QStringLiteral("libz.so.1")
+            << QStringLiteral("il modulo libz.so.1 non ha la funzione brevo_desktop_keyring");
+    }
+    void aModuleThatCannotBeLoaded()
+    {
+        QFETCH(QString, file);
+        QFETCH(QString, reason);
+        const std::unique_ptr<Keyring> keyring = keyringModule::open(file, 1s);
+        QVERIFY(!keyring->disponibile());
+        QVERIFY2(keyring->motivo().startsWith(reason), qPrintable(keyring->motivo()));
+        Registry registro;
+        CredentialSeal protezione;
+        Credentials c(registro, protezione);
+        use(c, *keyring);
+        QCOMPARE(c.memorizza("Blu", "mario", kPassword), std::nullopt);
+        QCOMPARE(c.descrivi("Blu")->second, Credentials::Deposito::Sigillata);
+        QCOMPARE(c.leggi("Blu")->password, kPassword);
+        QCOMPARE(m_notices.size(), 1);
+        QVERIFY2(m_notices.first().startsWith(QStringLiteral("Portachiavi del desktop non disponibile (") +
+                                              reason),
+                 qPrintable(m_notices.first()));
     }
 };
 

@@ -91,5 +91,18 @@ rc=$?
 cmp -s "$work/dati/settings.cfg" "$root/share/brevomatrix/settings.cfg" ||
     bad "the new folder was not seeded from the installed settings.cfg"
 
+# The modules the programs open at run time sit where the installed programs look for them: the tool
+# asked to store a password on a session bus that is not there opens the keyring's module, which
+# then says that there is no keyring, and the password is sealed.
+modules=$(find "$root" -path '*/brevomatrix/brevomatrix-*.so' | wc -l)
+[ "$modules" -eq 2 ] || bad "$modules of the 2 modules installed"
+mkdir "$work/dati2" "$work/home2"
+echo segreto | (cd "$work" && env HOME="$work/home2" XDG_CONFIG_HOME="$work/home2/config" \
+    XDG_DATA_HOME="$work/home2/data" DBUS_SESSION_BUS_ADDRESS="unix:path=$work/nessun-bus" LD_DEBUG=files \
+    timeout 60 "$root/bin/brevomatrix-cli" --dir "$work/dati2" credentials set Blu --login mario --password-stdin) \
+    >"$work/cli.out" 2>"$work/cli.err" || bad "installed brevomatrix-cli credentials set failed: $(grep -v ': *file=' "$work/cli.err")"
+grep -Eq "file=$root/lib/([^/]*/)?brevomatrix/brevomatrix-keyring.so \[0\]; +dynamically loaded by" "$work/cli.err" ||
+    bad "the installed tool did not open its keyring module: $(grep 'keyring' "$work/cli.err")"
+
 [ $fail -eq 0 ] && echo "install tree OK"
 exit $fail
