@@ -3,8 +3,8 @@
 // end. Counted at the gateway: parts never delivered (lost), parts delivered more than once, and
 // messages delivered whole more than once. The promise: nothing lost, nothing repeated but the part
 // in flight when a kill came.
-// Usage: bench_killsoak [KILLS] [MESSAGES] [SEED]     (defaults 40, 6000, time: enough messages that
-// the queue outlasts every kill, so that each one comes while a send is delivering)
+// Usage: bench_killsoak [KILLS] [MESSAGES] [SEED]     (defaults 40, 6000 (at most 99,999), time: enough
+// messages that the queue outlasts every kill, so that each one comes while a send is delivering)
 #include "Peers.h"
 #include "common/RecordingPrompter.h"
 #include "records/QueueStore.h"
@@ -19,6 +19,7 @@
 #include <QTemporaryDir>
 #include <QThread>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 
@@ -55,7 +56,8 @@ int main(int argc, char** argv)
         qunsetenv(v);
     const QStringList a = app.arguments();
     const int kills = a.size() > 1 ? a[1].toInt() : 40;
-    const int messages = a.size() > 2 ? a[2].toInt() : 6000;
+    // Five digits a message, in parts of six characters.
+    const int messages = std::clamp(a.size() > 2 ? a[2].toInt() : 6000, 1, 99'999);
     const quint32 seed = a.size() > 3 ? a[3].toUInt() : quint32(QDateTime::currentMSecsSinceEpoch());
     QRandomGenerator random(seed);
 
@@ -80,7 +82,7 @@ int main(int argc, char** argv)
         RecordingPrompter prompter;
         QueueStore store(dir);
         for (int i = 0; i < messages; ++i) {
-            const QByteArray n = QByteArray::number(i).rightJustified(4, '0');
+            const QByteArray n = QByteArray::number(i).rightJustified(5, '0');
             CSMS m = peers::Kannel::messaggio('a' + n + " b" + n + " c" + n); // three parts of one word each
             m.caratteriMax = 6;
             store.AggiungiMessaggio(m);
@@ -102,13 +104,13 @@ int main(int argc, char** argv)
     QThread::msleep(1000);
 
     QHash<QString, int> parts;
-    static const QRegularExpression part(QStringLiteral("\\b([abc]\\d{4})\\b"));
+    static const QRegularExpression part(QStringLiteral("\\b([abc]\\d{5})\\b"));
     for (const QString& line : kannel.received())
         if (const auto m = part.match(line); m.hasMatch())
             parts[m.captured(1)] += 1;
     int lost = 0, repeated = 0, wholeTwice = 0;
     for (int i = 0; i < messages; ++i) {
-        const QString n = QString::number(i).rightJustified(4, u'0');
+        const QString n = QString::number(i).rightJustified(5, u'0');
         int twice = 0;
         for (const char* p : {"a", "b", "c"}) {
             const int got = parts.value(QString::fromLatin1(p) + n);
