@@ -196,8 +196,18 @@ ArchiveStringPool::ArchiveStringPool(qsizetype expectedBytes)
     size_t slots = 256;
     while (slots < kMaxSlots && qsizetype(slots) * 64 < expectedBytes)
         slots *= 2;
-    m_recent.resize(slots, Recent{0, {nullptr, nullptr, 0}});
+    m_recent.resize(slots, Recent{0, {0, nullptr, 0}});
     m_mask = slots - 1;
+}
+
+ArchiveStringPool::~ArchiveStringPool()
+{
+    // The pool's own reference in each array keeps the count above zero: arrays handed out and
+    // released meanwhile on other threads cannot see it reach zero through this.
+    for (Held& h : m_held) {
+        if (h.credit > 0)
+            h.array.data_ptr().d_ptr()->ref_.fetchAndSubOrdered(h.credit);
+    }
 }
 
 QByteArray ArchiveStringPool::get(QByteArrayView bytes)
@@ -207,34 +217,39 @@ QByteArray ArchiveStringPool::get(QByteArrayView bytes)
     const size_t hash = sampleHash(bytes);
     Recent& recent = m_recent[hash & m_mask];
     // The hash first: the bytes of a value that only shares the slot are not worth a cache miss.
-    if (!(recent.hash == hash && recent.at.size == bytes.size() && recent.at.d &&
+    if (!(recent.hash == hash && recent.at.size == bytes.size() &&
           std::memcmp(recent.at.ptr, bytes.data(), size_t(bytes.size())) == 0))
         recent = Recent{hash, stored(bytes)};
-    QByteArray::DataPointer shared(recent.at.d, recent.at.ptr, recent.at.size);
-    shared.ref();
-    return QByteArray(std::move(shared));
+    Held& h = m_held[recent.at.held];
+    QArrayData* d = h.array.data_ptr().d_ptr();
+    if (h.credit == 0) {
+        d->ref_.fetchAndAddRelaxed(kCredit);
+        h.credit = kCredit;
+    }
+    --h.credit;
+    // Adopts one of the references taken ahead.
+    return QByteArray(
+        QByteArray::DataPointer(static_cast<QTypedArrayData<char>*>(d), recent.at.ptr, recent.at.size));
 }
 
 ArchiveStringPool::Slice ArchiveStringPool::stored(QByteArrayView bytes)
 {
     const qsizetype n = bytes.size();
     if (n >= kOwnArray) {
-        m_kept.push_back(bytes.toByteArray());
-        const QByteArray::DataPointer& own = m_kept.back().data_ptr();
-        return {own.d, own.ptr, own.size};
+        m_held.push_back({bytes.toByteArray()});
+        return {quint32(m_held.size() - 1), m_held.back().array.data_ptr().data(), n};
     }
-    if (m_block.isNull() || m_used + n + 1 > kBlock) {
-        m_block = QByteArray(kBlock, Qt::Uninitialized);
-        m_kept.push_back(m_block);
+    if (m_used + n + 1 > kBlock) {
+        m_held.push_back({QByteArray(kBlock, Qt::Uninitialized)});
+        m_block = quint32(m_held.size() - 1);
         m_used = 0;
     }
     // The block's members, not data(): that would copy a block that arrays already share.
-    const QByteArray::DataPointer& block = m_block.data_ptr();
-    char* at = block.ptr + m_used;
+    char* at = m_held[m_block].array.data_ptr().data() + m_used;
     std::memcpy(at, bytes.data(), size_t(n));
     at[n] = '\0';
     m_used += n + 1;
-    return {block.d, at, n};
+    return {m_block, at, n};
 }
 
 // ---- reader ----

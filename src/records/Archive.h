@@ -82,6 +82,7 @@ class ArchiveStringPool
 public:
     // expectedBytes: about how many bytes of strings are coming, to size the table of recent values.
     explicit ArchiveStringPool(qsizetype expectedBytes = 0);
+    ~ArchiveStringPool();
     ArchiveStringPool(const ArchiveStringPool&) = delete;
     ArchiveStringPool& operator=(const ArchiveStringPool&) = delete;
 
@@ -89,10 +90,20 @@ public:
     QByteArray get(QByteArrayView bytes);
 
 private:
-    // Where a value lies: in a block or an array of m_kept, which holds the reference.
+    // Every block and every array of its own made here, held until the pool goes (the table below
+    // then needs no reference of its own), with references to it taken ahead in a batch: one atomic
+    // add on a block's header per string is most of what handing the string out costs, the header
+    // being cold by then for a value shared from an older block. The pool gives back what it did
+    // not hand out when it goes.
+    struct Held
+    {
+        QByteArray array;
+        int credit = 0;
+    };
+    // Where a value lies: in m_held[held].
     struct Slice
     {
-        decltype(QByteArray::DataPointer::d) d;
+        quint32 held;
         char* ptr;
         qsizetype size;
     };
@@ -103,18 +114,17 @@ private:
     static constexpr qsizetype kBlock = 8 * 1024;
     static constexpr qsizetype kOwnArray = 512;
     static constexpr size_t kMaxSlots = 4096;
+    static constexpr int kCredit = 1024;
 
-    QByteArray m_block;
-    qsizetype m_used = 0;
-    // Every block and every array of its own made here, held until the pool goes: the table below
-    // then needs no reference of its own, and replacing one of its values touches nothing else.
-    std::vector<QByteArray> m_kept;
+    qsizetype m_used = kBlock; // of the last block in m_held; none yet
+    quint32 m_block = 0;       // which of m_held that block is
+    std::vector<Held> m_held;
     // Direct-mapped by a hash of the bytes: a bounded table, a value evicted by another is only
     // stored again, never confused with it (the bytes are compared).
     struct Recent
     {
         size_t hash;
-        Slice at;
+        Slice at; // size 0: an empty slot
     };
     std::vector<Recent> m_recent;
     size_t m_mask = 0;

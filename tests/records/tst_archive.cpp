@@ -4,6 +4,7 @@
 
 #include <QBuffer>
 
+#include <algorithm>
 #include <optional>
 
 namespace {
@@ -281,6 +282,15 @@ void TestArchive::pooledStringsShareAndStayApart()
     QVERIFY(got[2].isNull());
     for (const QByteArray& v : got)
         QCOMPARE(v.constData()[v.size()], '\0');
+    // With the pool gone, each block counts exactly the arrays that use it: references the pool
+    // took ahead and did not hand out were given back (else a block is never freed, or freed
+    // under an array). "Blu" alone outnumbers one batch of them.
+    for (const int i : {0, 1, 3, 4, 9}) {
+        const QArrayData* d = got[i].data_ptr().d_ptr();
+        const auto holders =
+            std::count_if(got.begin(), got.end(), [d](QByteArray& v) { return v.data_ptr().d_ptr() == d; });
+        QCOMPARE(qsizetype(d->ref_.loadRelaxed()), qsizetype(holders));
+    }
 
     // Arrays that live side by side in a block are independent values: changing one, in place or
     // growing it, leaves its neighbours and its equals as they were.
