@@ -141,6 +141,10 @@ private Q_SLOTS:
         QVERIFY(!id.isEmpty());
         const QByteArray pendingBytes = testenv::readFile(dir + QStringLiteral("/codaSMS.dat"));
 
+        // A retry plans the message for now: at least a second after it was queued, so that its
+        // time, and its handle, change (a fast run is still within the fixture's second).
+        if (command == QLatin1String("retry") && code == 0)
+            QTRY_VERIFY_WITH_TIMEOUT(QDateTime::currentSecsSinceEpoch() > named[u"orario"].toInteger(), 2000);
         const CliRun r = cli(dir, {QStringLiteral("queue"), command, id});
         QCOMPARE(r.code, code);
         const QJsonArray after = everything(dir);
