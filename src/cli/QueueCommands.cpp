@@ -20,6 +20,8 @@
 #include <QJsonObject>
 
 #include <map>
+#include <memory>
+#include <vector>
 
 namespace {
 // This file's texts, one context of the translations.
@@ -36,6 +38,15 @@ int usage(CliContext& ctx, const QString& why)
     ctx.err(why);
     ctx.err(Testi::tr("vedi brevomatrix-cli --help"));
     return ExitUsage;
+}
+
+// The store of a command that only reads: left for the end of the process to take back. Freeing
+// 200,000 messages field by field costs a command about an eighth of its time, and nothing
+// of it is needed after the command's answer.
+QueueStore& storeDaLeggere(CliContext& ctx)
+{
+    static auto* const kept = new std::vector<std::unique_ptr<QueueStore>>;
+    return *kept->emplace_back(std::make_unique<QueueStore>(ctx.dir.absolutePath()));
 }
 
 // A message's handle for the commands that name one. A list position would name another message
@@ -125,7 +136,7 @@ std::map<const CSMS*, DeliveryState::Attesa> attese(CliContext& ctx, const CList
 int list(CliContext& ctx, const CliArgs& a)
 {
     noticeNewerData(ctx);
-    QueueStore store(ctx.dir.absolutePath());
+    QueueStore& store = storeDaLeggere(ctx);
     const auto loaded = store.CaricaCode(ctx.prompter, false);
     const bool sent = a.has(QStringLiteral("--sent"));
     const CListaSMS& lista = sent ? store.listaSpediti : store.listaInAttesa;
@@ -337,7 +348,7 @@ int exportText(CliContext& ctx, const CliArgs& a)
     const bool pending = a.has(QStringLiteral("--pending"));
     if (pos.size() != 1 || pending == a.has(QStringLiteral("--sent")))
         return usage(ctx, Testi::tr("queue export: indicare --pending o --sent e un file"));
-    QueueStore store(ctx.dir.absolutePath());
+    QueueStore& store = storeDaLeggere(ctx);
     const auto loaded = store.CaricaCode(ctx.prompter, false);
     const QString dest = ctx.path(pos.first());
     checkedFile::ErroreScrittura errore;
@@ -353,7 +364,7 @@ int exportText(CliContext& ctx, const CliArgs& a)
 
 int loadCheck(CliContext& ctx)
 {
-    QueueStore store(ctx.dir.absolutePath());
+    QueueStore& store = storeDaLeggere(ctx);
     const auto r = store.CaricaCode(ctx.prompter, false);
     const auto fileLine = [&ctx](const QString& file, qsizetype count, bool damaged) {
         ctx.out(damaged ? Testi::tr("%1: %n messaggi, danneggiato", nullptr, int(count)).arg(file)
