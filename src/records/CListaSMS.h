@@ -2,15 +2,16 @@
 
 #include "records/Archive.h"
 #include "records/CSMS.h"
+#include "records/NodePool.h"
 
 #include <list>
 
 // A list of messages whose nodes (iterators) stay valid until their message is removed: the queue
 // tree and the delivery run address messages through them.
-class CListaSMS : public std::list<CSMS>
+class CListaSMS : public std::list<CSMS, NodeAllocator<CSMS>>
 {
 public:
-    using std::list<CSMS>::list;
+    using std::list<CSMS, NodeAllocator<CSMS>>::list;
 
     void Serialize(ArchiveWriter& out) const;
     // Appends at the tail; the records read before an error stay in the list.

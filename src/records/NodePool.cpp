@@ -1,0 +1,120 @@
+#include "records/NodePool.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+#include <new>
+
+#include <sys/mman.h>
+
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/asan_interface.h>
+#define BREVO_POISON(p, n) ASAN_POISON_MEMORY_REGION(p, n)
+#define BREVO_UNPOISON(p, n) ASAN_UNPOISON_MEMORY_REGION(p, n)
+#else
+#define BREVO_POISON(p, n) ((void)(p), (void)(n))
+#define BREVO_UNPOISON(p, n) ((void)(p), (void)(n))
+#endif
+
+namespace {
+
+// A small first block for the many lists that stay short; then blocks of one huge page each.
+constexpr std::size_t kFirstBlock = 256 * 1024;
+constexpr std::size_t kBlock = 2 * 1024 * 1024;
+
+void* mapBlock(std::size_t bytes, bool huge)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    // On the heap, where the leak checker looks for the pointers the nodes hold.
+    (void)huge;
+    void* p = std::aligned_alloc(64, (bytes + 63) / 64 * 64);
+    if (!p)
+        throw std::bad_alloc();
+    return p;
+#else
+    if (!huge) {
+        void* p = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (p == MAP_FAILED)
+            throw std::bad_alloc();
+        return p;
+    }
+    // Twice the size, to cut out a block that starts on a huge page's boundary.
+    void* raw = mmap(nullptr, 2 * bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (raw == MAP_FAILED)
+        throw std::bad_alloc();
+    const auto start = reinterpret_cast<std::uintptr_t>(raw);
+    const std::uintptr_t aligned = (start + kBlock - 1) & ~(std::uintptr_t(kBlock) - 1);
+    if (aligned > start)
+        munmap(raw, aligned - start);
+    if (const std::uintptr_t tail = start + 2 * bytes - (aligned + bytes); tail > 0)
+        munmap(reinterpret_cast<void*>(aligned + bytes), tail);
+    void* p = reinterpret_cast<void*>(aligned);
+    // Only advice: without huge pages the block is filled 4 KiB at a time, as any other memory.
+    (void)madvise(p, bytes, MADV_HUGEPAGE);
+    return p;
+#endif
+}
+
+} // namespace
+
+NodePool::NodePool(std::size_t size, std::size_t align)
+    : m_size((std::max(size, sizeof(void*)) + align - 1) / align * align)
+{
+}
+
+NodePool::~NodePool()
+{
+    for (const Block& b : m_blocks) {
+#if defined(__SANITIZE_ADDRESS__)
+        BREVO_UNPOISON(b.start, b.bytes);
+        std::free(b.start);
+#else
+        munmap(b.start, b.bytes);
+#endif
+    }
+}
+
+void* NodePool::get()
+{
+    std::lock_guard lock(m_mutex);
+    if (void* node = m_free) {
+        BREVO_UNPOISON(node, m_size);
+        m_free = *static_cast<void**>(node);
+        return node;
+    }
+    if (std::size_t(m_end - m_next) < m_size)
+        grow();
+    void* node = m_next;
+    m_next += m_size;
+    BREVO_UNPOISON(node, m_size);
+    return node;
+}
+
+void NodePool::put(void* node)
+{
+    if (!node)
+        return;
+    std::lock_guard lock(m_mutex);
+    *static_cast<void**>(node) = m_free;
+    m_free = node;
+    BREVO_POISON(node, m_size);
+}
+
+std::size_t NodePool::mapped() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_mapped;
+}
+
+void NodePool::grow()
+{
+    const bool first = m_mapped == 0;
+    const std::size_t bytes = std::max(first ? kFirstBlock : kBlock, m_size);
+    char* block = static_cast<char*>(mapBlock(bytes, !first));
+    m_blocks.push_back({block, bytes});
+    // The rest of the old block is too small for a node; it stays unused.
+    m_next = block;
+    m_end = block + bytes;
+    m_mapped += bytes;
+    BREVO_POISON(block, bytes);
+}
