@@ -10,6 +10,8 @@
 #include <QJsonArray>
 
 #include <algorithm>
+#include <memory>
+#include <vector>
 
 namespace {
 // This file's texts, one context of the translations.
@@ -46,7 +48,10 @@ int list(CliContext& ctx, const CliArgs& a, const QString& file)
 {
     if (QFileInfo(file) == QFileInfo(ctx.path(QStringLiteral("Rubrica.dat"))))
         noticeNewerData(ctx); // the program's own book; it keeps it in memory
-    Book book;
+    // Left for the end of the process, as a queue command's lists are: nothing of it is needed
+    // after the listing.
+    static auto* const kept = new std::vector<std::unique_ptr<Book>>;
+    Book& book = *kept->emplace_back(std::make_unique<Book>());
     load(ctx, file, book);
     if (a.has(QStringLiteral("--json"))) {
         QJsonArray out;
@@ -64,6 +69,7 @@ int list(CliContext& ctx, const CliArgs& a, const QString& file)
             });
         };
         QByteArray lines;
+        lines.reserve(72 * 1024);
         for (const Cellulare& c : book.rubrica) {
             for (const QByteArray* f : {&c.nome, &c.descrizione, &c.prefissoInt, &c.prefissoOp, &c.numero}) {
                 if (simple(*f))

@@ -2,6 +2,7 @@
 
 #include "records/Archive.h"
 #include "records/Cellulare.h"
+#include "records/NodePool.h"
 
 #include <QObject>
 #include <QString>
@@ -22,8 +23,10 @@ class CRubrica : public QObject
 {
     Q_OBJECT
 public:
-    using Posizione = std::list<Cellulare>::iterator;
-    using ConstPosizione = std::list<Cellulare>::const_iterator;
+    // Its nodes from the pool of the queue's lists' kind: a book of 10,000 contacts is one block.
+    using Contatti = std::list<Cellulare, NodeAllocator<Cellulare>>;
+    using Posizione = Contatti::iterator;
+    using ConstPosizione = Contatti::const_iterator;
 
     explicit CRubrica(QObject* parent = nullptr);
 
@@ -78,7 +81,7 @@ Q_SIGNALS:
 private:
     bool leggi(const QString& path, Prompter& prompter, bool replace, bool keepDamagedCopy);
 
-    std::list<Cellulare> m_contatti;
+    Contatti m_contatti;
     QString m_lastDamagedCopy;
     // A book loaded with keepDamagedCopy that could not be read whole and whose bytes could not be
     // kept: saving over it would lose what was not read.
