@@ -2,7 +2,8 @@
 # `queue load-check` of 100,000 pending + 100,000 sent messages and `phonebook list` of a
 # 10,000-contact book as whole processes, each as a ratio to `cat` of the same files in the same
 # run (medians of 7, taken in turn), and the peak memory of load-check over that of an empty folder,
-# per message and as a ratio to the files' bytes. Goals: <= 4x cat; <= 3x the bytes.
+# per message and as a ratio to the files' bytes. Goals: <= 4x cat; <= 3x the bytes. cat's output,
+# like the tool's, is read through a pipe; the ratio to cat writing to /dev/null is told beside it.
 # Usage: bench/bench_load.sh BUILD_DIR [MESSAGES_PER_FILE] [CONTACTS]
 set -euo pipefail
 build=${1:?build folder}
@@ -61,11 +62,15 @@ full, empty = d + '/full', d + '/empty'
 queue = [full + '/codaSMS.dat', full + '/sentSMS.dat']
 
 def run(cmd):
-    """Wall seconds and peak resident bytes of one run, its output read through a pipe."""
+    """Wall seconds and peak resident bytes of one run, its output read through a pipe (a command
+    named with a leading '>' writes to /dev/null instead)."""
+    quiet = cmd[0].startswith('>')
+    cmd = [cmd[0].lstrip('>')] + cmd[1:]
     start = time.monotonic()
-    p = subprocess.Popen(cmd, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
-    for _ in iter(lambda: p.stdout.read(1 << 16), b''):
-        pass
+    p = subprocess.Popen(cmd, stdout=subprocess.DEVNULL if quiet else subprocess.PIPE, stderr=subprocess.DEVNULL)
+    if not quiet:
+        for _ in iter(lambda: p.stdout.read(1 << 16), b''):
+            pass
     _, status, usage = os.wait4(p.pid, 0)
     p.returncode = os.waitstatus_to_exitcode(status)
     return time.monotonic() - start, usage.ru_maxrss * 1024
@@ -86,6 +91,10 @@ for name, a, b in [
     ta, tb, r, _ = paired(a, b)
     print(f'{name:17s} {ta * 1000:7.1f} ms vs cat {tb * 1000:6.1f} ms = {r:5.2f}x (goal <= 4x)')
     status |= r > 4
+    # The same bytes only read: cat's share above is mostly the pipe, whose speed differs from
+    # one machine to the next far more than reading the files does. Told, not held to the goal.
+    ta, tb, r, _ = paired(a, ['>cat'] + b[1:])
+    print(f'{"":17s} {ta * 1000:7.1f} ms vs cat > /dev/null {tb * 1000:6.1f} ms = {r:5.2f}x')
 
 bytes_ = sum(os.path.getsize(f) for f in queue)
 _, _, _, loaded = paired([cli, '--dir', full, 'queue', 'load-check'], [cli, '--dir', empty, 'queue', 'load-check'], 3)
