@@ -5,6 +5,7 @@
 // phone book is 100,000 contacts. A queue of one short record repeated shows the floor: a message
 // in memory cannot be smaller than its list node. Goals: load <= 4x the read, heap <= 3x the bytes.
 #include "records/CRubrica.h"
+#include "records/NodePool.h"
 #include "records/Prompter.h"
 #include "records/QueueStore.h"
 
@@ -48,10 +49,11 @@ double medianMs(int runs, const std::function<void()>& fn)
     return t[t.size() / 2];
 }
 
+// The heap and the list nodes, which come from a pool of their own outside it.
 size_t heapInUse()
 {
     const struct mallinfo2 m = mallinfo2();
-    return m.uordblks + m.hblkhd;
+    return m.uordblks + m.hblkhd + NodePool::inUseByLists();
 }
 
 // What any reader of these files must do at least: get their bytes into memory.

@@ -22,23 +22,24 @@ namespace {
 constexpr std::size_t kFirstBlock = 256 * 1024;
 constexpr std::size_t kBlock = 2 * 1024 * 1024;
 
-void* mapBlock(std::size_t bytes, bool huge)
+void* mapBlock(std::size_t bytes, bool whole)
 {
 #if defined(__SANITIZE_ADDRESS__)
     // On the heap, where the leak checker looks for the pointers the nodes hold.
-    (void)huge;
+    (void)whole;
     void* p = std::aligned_alloc(64, (bytes + 63) / 64 * 64);
     if (!p)
         throw std::bad_alloc();
     return p;
 #else
-    if (!huge) {
+    if (!whole) {
         void* p = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
         if (p == MAP_FAILED)
             throw std::bad_alloc();
         return p;
     }
-    // Twice the size, to cut out a block that starts on a huge page's boundary.
+    // Twice the size, to cut out a block that starts on a huge page's boundary: where the system
+    // gives huge pages to any memory that can take them, these blocks get them.
     void* raw = mmap(nullptr, 2 * bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (raw == MAP_FAILED)
         throw std::bad_alloc();
@@ -49,13 +50,43 @@ void* mapBlock(std::size_t bytes, bool huge)
     if (const std::uintptr_t tail = start + 2 * bytes - (aligned + bytes); tail > 0)
         munmap(reinterpret_cast<void*>(aligned + bytes), tail);
     void* p = reinterpret_cast<void*>(aligned);
-    // Only advice: without huge pages the block is filled 4 KiB at a time, as any other memory.
-    (void)madvise(p, bytes, MADV_HUGEPAGE);
+    // The whole block at once, in one call instead of 512 faults: nodes are taken in order, so it
+    // fills soon anyway. Older kernels refuse the advice; the block then fills a page at a time.
+    // Not MADV_HUGEPAGE: on a virtual machine that hands free memory back to its host, a huge
+    // page is then mostly taken anew from the host, and a load after a few idle seconds took
+    // twice as long as with small pages (faster only when repeated straight away).
+    (void)madvise(p, bytes, MADV_POPULATE_WRITE);
     return p;
 #endif
 }
 
+std::mutex g_listsMutex;
+std::vector<NodePool*>& listPools()
+{
+    static auto* const pools = new std::vector<NodePool*>;
+    return *pools;
+}
+
 } // namespace
+
+NodePool* NodePool::forLists(std::size_t size, std::size_t align)
+{
+    auto* p = new NodePool(size, align);
+    std::lock_guard lock(g_listsMutex);
+    listPools().push_back(p);
+    return p;
+}
+
+std::size_t NodePool::inUseByLists()
+{
+    std::lock_guard lock(g_listsMutex);
+    std::size_t n = 0;
+    for (const NodePool* p : listPools()) {
+        std::lock_guard own(p->m_mutex);
+        n += p->m_inUse;
+    }
+    return n;
+}
 
 NodePool::NodePool(std::size_t size, std::size_t align)
     : m_size((std::max(size, sizeof(void*)) + align - 1) / align * align)
@@ -77,6 +108,7 @@ NodePool::~NodePool()
 void* NodePool::get()
 {
     std::lock_guard lock(m_mutex);
+    m_inUse += m_size;
     if (void* node = m_free) {
         BREVO_UNPOISON(node, m_size);
         m_free = *static_cast<void**>(node);
@@ -95,6 +127,7 @@ void NodePool::put(void* node)
     if (!node)
         return;
     std::lock_guard lock(m_mutex);
+    m_inUse -= m_size;
     *static_cast<void**>(node) = m_free;
     m_free = node;
     BREVO_POISON(node, m_size);

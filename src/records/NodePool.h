@@ -5,11 +5,11 @@
 #include <mutex>
 #include <vector>
 
-// Memory for the nodes of the long lists (the queue's messages): all of one size, taken from large
-// blocks in turn and, once freed, kept on a list of their own for the next node. A queue of
-// 200,000 messages then costs a few dozen mappings instead of 200,000 allocations, and the blocks
-// after the first ask for huge pages, so that filling them is one page fault per 2 MiB rather
-// than one per 4 KiB: both were most of what loading the queue cost beyond reading it.
+// Memory for the nodes of the long lists (the queue's messages, the phone book's contacts): all of
+// one size, taken from large blocks in turn and, once freed, kept on a list of their own for the
+// next node. A queue of 200,000 messages then costs a few dozen mappings instead of 200,000
+// allocations, and each block after the first is faulted in by one call rather than 512 page
+// faults: those were a third of what loading the queue cost beyond reading it.
 // Memory taken is never given back to the system, only reused; a list that held 200,000 messages
 // keeps their room for the next ones.
 class NodePool
@@ -21,6 +21,8 @@ public:
     ~NodePool();
     NodePool(const NodePool&) = delete;
     NodePool& operator=(const NodePool&) = delete;
+    // A pool for the lists' allocator, never destroyed.
+    static NodePool* forLists(std::size_t size, std::size_t align);
 
     // Any thread: lists are filled on one and emptied on another.
     void* get();
@@ -28,6 +30,9 @@ public:
 
     // Bytes mapped so far, for the tests and the benchmarks.
     std::size_t mapped() const;
+    // The bytes of the nodes handed out and not yet put back, by every pool the lists use: what
+    // the lists hold in memory, which the heap's own figures do not count.
+    static std::size_t inUseByLists();
 
 private:
     void grow();
@@ -38,6 +43,7 @@ private:
     char* m_next = nullptr; // the untouched rest of the newest block
     char* m_end = nullptr;
     std::size_t m_mapped = 0;
+    std::size_t m_inUse = 0;
     struct Block
     {
         void* start;
@@ -88,7 +94,7 @@ public:
     // Never destroyed: a list freed at exit, after the statics, still has its pool.
     static NodePool& pool()
     {
-        static NodePool* const p = new NodePool(sizeof(T), alignof(T));
+        static NodePool* const p = NodePool::forLists(sizeof(T), alignof(T));
         return *p;
     }
 
