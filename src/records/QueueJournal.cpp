@@ -16,6 +16,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 namespace {
 
 constexpr QByteArrayView kMagia1 = "BMJ1";
@@ -542,11 +546,68 @@ qint64 QueueJournal::limite(qint64 bytesFile)
     return 2 * (std::max(kMinimo, bytesFile) + kMassimoRecord);
 }
 
-quint32 QueueJournal::crc32(QByteArrayView bytes, quint32 crc)
+#if defined(__x86_64__)
+namespace {
+
+// The same CRC by carry-less multiplication, 64 bytes a step: four 128-bit lanes folded forward
+// by x^(512±64) mod P, then into one, reduced to 32 bits by Barrett's method (the constants are
+// the published ones for the reflected polynomial 0xEDB88320). Eight times the tables' speed;
+// a window's start checks both queue files with it. c is the running value (inverted), n >= 64;
+// the bytes past the last whole 16 are left to the caller.
+__m128i carica(const uchar* q)
 {
-    quint32 c = crc ^ 0xFFFFFFFFu;
-    const auto* p = reinterpret_cast<const uchar*>(bytes.data());
-    qsizetype n = bytes.size();
+    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(q));
+}
+
+// x moved forward by the distance k stands for, added to the bytes there.
+__attribute__((target("pclmul"))) __m128i piega(__m128i x, __m128i k, __m128i dati)
+{
+    return _mm_xor_si128(_mm_xor_si128(_mm_clmulepi64_si128(x, k, 0x00), _mm_clmulepi64_si128(x, k, 0x11)),
+                         dati);
+}
+
+__attribute__((target("pclmul,sse4.1"))) quint32 crcPiegato(quint32 c, const uchar*& p, qsizetype& n)
+{
+    __m128i x1 = _mm_xor_si128(carica(p), _mm_cvtsi32_si128(int(c)));
+    __m128i x2 = carica(p + 16), x3 = carica(p + 32), x4 = carica(p + 48);
+    p += 64;
+    n -= 64;
+    const __m128i k1k2 = _mm_set_epi64x(0x01c6e41596, 0x0154442bd4);
+    while (n >= 64) {
+        x1 = piega(x1, k1k2, carica(p));
+        x2 = piega(x2, k1k2, carica(p + 16));
+        x3 = piega(x3, k1k2, carica(p + 32));
+        x4 = piega(x4, k1k2, carica(p + 48));
+        p += 64;
+        n -= 64;
+    }
+    const __m128i k3k4 = _mm_set_epi64x(0x00ccaa009e, 0x01751997d0);
+    x1 = piega(x1, k3k4, x2);
+    x1 = piega(x1, k3k4, x3);
+    x1 = piega(x1, k3k4, x4);
+    for (; n >= 16; p += 16, n -= 16)
+        x1 = piega(x1, k3k4, carica(p));
+
+    // 128 bits to 64, then Barrett.
+    const __m128i basse = _mm_setr_epi32(-1, 0, -1, 0);
+    __m128i x = _mm_xor_si128(_mm_srli_si128(x1, 8), _mm_clmulepi64_si128(x1, k3k4, 0x10));
+    const __m128i k5 = _mm_set_epi64x(0, 0x0163cd6124);
+    x = _mm_xor_si128(_mm_clmulepi64_si128(_mm_and_si128(x, basse), k5, 0x00), _mm_srli_si128(x, 4));
+    const __m128i pu = _mm_set_epi64x(0x01f7011641, 0x01db710641);
+    __m128i t = _mm_clmulepi64_si128(_mm_and_si128(x, basse), pu, 0x10);
+    t = _mm_clmulepi64_si128(_mm_and_si128(t, basse), pu, 0x00);
+    return quint32(_mm_extract_epi32(_mm_xor_si128(x, t), 1));
+}
+
+const bool kPiegato = __builtin_cpu_supports("pclmul") && __builtin_cpu_supports("sse4.1");
+
+} // namespace
+#endif
+
+namespace {
+
+quint32 crcTabelle(quint32 c, const uchar* p, qsizetype n)
+{
     for (; n >= 8; n -= 8, p += 8) {
         const quint32 a = c ^ qFromLittleEndian<quint32>(p);
         const quint32 b = qFromLittleEndian<quint32>(p + 4);
@@ -556,7 +617,27 @@ quint32 QueueJournal::crc32(QByteArrayView bytes, quint32 crc)
     }
     for (; n > 0; --n, ++p)
         c = kTabelle[0][(c ^ *p) & 0xFF] ^ (c >> 8);
-    return c ^ 0xFFFFFFFFu;
+    return c;
+}
+
+} // namespace
+
+quint32 QueueJournal::crc32(QByteArrayView bytes, quint32 crc)
+{
+    quint32 c = crc ^ 0xFFFFFFFFu;
+    const auto* p = reinterpret_cast<const uchar*>(bytes.data());
+    qsizetype n = bytes.size();
+#if defined(__x86_64__)
+    if (kPiegato && n >= 64)
+        c = crcPiegato(c, p, n);
+#endif
+    return crcTabelle(c, p, n) ^ 0xFFFFFFFFu;
+}
+
+quint32 QueueJournal::crc32SoloTabelle(QByteArrayView bytes, quint32 crc)
+{
+    return crcTabelle(crc ^ 0xFFFFFFFFu, reinterpret_cast<const uchar*>(bytes.data()), bytes.size()) ^
+           0xFFFFFFFFu;
 }
 
 QueueJournal::Impronta QueueJournal::impronta(QByteArrayView bytes, bool exists)

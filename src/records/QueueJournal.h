@@ -61,6 +61,9 @@ public:
     static Impronta impronta(QByteArrayView bytes, bool exists = true);
     // crc: what the bytes before these gave, for a file read a piece at a time.
     static quint32 crc32(QByteArrayView bytes, quint32 crc = 0);
+    // The same by the tables alone, which crc32 leaves for carry-less multiplication where the
+    // processor has it: for the tests, which hold the two to the same values.
+    static quint32 crc32SoloTabelle(QByteArrayView bytes, quint32 crc = 0);
 
     // The data folder a journal belongs to. A folder moved keeps its inode, one restored in place
     // keeps its path; a journal that matches neither was written for another folder.

@@ -1,6 +1,7 @@
 #include "common/TestEnvironment.h"
 #include "records/QueueJournal.h"
 
+#include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QtEndian>
 
@@ -114,7 +115,21 @@ void TestDiario::everyKindReadsBack()
     QCOMPARE(l.voci[7].punto, 6u);
     QCOMPARE(l.lunghezzaValida, j.bytes.size());
     QCOMPARE(QueueJournal::crc32("123456789"), 0xCBF43926u); // the check value of CRC-32
-    QVERIFY(!QueueJournal::leggiBytes({}).esiste);           // an empty journal holds no change
+    // Every length and start around the steps of the folded form (64 bytes, then 16), and a
+    // value carried over from earlier bytes, as a file read a piece at a time gives it.
+    QByteArray random(4096 + 64, Qt::Uninitialized);
+    QRandomGenerator gen(7);
+    for (char& ch : random)
+        ch = char(gen.generate());
+    for (const qsizetype start : {0, 1, 7, 13}) {
+        for (qsizetype n = 0; n <= 300; ++n) {
+            const QByteArrayView b(random.constData() + start, n);
+            QCOMPARE(QueueJournal::crc32(b), QueueJournal::crc32SoloTabelle(b));
+            QCOMPARE(QueueJournal::crc32(b, 0x12345678u), QueueJournal::crc32SoloTabelle(b, 0x12345678u));
+        }
+    }
+    QCOMPARE(QueueJournal::crc32(random), QueueJournal::crc32SoloTabelle(random));
+    QVERIFY(!QueueJournal::leggiBytes({}).esiste); // an empty journal holds no change
 }
 
 void TestDiario::cutAnywhere()
