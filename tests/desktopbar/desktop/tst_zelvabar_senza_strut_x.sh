@@ -29,9 +29,11 @@ cp "$BREVO_SOURCE_DIR/resources/settings.cfg" "$work/dati/"
 printf 'RandomPlacement\nUsePPosition "on"\nNoGrabServer\n' >"$work/twmrc"
 for f in TitleFont ResizeFont MenuFont IconFont IconManagerFont; do echo "$f \"fixed\"" >>"$work/twmrc"; done
 LC_ALL=C twm -f "$work/twmrc" >"$work/twm.log" 2>&1 &
-xs_pids+=($!)
-# twm marks the root once it manages the screen.
-xs_wait 10 xprop -root _MIT_PRIORITY_COLORS || fail "twm did not start"
+twm=$!
+xs_pids+=($twm)
+# twm marks the root once it manages the screen (xprop ends with 0 whether or not the mark is there).
+twm_pronto() { kill -0 "$twm" && xprop -root _MIT_PRIORITY_COLORS | grep -q '^_MIT_PRIORITY_COLORS('; }
+xs_wait 10 twm_pronto || fail "twm did not start: $(cat "$work/twm.log")"
 
 avvia() {
     (cd "$work/dati" && exec "$program") >"$work/app$1.log" 2>&1 &

@@ -55,8 +55,10 @@ xs_xvfb() {
     local work=$1 fifo
     fifo="$work/display"
     : >"$fifo"
-    # -displayfd picks a free display number and writes it once the server listens.
-    Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$fifo" >"$work/xvfb.log" 2>&1 &
+    # -displayfd picks a free display number and writes it once the server listens. -noreset: a
+    # server resets when its last client goes, closing whatever connection is half made then (a
+    # probe that ends just as the window manager connects leaves the session without one).
+    Xvfb -displayfd 3 -noreset -screen 0 1024x768x24 -nolisten tcp 3>"$fifo" >"$work/xvfb.log" 2>&1 &
     xs_pids+=($!)
     xs_wait 10 test -s "$fifo" || { echo "Xvfb did not start"; return 1; }
     export DISPLAY=":$(head -n1 "$fifo")"
