@@ -39,6 +39,19 @@
 
 namespace {
 
+// The process's resident memory now, from the kernel's own account.
+qint64 residente()
+{
+    QFile f(QStringLiteral("/proc/self/status"));
+    if (!f.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray& riga : f.readAll().split('\n')) {
+        if (riga.startsWith("VmRSS:"))
+            return riga.mid(6).trimmed().split(' ').first().toLongLong() * 1024;
+    }
+    return 0;
+}
+
 using namespace banco;
 
 constexpr qint32 kOra = 1'900'000'000;
@@ -239,6 +252,10 @@ int main(int argc, char** argv)
             "add one message: %.2f ms, then the longest stop of the window %.2f ms (files rewritten: %s)\n",
             durata, fermo, QFileInfo(pendingFile).lastModified() != scritto ? "yes" : "no");
         verifica("  the window's longest stop after adding one", fermo, 16, "ms");
+        // Told, not held to a goal: what the running page keeps once the writer has rewritten the
+        // files (the lists, the rows, the files' bytes if they stayed for the next rewrite).
+        std::printf("resident after the rewrite: %.0f MB, %.0f bytes a message\n", double(residente()) / 1e6,
+                    double(residente()) / double(2 * n));
     }
     {
         // A command given while the writer rewrites both files (here asked for at once, as a change

@@ -951,11 +951,8 @@ void QueueStore::checkpointSenzaFermare(std::unique_lock<std::recursive_mutex>& 
         queueWriter::serializza(std::move(m_bloccoPending), listaInAttesa, perOgni(numeriPending));
     QByteArray bytesSent =
         queueWriter::serializza(std::move(m_bloccoSent), listaSpediti, perOgni(numeriSent));
-    // Kept for the next rewrite, however this one ends.
-    const auto riusa = qScopeGuard([&] {
-        m_bloccoPending = std::move(bytesPending);
-        m_bloccoSent = std::move(bytesSent);
-    });
+    // The bytes go with this rewrite: between rewrites a queue holds its lists only, not a copy of
+    // its files as well (the next one makes its memory ready again before it takes the lock).
     if (!numeriPending.ok || !numeriSent.ok) {
         // Messages the journal cannot name: all at once, numbered again.
         (void)checkpoint(false, true, prompter);

@@ -246,8 +246,8 @@ private:
     bool m_inVolo = false;
     std::vector<QueueJournal::Voce> m_dopo;
     quint64 m_versioneTesti = 0; // the texts file written once more
-    // The memory of the last rewrite's bytes, for the next one (writer's thread only), and about
-    // how many bytes each file takes.
+    // The memory of the next rewrite's bytes, made ready before it takes the lock (writer's thread
+    // only), and about how many bytes each file takes.
     QByteArray m_bloccoPending, m_bloccoSent;
     std::atomic<qint64> m_stimaPending{0}, m_stimaSent{0};
     static void preparaBlocco(QByteArray& blocco, qint64 stima);
