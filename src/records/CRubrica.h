@@ -2,7 +2,6 @@
 
 #include "records/Archive.h"
 #include "records/Cellulare.h"
-#include "records/NodePool.h"
 
 #include <QObject>
 #include <QString>
@@ -23,8 +22,7 @@ class CRubrica : public QObject
 {
     Q_OBJECT
 public:
-    // Its nodes from the pool of the queue's lists' kind: a book of 10,000 contacts is one block.
-    using Contatti = std::list<Cellulare, NodeAllocator<Cellulare>>;
+    using Contatti = std::list<Cellulare>;
     using Posizione = Contatti::iterator;
     using ConstPosizione = Contatti::const_iterator;
 

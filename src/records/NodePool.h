@@ -5,13 +5,13 @@
 #include <mutex>
 #include <vector>
 
-// Memory for the nodes of the long lists (the queue's messages, the phone book's contacts): all of
-// one size, taken from large blocks in turn and, once freed, kept on a list of their own for the
-// next node. A queue of 200,000 messages then costs a few dozen mappings instead of 200,000
-// allocations, and each block after the first is faulted in by one call rather than 512 page
-// faults: those were a third of what loading the queue cost beyond reading it.
+// Memory for the nodes of the long lists (the queue's messages): all of one size, taken from
+// large blocks in turn and, once freed, kept on a list of their own for the next node. A queue of
+// 200,000 messages then costs a few dozen mappings instead of 200,000 allocations, and each block
+// after the first is faulted in by one call rather than 512 page faults: those were a third of
+// what loading the queue cost beyond reading it.
 // Memory taken is never given back to the system, only reused; a list that held 200,000 messages
-// keeps their room for the next ones.
+// keeps their room for the next ones (and only for them: not for other sizes).
 class NodePool
 {
 public:
