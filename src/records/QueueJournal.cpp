@@ -599,7 +599,16 @@ __attribute__((target("pclmul,sse4.1"))) quint32 crcPiegato(quint32 c, const uch
     return quint32(_mm_extract_epi32(_mm_xor_si128(x, t), 1));
 }
 
-const bool kPiegato = __builtin_cpu_supports("pclmul") && __builtin_cpu_supports("sse4.1");
+// Asked at the first checksum, not while the program's constructors run: the processor's
+// features are known only once the detection has run, which a constructor cannot count on.
+bool piegatoDisponibile()
+{
+    static const bool si = [] {
+        __builtin_cpu_init();
+        return __builtin_cpu_supports("pclmul") && __builtin_cpu_supports("sse4.1");
+    }();
+    return si;
+}
 
 } // namespace
 #endif
@@ -628,7 +637,7 @@ quint32 QueueJournal::crc32(QByteArrayView bytes, quint32 crc)
     const auto* p = reinterpret_cast<const uchar*>(bytes.data());
     qsizetype n = bytes.size();
 #if defined(__x86_64__)
-    if (kPiegato && n >= 64)
+    if (n >= 64 && piegatoDisponibile())
         c = crcPiegato(c, p, n);
 #endif
     return crcTabelle(c, p, n) ^ 0xFFFFFFFFu;
