@@ -55,7 +55,9 @@ void* mapBlock(std::size_t bytes, bool whole)
     // Not MADV_HUGEPAGE: on a virtual machine that hands free memory back to its host, a huge
     // page is then mostly taken anew from the host, and a load after a few idle seconds took
     // twice as long as with small pages (faster only when repeated straight away).
+#ifdef MADV_POPULATE_WRITE
     (void)madvise(p, bytes, MADV_POPULATE_WRITE);
+#endif
     return p;
 #endif
 }
