@@ -75,10 +75,43 @@ QColor CRubricaList::coloreGriglia(const QPalette& palette)
 }
 
 // One row: the contact's position and the texts it had when the row was made.
+namespace {
+
+// The bytes a column shows of a contact.
+const QByteArray& campo(const Cellulare& c, int colonna)
+{
+    switch (colonna) {
+    case CRubricaList::PrefissoInt:
+        return c.prefissoInt;
+    case CRubricaList::PrefissoOp:
+        return c.prefissoOp;
+    case CRubricaList::Numero:
+        return c.numero;
+    case CRubricaList::Descrizione:
+        return c.descrizione;
+    default:
+        return c.nome;
+    }
+}
+
+} // namespace
+
 class CRubricaList::Riga : public QTreeWidgetItem
 {
 public:
     explicit Riga(CRubrica::Posizione p) : posizione(p) {}
+
+    // The texts straight from the contact, decoded when shown: a row keeps no copies of its own,
+    // which at 10,000 contacts were most of filling the list. Only a row in the list shows them,
+    // and not while the list is being emptied after the book changed: its positions may be gone.
+    QVariant data(int column, int role) const override
+    {
+        const auto* lista = static_cast<const CRubricaList*>(treeWidget());
+        if (role != Qt::DisplayRole || column < 0 || column >= NumeroColonne || !lista ||
+            !lista->m_righeValide)
+            return QTreeWidgetItem::data(column, role);
+        return codec::fromWin1252(campo(*posizione, column));
+    }
 
     bool operator<(const QTreeWidgetItem& other) const override
     {
@@ -164,21 +197,16 @@ CRubrica::Posizione CRubricaList::posizioneRiga(int indice) const
 
 CRubricaList::Riga* CRubricaList::nuovaRiga(CRubrica::Posizione posizione) const
 {
-    auto* r = new Riga(posizione);
-    const Cellulare& c = *posizione;
-    r->setText(Nome, codec::fromWin1252(c.nome));
-    r->setText(PrefissoInt, codec::fromWin1252(c.prefissoInt));
-    r->setText(PrefissoOp, codec::fromWin1252(c.prefissoOp));
-    r->setText(Numero, codec::fromWin1252(c.numero));
-    r->setText(Descrizione, codec::fromWin1252(c.descrizione));
-    return r;
+    return new Riga(posizione);
 }
 
 int CRubricaList::Riempi()
 {
     setUpdatesEnabled(false);
     const auto riattiva = qScopeGuard([this] { setUpdatesEnabled(true); });
+    m_righeValide = false;
     clear();
+    m_righeValide = true;
     m_cursoreSelezione = 0;
     if (!m_rubrica)
         return 1;
@@ -220,9 +248,10 @@ void CRubricaList::AdattaColonne()
     // Room for the cell's own margins, as the view draws them.
     const int margine = 2 * (style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, this) + 1) +
                         fm.horizontalAdvance(QLatin1Char(' '));
+    // By byte of the contact's Windows-1252 texts, what the rows show: each byte is one character.
     int avanzamento[256];
-    for (int ch = 0; ch < 256; ++ch)
-        avanzamento[ch] = fm.horizontalAdvance(QChar(ch));
+    for (int b = 0; b < 256; ++b)
+        avanzamento[b] = fm.horizontalAdvance(codec::fromWin1252(QByteArray(1, char(b))));
     const int margineTitolo = 4 * header()->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header());
     const int n = topLevelItemCount();
     for (const int c : {PrefissoInt, Nome, PrefissoOp, Numero, Descrizione}) {
@@ -237,10 +266,9 @@ void CRubricaList::AdattaColonne()
         std::vector<int> stima(static_cast<size_t>(n));
         int stimaMassima = 0;
         for (int i = 0; i < n; ++i) {
-            const QString t = topLevelItem(i)->text(c);
             int w = 0;
-            for (const QChar ch : t)
-                w += ch.unicode() < 256 ? avanzamento[ch.unicode()] : fm.horizontalAdvance(ch);
+            for (const char b : campo(*riga(i)->posizione, c))
+                w += avanzamento[uchar(b)];
             stima[size_t(i)] = w;
             stimaMassima = std::max(stimaMassima, w);
         }

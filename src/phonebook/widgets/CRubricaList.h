@@ -22,8 +22,8 @@ inline constexpr int CopiaPrefissoNumero = 32815;
 } // namespace comandoRubrica
 
 // The phone book as a list, one row per contact, and every phone-book command of the program. A
-// row holds the contact's position in the phone book and copies of its texts; the rows follow
-// the phone book through its change signal, so no row ever outlives its contact.
+// row holds the contact's position in the phone book and shows its texts from there; the rows
+// follow the phone book through its change signal, so no row ever outlives its contact.
 class CRubricaList : public QTreeWidget, public CommandHandler
 {
     Q_OBJECT
@@ -110,4 +110,6 @@ private:
     // While a command of ours changes the phone book, the rows are put right by the command.
     int m_comandoInCorso = 0;
     bool m_rubricaCambiata = false;
+    // False while Riempi empties the list: the rows' positions may name contacts already gone.
+    bool m_righeValide = true;
 };

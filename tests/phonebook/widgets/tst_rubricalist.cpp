@@ -548,7 +548,14 @@ private Q_SLOTS:
     void followsChangesMadeElsewhere()
     {
         auto& l = lista({contatto("Anna"), contatto("Bea")});
+        // Shown, current and selected: the rows show their texts from the contacts, and emptying
+        // the list after a contact went must read none of the one gone (the sanitizers watch).
+        l.show();
+        l.setCurrentItem(l.topLevelItem(1));
+        l.selectAll();
+        QCoreApplication::processEvents();
         m_rubrica->RimuoviContatto(m_rubrica->begin());
+        QCoreApplication::processEvents();
         QCOMPARE(colonna(), sl({"Anna"}));
         m_rubrica->AggiungiContatto(contatto("Carla"));
         QCOMPARE(colonna(), (sl({"Anna", "Carla"})));
