@@ -251,7 +251,7 @@ void CRubricaList::AdattaColonne()
     // By byte of the contact's Windows-1252 texts, what the rows show: each byte is one character.
     int avanzamento[256];
     for (int b = 0; b < 256; ++b)
-        avanzamento[b] = fm.horizontalAdvance(codec::fromWin1252(QByteArray(1, char(b))));
+        avanzamento[b] = fm.horizontalAdvance(codec::fromWin1252(QByteArray(1, char(b))).at(0));
     const int margineTitolo = 4 * header()->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header());
     const int n = topLevelItemCount();
     for (const int c : {PrefissoInt, Nome, PrefissoOp, Numero, Descrizione}) {
