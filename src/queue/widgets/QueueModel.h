@@ -2,6 +2,7 @@
 
 #include "delivery/DeliveryState.h"
 #include "records/LocalTime.h"
+#include "records/NodePool.h"
 #include "records/QueueStore.h"
 
 #include <QAbstractItemModel>
@@ -62,6 +63,19 @@ public:
         bool espanso = false;
         quint8 dettagliSelezionati = 0;
         int riga = -1; // valid while the root's numbering is clean
+
+        // One for each message, all made at the page's start: from a pool, as the lists' nodes.
+        static void* operator new(std::size_t n)
+        {
+            return kNodiInPool && n == sizeof(Voce) ? NodeAllocator<Voce>::pool().get() : ::operator new(n);
+        }
+        static void operator delete(void* p, std::size_t n)
+        {
+            if (kNodiInPool && n == sizeof(Voce))
+                NodeAllocator<Voce>::pool().put(p);
+            else
+                ::operator delete(p);
+        }
     };
 
     // An item of the tree: a root (voce null), a message (dettaglio -1) or a detail line.
@@ -168,7 +182,9 @@ private:
 
     // Under the store's lock: live records by node, records waiting for a row, records whose
     // message went while they have a row.
-    std::unordered_map<const CSMS*, Voce*> m_perNodo;
+    std::unordered_map<const CSMS*, Voce*, std::hash<const CSMS*>, std::equal_to<>,
+                       NodeAllocator<std::pair<const CSMS* const, Voce*>>>
+        m_perNodo;
     // The last recipient's name and its decoded form; touched only under the queue's lock.
     std::pair<QByteArray, QString> m_ultimoNome;
     std::vector<Voce*> m_nuove;
