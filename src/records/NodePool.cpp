@@ -18,7 +18,7 @@
 
 namespace {
 
-// A small first block for the many lists that stay short; then blocks of one huge page each.
+// A small first block for the many lists that stay short; then blocks the size of a huge page.
 constexpr std::size_t kFirstBlock = 256 * 1024;
 constexpr std::size_t kBlock = 2 * 1024 * 1024;
 
@@ -110,14 +110,15 @@ NodePool::~NodePool()
 void* NodePool::get()
 {
     std::lock_guard lock(m_mutex);
-    m_inUse += m_size;
     if (void* node = m_free) {
         BREVO_UNPOISON(node, m_size);
         m_free = *static_cast<void**>(node);
+        m_inUse += m_size;
         return node;
     }
     if (std::size_t(m_end - m_next) < m_size)
         grow();
+    m_inUse += m_size;
     void* node = m_next;
     m_next += m_size;
     BREVO_UNPOISON(node, m_size);

@@ -549,11 +549,6 @@ qint64 QueueJournal::limite(qint64 bytesFile)
 #if defined(__x86_64__)
 namespace {
 
-// The same CRC by carry-less multiplication, 64 bytes a step: four 128-bit lanes folded forward
-// by x^(512±64) mod P, then into one, reduced to 32 bits by Barrett's method (the constants are
-// the published ones for the reflected polynomial 0xEDB88320). Eight times the tables' speed;
-// a window's start checks both queue files with it. c is the running value (inverted), n >= 64;
-// the bytes past the last whole 16 are left to the caller.
 __m128i carica(const uchar* q)
 {
     return _mm_loadu_si128(reinterpret_cast<const __m128i*>(q));
@@ -566,6 +561,11 @@ __attribute__((target("pclmul"))) __m128i piega(__m128i x, __m128i k, __m128i da
                          dati);
 }
 
+// The same CRC by carry-less multiplication, 64 bytes a step: four 128-bit lanes folded forward
+// by x^(512±64) mod P, then into one, reduced to 32 bits by Barrett's method (the constants are
+// the published ones for the reflected polynomial 0xEDB88320). Eight times the tables' speed;
+// a window's start checks both queue files with it. c is the running value (inverted), n >= 64;
+// the bytes past the last whole 16 are left to the caller.
 __attribute__((target("pclmul,sse4.1"))) quint32 crcPiegato(quint32 c, const uchar*& p, qsizetype& n)
 {
     __m128i x1 = _mm_xor_si128(carica(p), _mm_cvtsi32_si128(int(c)));

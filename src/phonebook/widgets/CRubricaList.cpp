@@ -74,7 +74,6 @@ QColor CRubricaList::coloreGriglia(const QPalette& palette)
                   mescola(fondo.blue(), testo.blue()));
 }
 
-// One row: the contact's position and the texts it had when the row was made.
 namespace {
 
 // The bytes a column shows of a contact.
@@ -96,6 +95,7 @@ const QByteArray& campo(const Cellulare& c, int colonna)
 
 } // namespace
 
+// One row: the contact's position, from which it shows the contact's texts.
 class CRubricaList::Riga : public QTreeWidgetItem
 {
 public:

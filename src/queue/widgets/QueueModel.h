@@ -65,17 +65,8 @@ public:
         int riga = -1; // valid while the root's numbering is clean
 
         // One for each message, all made at the page's start: from a pool, as the lists' nodes.
-        static void* operator new(std::size_t n)
-        {
-            return kNodiInPool && n == sizeof(Voce) ? NodeAllocator<Voce>::pool().get() : ::operator new(n);
-        }
-        static void operator delete(void* p, std::size_t n)
-        {
-            if (kNodiInPool && n == sizeof(Voce))
-                NodeAllocator<Voce>::pool().put(p);
-            else
-                ::operator delete(p);
-        }
+        static void* operator new(std::size_t) { return NodeAllocator<Voce>().allocate(1); }
+        static void operator delete(void* p) { NodeAllocator<Voce>().deallocate(static_cast<Voce*>(p), 1); }
     };
 
     // An item of the tree: a root (voce null), a message (dettaglio -1) or a detail line.
